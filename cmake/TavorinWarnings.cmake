@@ -1,0 +1,17 @@
+# Shared compile settings for every Tavorin target: warnings, sanitizers.
+add_library(tavorin_settings INTERFACE)
+target_compile_options(tavorin_settings INTERFACE -Wall -Wextra)
+if(TAVORIN_WERROR)
+    target_compile_options(tavorin_settings INTERFACE -Werror)
+endif()
+if(TAVORIN_SANITIZE)
+    target_compile_options(tavorin_settings INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(tavorin_settings INTERFACE -fsanitize=address,undefined)
+endif()
+if(TAVORIN_TSAN)
+    target_compile_options(tavorin_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(tavorin_settings INTERFACE -fsanitize=thread)
+endif()
+target_compile_definitions(tavorin_settings INTERFACE
+    TAVORIN_VERSION="${PROJECT_VERSION}")
