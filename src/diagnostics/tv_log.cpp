@@ -1,0 +1,71 @@
+#include "diagnostics/tv_log.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavorin {
+namespace {
+
+constexpr const char* kDefaultLogPath = "/tmp/tavorin.log";
+
+const char* logFilePath() {
+    const char* path = std::getenv("TAVORIN_LOG_PATH");
+    return path != nullptr && *path != '\0' ? path : kDefaultLogPath;
+}
+
+QByteArray logLine(const QString& message) {
+    const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return (QLatin1Char('[') + time + QLatin1String("] ") + message + QLatin1Char('\n')).toUtf8();
+}
+
+void writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(fd, data, size_t(remaining));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        remaining -= written;
+    }
+}
+
+bool isOwnRegularFile(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+// O_NOFOLLOW refuses a symbolic link planted at the path; O_NONBLOCK keeps a FIFO planted
+// there from blocking the open (regular files ignore it).
+void appendToLogFile(const QByteArray& line) {
+    const int fd = ::open(
+        logFilePath(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        return;
+    }
+    if (isOwnRegularFile(fd)) {
+        writeAll(fd, line);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+void tvLog(const QString& message) {
+    const QByteArray line = logLine(message);
+    writeAll(STDERR_FILENO, line);
+    appendToLogFile(line);
+}
+
+}  // namespace tavorin

@@ -1,0 +1,152 @@
+#include "OutputEngines/ndi_loader.h"
+#include "support/ndi_standin/ndi_standin_probe.h"
+#include "support/temporary_log.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+
+namespace tavorin {
+namespace {
+
+// What the runtime receives through the loader's bound functions and the mirrored records.
+class NDIStandinTest : public testing::Test {
+protected:
+    NDISendInstance* createSender(const char* name, const char* groups, bool clockVideo) {
+        NDISendCreateRecord settings;
+        settings.name = name;
+        settings.groups = groups;
+        settings.clockVideo = clockVideo;
+        return ndi().sendCreate(&settings);
+    }
+
+    static NDIVideoFrameV2 bgraFrame(std::uint8_t* pixels, std::int32_t width,
+                                     std::int32_t height) {
+        NDIVideoFrameV2 frame;
+        frame.xres = width;
+        frame.yres = height;
+        frame.fourCC = kNDIFourCCBGRA;
+        frame.frameRateN = 30000;
+        frame.frameRateD = 1001;
+        frame.frameFormatType = kNDIFrameFormatProgressive;
+        frame.timecode = kNDITimecodeSynthesize;
+        frame.data = pixels;
+        frame.lineStrideInBytes = width * 4;
+        return frame;
+    }
+
+    const NDIFunctions& ndi() const { return loader_.functions(); }
+
+    TemporaryLog log_;
+    NDIStandinProbe probe_{NDI_STANDIN_PATH};
+    NDILoader loader_{{QStringLiteral(NDI_STANDIN_PATH)}};
+};
+
+TEST_F(NDIStandinTest, SenderGetsItsNameGroupsAndClocking) {
+    NDISendInstance* sender = createSender("Wall A", "Stage", true);
+    ASSERT_NE(sender, nullptr);
+    const std::vector<StandinSender> senders = probe_.senders();
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0].name, "Wall A");
+    EXPECT_EQ(senders[0].groups, "Stage");
+    EXPECT_TRUE(senders[0].clockVideo);
+    EXPECT_TRUE(senders[0].clockAudio);
+    EXPECT_TRUE(senders[0].isAlive);
+
+    ndi().sendDestroy(sender);
+    EXPECT_FALSE(probe_.senders()[0].isAlive);
+}
+
+TEST_F(NDIStandinTest, SenderWithoutGroupsHasNone) {
+    ndi().sendDestroy(createSender("Wall B", nullptr, true));
+    EXPECT_EQ(probe_.senders()[0].groups, std::nullopt);
+}
+
+TEST_F(NDIStandinTest, FrameArrivesWithEveryFieldAndItsPixels) {
+    NDISendInstance* sender = createSender("Wall A", nullptr, false);
+    std::array<std::uint8_t, 2 * 2 * 4> pixels{};
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = std::uint8_t(i * 10);
+    }
+    const NDIVideoFrameV2 frame = bgraFrame(pixels.data(), 2, 2);
+    ndi().sendVideo(sender, &frame);
+    ndi().sendVideo(sender, &frame);
+    ndi().sendDestroy(sender);
+
+    EXPECT_EQ(probe_.frameCount("Wall A"), 2);
+    const std::optional<StandinFrame> received = probe_.lastFrame("Wall A");
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->info.width, 2);
+    EXPECT_EQ(received->info.height, 2);
+    EXPECT_EQ(std::memcmp(&received->info.fourCC, "BGRA", 4), 0);
+    EXPECT_EQ(received->info.frameRateN, 30000);
+    EXPECT_EQ(received->info.frameRateD, 1001);
+    EXPECT_EQ(received->info.pictureAspectRatio, 0.0f);
+    EXPECT_EQ(received->info.frameFormatType, 1);
+    EXPECT_EQ(received->info.lineStrideInBytes, 8);
+    EXPECT_EQ(received->info.timecode, INT64_MAX);
+    EXPECT_EQ(received->info.timestamp, 0);
+    EXPECT_FALSE(received->info.hasMetadata);
+    EXPECT_EQ(received->pixels, std::vector<std::uint8_t>(pixels.begin(), pixels.end()));
+}
+
+TEST_F(NDIStandinTest, SenderReportsTheConfiguredConnections) {
+    NDISendInstance* sender = createSender("Wall A", nullptr, true);
+    EXPECT_EQ(ndi().sendConnections(sender, 0), 0);
+    probe_.setConnections(3);
+    EXPECT_EQ(ndi().sendConnections(sender, 0), 3);
+    ndi().sendDestroy(sender);
+}
+
+// Only a lower bound: a clocked sender never hands out frames faster than their rate.
+TEST_F(NDIStandinTest, ClockedSenderIsPacedToTheFrameRate) {
+    NDISendInstance* sender = createSender("Paced", nullptr, true);
+    std::array<std::uint8_t, 4> pixel{};
+    NDIVideoFrameV2 frame = bgraFrame(pixel.data(), 1, 1);
+    frame.frameRateN = 20;
+    frame.frameRateD = 1;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        ndi().sendVideo(sender, &frame);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    ndi().sendDestroy(sender);
+}
+
+TEST_F(NDIStandinTest, FinderListsTheConfiguredSources) {
+    probe_.setSources({{"STUDIO (Camera 1)", "10.0.0.5:5961"}, {std::nullopt, "10.0.0.6:5961"}});
+    const NDIFindCreateRecord settings;
+    NDIFindInstance* finder = ndi().findCreate(&settings);
+    ASSERT_NE(finder, nullptr);
+
+    std::uint32_t count = 0;
+    const NDISourceRecord* sources = ndi().findGet(finder, &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(sources[0].name, "STUDIO (Camera 1)");
+    EXPECT_STREQ(sources[0].address, "10.0.0.5:5961");
+    EXPECT_EQ(sources[1].name, nullptr);
+
+    const NDIStandinFinderCounts counts = probe_.finderCounts();
+    EXPECT_EQ(counts.created, 1);
+    EXPECT_EQ(counts.alive, 1);
+    EXPECT_TRUE(counts.lastShowLocalSources);
+    EXPECT_FALSE(counts.lastHadGroups);
+    EXPECT_FALSE(counts.lastHadExtraIps);
+
+    ndi().findDestroy(finder);
+    EXPECT_EQ(probe_.finderCounts().alive, 0);
+}
+
+TEST_F(NDIStandinTest, FinderWithoutSourcesReturnsNull) {
+    const NDIFindCreateRecord settings;
+    NDIFindInstance* finder = ndi().findCreate(&settings);
+    std::uint32_t count = 7;
+    EXPECT_EQ(ndi().findGet(finder, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    ndi().findDestroy(finder);
+}
+
+}  // namespace
+}  // namespace tavorin

@@ -1,0 +1,323 @@
+// A stand-in for the NDI runtime: it exports the runtime's functions with the same records,
+// keeps what it was sent for the NDIStandin_ functions to report, and lists the sources a test
+// configured. Clocked senders are paced to the frame rate, as the real runtime paces them.
+
+#include "OutputEngines/ndi_types.h"
+#include "support/ndi_standin/ndi_standin_api.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using tavorin::NDIFindCreateRecord;
+using tavorin::NDIFindInstance;
+using tavorin::NDISendCreateRecord;
+using tavorin::NDISendInstance;
+using tavorin::NDISourceRecord;
+using tavorin::NDIVideoFrameV2;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ReceivedFrame {
+    NDIStandinFrameInfo info{};
+    std::vector<std::uint8_t> pixels;
+};
+
+struct SenderRecord {
+    std::string name;
+    std::optional<std::string> groups;
+    bool clockVideo = false;
+    bool clockAudio = false;
+    bool isAlive = true;
+    std::int64_t frameCount = 0;
+    std::optional<ReceivedFrame> lastFrame;
+};
+
+// What a sender handle points to; the record outlives it so that tests can still read it.
+struct Sender {
+    std::shared_ptr<SenderRecord> record;
+    Clock::time_point nextSlot = Clock::time_point::min();
+};
+
+struct Source {
+    std::optional<std::string> name;
+    std::string address;
+};
+
+// The array a finder hands out stays valid until its next query or its destruction.
+struct Finder {
+    std::vector<Source> sources;
+    std::vector<NDISourceRecord> records;
+};
+
+struct Runtime {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<SenderRecord>> senders;
+    std::vector<Source> sources;
+    std::int32_t connections = 0;
+    NDIStandinFinderCounts finders{};
+    NDIStandinRuntimeCounts counts{};
+};
+
+Runtime& runtime() {
+    static Runtime instance;
+    return instance;
+}
+
+std::unique_lock<std::mutex> lockRuntime() {
+    return std::unique_lock(runtime().mutex);
+}
+
+std::optional<std::string> optionalText(const char* text) {
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
+char* copyText(const std::optional<std::string>& text) {
+    if (!text) {
+        return nullptr;
+    }
+    char* copy = static_cast<char*>(std::malloc(text->size() + 1));
+    std::memcpy(copy, text->c_str(), text->size() + 1);
+    return copy;
+}
+
+// Call with the runtime locked.
+SenderRecord* senderAt(std::int32_t index) {
+    auto& senders = runtime().senders;
+    return index >= 0 && std::size_t(index) < senders.size() ? senders[std::size_t(index)].get()
+                                                             : nullptr;
+}
+
+// Reserves the time at which the frame goes out: at once for unclocked senders, otherwise one
+// frame interval after the previous frame, or now when the caller has fallen behind.
+// Call with the runtime locked.
+Clock::time_point claimSlot(Sender& sender, const NDIVideoFrameV2& frame) {
+    const Clock::time_point now = Clock::now();
+    if (!sender.record->clockVideo || frame.frameRateN <= 0 || frame.frameRateD <= 0) {
+        return now;
+    }
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(frame.frameRateD) / frame.frameRateN));
+    const Clock::time_point slot = std::max(sender.nextSlot, now);
+    sender.nextSlot = slot + interval;
+    return slot;
+}
+
+ReceivedFrame snapshot(const NDIVideoFrameV2& frame) {
+    ReceivedFrame received;
+    const bool hasPixels = frame.data != nullptr && frame.lineStrideInBytes > 0 && frame.yres > 0;
+    received.info = {
+        .width = frame.xres,
+        .height = frame.yres,
+        .fourCC = frame.fourCC,
+        .frameRateN = frame.frameRateN,
+        .frameRateD = frame.frameRateD,
+        .pictureAspectRatio = frame.pictureAspectRatio,
+        .frameFormatType = frame.frameFormatType,
+        .lineStrideInBytes = frame.lineStrideInBytes,
+        .timecode = frame.timecode,
+        .timestamp = frame.timestamp,
+        .hasMetadata = frame.metadata != nullptr,
+        .pixelBytes =
+            hasPixels ? std::size_t(frame.lineStrideInBytes) * std::size_t(frame.yres) : 0,
+    };
+    if (hasPixels) {
+        received.pixels.assign(frame.data, frame.data + received.info.pixelBytes);
+    }
+    return received;
+}
+
+void refreshSources(Finder& finder) {
+    finder.sources = runtime().sources;
+    finder.records.clear();
+    for (const Source& source : finder.sources) {
+        finder.records.push_back(
+            {source.name ? source.name->c_str() : nullptr, source.address.c_str()});
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+bool NDIlib_initialize() {
+    const auto lock = lockRuntime();
+    ++runtime().counts.initializeCalls;
+    return !NDI_STANDIN_INITIALIZE_FAILS;
+}
+
+void NDIlib_destroy() {
+    const auto lock = lockRuntime();
+    ++runtime().counts.destroyCalls;
+}
+
+NDISendInstance* NDIlib_send_create(const NDISendCreateRecord* settings) {
+    if (settings == nullptr) {
+        return nullptr;
+    }
+    auto record = std::make_shared<SenderRecord>();
+    record->name = settings->name != nullptr ? settings->name : "";
+    record->groups = optionalText(settings->groups);
+    record->clockVideo = settings->clockVideo;
+    record->clockAudio = settings->clockAudio;
+    const auto lock = lockRuntime();
+    runtime().senders.push_back(record);
+    return reinterpret_cast<NDISendInstance*>(new Sender{record});
+}
+
+void NDIlib_send_destroy(NDISendInstance* instance) {
+    const std::unique_ptr<Sender> sender(reinterpret_cast<Sender*>(instance));
+    const auto lock = lockRuntime();
+    sender->record->isAlive = false;
+}
+
+// The variant without video sending builds the function but does not export it.
+#if NDI_STANDIN_WITHOUT_SEND_VIDEO
+__attribute__((visibility("hidden")))
+#endif
+void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2* frame) {
+    Sender& sender = *reinterpret_cast<Sender*>(instance);
+    Clock::time_point slot;
+    {
+        const auto lock = lockRuntime();
+        slot = claimSlot(sender, *frame);
+    }
+    std::this_thread::sleep_until(slot);
+    ReceivedFrame received = snapshot(*frame);
+    const auto lock = lockRuntime();
+    ++sender.record->frameCount;
+    sender.record->lastFrame = std::move(received);
+}
+
+std::int32_t NDIlib_send_get_no_connections(NDISendInstance*, std::uint32_t) {
+    const auto lock = lockRuntime();
+    return runtime().connections;
+}
+
+NDIFindInstance* NDIlib_find_create_v2(const NDIFindCreateRecord* settings) {
+    const auto lock = lockRuntime();
+    NDIStandinFinderCounts& finders = runtime().finders;
+    ++finders.created;
+    ++finders.alive;
+    finders.lastShowLocalSources = settings == nullptr || settings->showLocalSources;
+    finders.lastHadGroups = settings != nullptr && settings->groups != nullptr;
+    finders.lastHadExtraIps = settings != nullptr && settings->extraIps != nullptr;
+    return reinterpret_cast<NDIFindInstance*>(new Finder);
+}
+
+void NDIlib_find_destroy(NDIFindInstance* instance) {
+    delete reinterpret_cast<Finder*>(instance);
+    const auto lock = lockRuntime();
+    --runtime().finders.alive;
+}
+
+const NDISourceRecord* NDIlib_find_get_current_sources(NDIFindInstance* instance,
+                                                       std::uint32_t* count) {
+    Finder& finder = *reinterpret_cast<Finder*>(instance);
+    const auto lock = lockRuntime();
+    refreshSources(finder);
+    if (count != nullptr) {
+        *count = std::uint32_t(finder.records.size());
+    }
+    return finder.records.empty() ? nullptr : finder.records.data();
+}
+
+void NDIStandin_reset() {
+    const auto lock = lockRuntime();
+    Runtime& state = runtime();
+    state.senders.clear();
+    state.sources.clear();
+    state.connections = 0;
+    state.finders = {};
+    state.counts = {};
+}
+
+std::int32_t NDIStandin_senderCount() {
+    const auto lock = lockRuntime();
+    return std::int32_t(runtime().senders.size());
+}
+
+char* NDIStandin_senderName(std::int32_t index) {
+    const auto lock = lockRuntime();
+    const SenderRecord* sender = senderAt(index);
+    return sender != nullptr ? copyText(sender->name) : nullptr;
+}
+
+char* NDIStandin_senderGroups(std::int32_t index) {
+    const auto lock = lockRuntime();
+    const SenderRecord* sender = senderAt(index);
+    return sender != nullptr ? copyText(sender->groups) : nullptr;
+}
+
+void NDIStandin_freeText(char* text) {
+    std::free(text);
+}
+
+bool NDIStandin_senderState(std::int32_t index, NDIStandinSenderState* state) {
+    const auto lock = lockRuntime();
+    const SenderRecord* sender = senderAt(index);
+    if (sender == nullptr) {
+        return false;
+    }
+    *state = {sender->clockVideo, sender->clockAudio, sender->isAlive, sender->frameCount};
+    return true;
+}
+
+bool NDIStandin_lastFrame(std::int32_t index, NDIStandinFrameInfo* info) {
+    const auto lock = lockRuntime();
+    const SenderRecord* sender = senderAt(index);
+    if (sender == nullptr || !sender->lastFrame) {
+        return false;
+    }
+    *info = sender->lastFrame->info;
+    return true;
+}
+
+std::size_t NDIStandin_lastFramePixels(std::int32_t index, std::uint8_t* buffer,
+                                       std::size_t capacity) {
+    const auto lock = lockRuntime();
+    const SenderRecord* sender = senderAt(index);
+    if (sender == nullptr || !sender->lastFrame) {
+        return 0;
+    }
+    const std::vector<std::uint8_t>& pixels = sender->lastFrame->pixels;
+    const std::size_t copied = std::min(capacity, pixels.size());
+    std::copy_n(pixels.begin(), copied, buffer);
+    return copied;
+}
+
+void NDIStandin_setConnections(std::int32_t connections) {
+    const auto lock = lockRuntime();
+    runtime().connections = connections;
+}
+
+void NDIStandin_setSources(const char* const* names, const char* const* addresses,
+                           std::uint32_t count) {
+    std::vector<Source> sources;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        sources.push_back({optionalText(names[i]), addresses[i] != nullptr ? addresses[i] : ""});
+    }
+    const auto lock = lockRuntime();
+    runtime().sources = std::move(sources);
+}
+
+NDIStandinFinderCounts NDIStandin_finderCounts() {
+    const auto lock = lockRuntime();
+    return runtime().finders;
+}
+
+NDIStandinRuntimeCounts NDIStandin_runtimeCounts() {
+    const auto lock = lockRuntime();
+    return runtime().counts;
+}
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+#pragma once
+
+// The stand-in NDI runtime's own C functions, through which tests see what it received and
+// configure what it answers. Senders are numbered in creation order from 0 since the last
+// NDIStandin_reset(); destroyed senders stay listed.
+
+#include <cstddef>
+#include <cstdint>
+
+struct NDIStandinSenderState {
+    bool clockVideo;
+    bool clockAudio;
+    bool isAlive;
+    std::int64_t frameCount;
+};
+
+struct NDIStandinFrameInfo {
+    std::int32_t width;
+    std::int32_t height;
+    std::uint32_t fourCC;
+    std::int32_t frameRateN;
+    std::int32_t frameRateD;
+    float pictureAspectRatio;
+    std::int32_t frameFormatType;
+    std::int32_t lineStrideInBytes;
+    std::int64_t timecode;
+    std::int64_t timestamp;
+    bool hasMetadata;
+    std::size_t pixelBytes;  // lineStrideInBytes × height, or 0 without pixel data
+};
+
+struct NDIStandinFinderCounts {
+    std::int32_t created;
+    std::int32_t alive;
+    bool lastShowLocalSources;
+    bool lastHadGroups;
+    bool lastHadExtraIps;
+};
+
+struct NDIStandinRuntimeCounts {
+    std::int32_t initializeCalls;
+    std::int32_t destroyCalls;
+};
+
+extern "C" {
+
+// Forgets all senders, finders, sources and counts; the connection count goes back to 0.
+void NDIStandin_reset();
+std::int32_t NDIStandin_senderCount();
+// Copies of the sender's name and groups, or null (no such sender, no groups). Release them
+// with NDIStandin_freeText.
+char* NDIStandin_senderName(std::int32_t index);
+char* NDIStandin_senderGroups(std::int32_t index);
+void NDIStandin_freeText(char* text);
+bool NDIStandin_senderState(std::int32_t index, NDIStandinSenderState* state);
+// False when the sender has sent no frame yet.
+bool NDIStandin_lastFrame(std::int32_t index, NDIStandinFrameInfo* info);
+// Copies up to `capacity` bytes of the last frame's pixels; returns how many were copied.
+std::size_t NDIStandin_lastFramePixels(std::int32_t index, std::uint8_t* buffer,
+                                       std::size_t capacity);
+// The receiver count every sender reports.
+void NDIStandin_setConnections(std::int32_t connections);
+// The sources every finder lists from its next query on; `names[i]` may be null.
+void NDIStandin_setSources(const char* const* names, const char* const* addresses,
+                           std::uint32_t count);
+NDIStandinFinderCounts NDIStandin_finderCounts();
+NDIStandinRuntimeCounts NDIStandin_runtimeCounts();
+}
