@@ -92,6 +92,21 @@ TEST_F(NDIStandinTest, FrameArrivesWithEveryFieldAndItsPixels) {
     EXPECT_EQ(received->pixels, std::vector<std::uint8_t>(pixels.begin(), pixels.end()));
 }
 
+TEST_F(NDIStandinTest, FramesCanBeCountedWithoutKeepingTheirPixels) {
+    probe_.setKeepsPixels(false);
+    NDISendInstance* sender = createSender("Wall A", nullptr, false);
+    std::array<std::uint8_t, 2 * 2 * 4> pixels{};
+    const NDIVideoFrameV2 frame = bgraFrame(pixels.data(), 2, 2);
+    ndi().sendVideo(sender, &frame);
+    ndi().sendDestroy(sender);
+
+    EXPECT_EQ(probe_.frameCount("Wall A"), 1);
+    const std::optional<StandinFrame> received = probe_.lastFrame("Wall A");
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->info.pixelBytes, pixels.size());
+    EXPECT_TRUE(received->pixels.empty());
+}
+
 TEST_F(NDIStandinTest, SenderReportsTheConfiguredConnections) {
     NDISendInstance* sender = createSender("Wall A", nullptr, true);
     EXPECT_EQ(ndi().sendConnections(sender, 0), 0);

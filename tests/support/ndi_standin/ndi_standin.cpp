@@ -64,6 +64,7 @@ struct Runtime {
     std::vector<std::shared_ptr<SenderRecord>> senders;
     std::vector<Source> sources;
     std::int32_t connections = 0;
+    bool keepsPixels = true;
     NDIStandinFinderCounts finders{};
     NDIStandinRuntimeCounts counts{};
 };
@@ -112,7 +113,7 @@ Clock::time_point claimSlot(Sender& sender, const NDIVideoFrameV2& frame) {
     return slot;
 }
 
-ReceivedFrame snapshot(const NDIVideoFrameV2& frame) {
+ReceivedFrame snapshot(const NDIVideoFrameV2& frame, bool keepsPixels) {
     ReceivedFrame received;
     const bool hasPixels = frame.data != nullptr && frame.lineStrideInBytes > 0 && frame.yres > 0;
     received.info = {
@@ -130,7 +131,7 @@ ReceivedFrame snapshot(const NDIVideoFrameV2& frame) {
         .pixelBytes =
             hasPixels ? std::size_t(frame.lineStrideInBytes) * std::size_t(frame.yres) : 0,
     };
-    if (hasPixels) {
+    if (hasPixels && keepsPixels) {
         received.pixels.assign(frame.data, frame.data + received.info.pixelBytes);
     }
     return received;
@@ -187,12 +188,14 @@ __attribute__((visibility("hidden")))
 void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2* frame) {
     Sender& sender = *reinterpret_cast<Sender*>(instance);
     Clock::time_point slot;
+    bool keepsPixels = true;
     {
         const auto lock = lockRuntime();
         slot = claimSlot(sender, *frame);
+        keepsPixels = runtime().keepsPixels;
     }
     std::this_thread::sleep_until(slot);
-    ReceivedFrame received = snapshot(*frame);
+    ReceivedFrame received = snapshot(*frame, keepsPixels);
     const auto lock = lockRuntime();
     ++sender.record->frameCount;
     sender.record->lastFrame = std::move(received);
@@ -237,6 +240,7 @@ void NDIStandin_reset() {
     state.senders.clear();
     state.sources.clear();
     state.connections = 0;
+    state.keepsPixels = true;
     state.finders = {};
     state.counts = {};
 }
@@ -308,6 +312,11 @@ void NDIStandin_setSources(const char* const* names, const char* const* addresse
     }
     const auto lock = lockRuntime();
     runtime().sources = std::move(sources);
+}
+
+void NDIStandin_setKeepsPixels(bool keepsPixels) {
+    const auto lock = lockRuntime();
+    runtime().keepsPixels = keepsPixels;
 }
 
 NDIStandinFinderCounts NDIStandin_finderCounts() {

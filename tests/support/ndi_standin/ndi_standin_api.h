@@ -60,6 +60,9 @@ std::size_t NDIStandin_lastFramePixels(std::int32_t index, std::uint8_t* buffer,
                                        std::size_t capacity);
 // The receiver count every sender reports.
 void NDIStandin_setConnections(std::int32_t connections);
+// Whether senders keep a copy of each frame's pixels (they do after a reset). Without the copy,
+// a program sending large frames at full rate pays only for its own work.
+void NDIStandin_setKeepsPixels(bool keepsPixels);
 // The sources every finder lists from its next query on; `names[i]` may be null.
 void NDIStandin_setSources(const char* const* names, const char* const* addresses,
                            std::uint32_t count);

@@ -85,6 +85,10 @@ public:
         NDI_STANDIN_FUNCTION(NDIStandin_setConnections)(connections);
     }
 
+    void setKeepsPixels(bool keepsPixels) {
+        NDI_STANDIN_FUNCTION(NDIStandin_setKeepsPixels)(keepsPixels);
+    }
+
     void setSources(const std::vector<StandinSource>& sources) {
         std::vector<const char*> names;
         std::vector<const char*> addresses;

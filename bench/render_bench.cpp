@@ -1,0 +1,215 @@
+// An output session composites its canvas 30 times a second; a show sends several 4K canvases.
+// The stress-test grid (twelve 1920×1080 frames at 960×540 on a 3840×2160 canvas) is composited
+// into a 3840×2160 BGRA buffer, next to one memcpy of such a buffer measured in the same run,
+// plain libyuv scaling per tile and QPainter's smooth drawing. "Fresh" frames change every
+// render (live sources); "repeated" frames stay the same (placeholders, still sources). The run
+// ends with each median over the memcpy median; the goal is at most 2 for the compositing.
+
+#include "render/bgra_buffer.h"
+#include "render/canvas_renderer.h"
+#include "render/scaled_frame_cache.h"
+
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+#include <libyuv/planar_functions.h>
+#include <libyuv/scale_argb.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tavorin;
+
+constexpr int kWidth = 3840;
+constexpr int kHeight = 2160;
+constexpr int kTiles = 12;
+constexpr int kTileWidth = 960;
+constexpr int kTileHeight = 540;
+
+QPoint tileOrigin(int index) {
+    return {(index % 4) * kTileWidth, (index / 4) * kTileHeight};
+}
+
+QImage noiseFrame(int seed) {
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = state | 0xff000000u;
+        }
+    }
+    return frame;
+}
+
+// Two sets of twelve frames: alternating them makes every render see frames that the previous
+// render did not use, as with live sources, and keeps them out of the processor's caches.
+struct Scene {
+    std::vector<QImage> frames[2];
+    CanvasRenderer::RenderInput inputs[2];
+
+    Scene() {
+        Canvas canvas;
+        canvas.id = QUuid::createUuid();
+        canvas.pixelWidth = kWidth;
+        canvas.pixelHeight = kHeight;
+        for (int set = 0; set < 2; ++set) {
+            inputs[set].canvas = canvas;
+            for (int i = 0; i < kTiles; ++i) {
+                frames[set].push_back(noiseFrame(set * kTiles + i));
+                Mapping mapping;
+                mapping.id = QUuid::createUuid();
+                mapping.canvasId = canvas.id;
+                mapping.sourceId = QUuid::createUuid();
+                const QPoint origin = tileOrigin(i);
+                mapping.rect = {origin.x(), origin.y(), kTileWidth, kTileHeight};
+                inputs[set].mappings.append(mapping);
+                inputs[set].sourceFrames.insert(mapping.sourceId, frames[set].back());
+            }
+        }
+    }
+};
+
+const Scene& scene() {
+    static const Scene instance;
+    return instance;
+}
+
+BgraBuffer targetBuffer() {
+    return BgraBuffer::allocate(kWidth, kHeight).value();
+}
+
+void memcpyOfOneFrame(benchmark::State& state) {
+    BgraBuffer source = targetBuffer();
+    BgraBuffer target = targetBuffer();
+    std::memset(source.bits(), 7, std::size_t(source.sizeInBytes()));
+    for (auto _ : state) {
+        std::memcpy(target.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
+        benchmark::ClobberMemory();
+    }
+}
+
+void renderIntoFreshFrames(benchmark::State& state) {
+    const CanvasRenderer renderer;
+    ScaledFrameCache cache;
+    BgraBuffer target = targetBuffer();
+    int set = 0;
+    for (auto _ : state) {
+        renderer.renderInto(scene().inputs[set], target.view(), &cache);
+        set = 1 - set;
+    }
+}
+
+void renderIntoRepeatedFrames(benchmark::State& state) {
+    const CanvasRenderer renderer;
+    ScaledFrameCache cache;
+    BgraBuffer target = targetBuffer();
+    for (auto _ : state) {
+        renderer.renderInto(scene().inputs[0], target.view(), &cache);
+    }
+}
+
+void renderIntoWithoutCache(benchmark::State& state) {
+    const CanvasRenderer renderer;
+    BgraBuffer target = targetBuffer();
+    int set = 0;
+    for (auto _ : state) {
+        renderer.renderInto(scene().inputs[set], target.view());
+        set = 1 - set;
+    }
+}
+
+void libyuvScalePerTile(benchmark::State& state) {
+    BgraBuffer target = targetBuffer();
+    int set = 0;
+    for (auto _ : state) {
+        libyuv::ARGBRect(target.bits(), int(target.bytesPerLine()), 0, 0, kWidth, kHeight,
+                         0xff000000u);
+        for (int i = 0; i < kTiles; ++i) {
+            const QImage& frame = scene().frames[set][i];
+            const QPoint origin = tileOrigin(i);
+            libyuv::ARGBScale(frame.constBits(), int(frame.bytesPerLine()), frame.width(),
+                              frame.height(), target.view().pixel(origin.x(), origin.y()),
+                              int(target.bytesPerLine()), kTileWidth, kTileHeight,
+                              libyuv::kFilterBox);
+        }
+        set = 1 - set;
+    }
+}
+
+void qpainterSmoothDrawing(benchmark::State& state) {
+    BgraBuffer target = targetBuffer();
+    QImage image(target.bits(), kWidth, kHeight, target.bytesPerLine(),
+                 QImage::Format_ARGB32_Premultiplied);
+    int set = 0;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.fillRect(image.rect(), Qt::black);
+        for (int i = 0; i < kTiles; ++i) {
+            painter.drawImage(QRect(tileOrigin(i), QSize(kTileWidth, kTileHeight)),
+                              scene().frames[set][i]);
+        }
+        set = 1 - set;
+    }
+}
+
+void configure(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.3)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(memcpyOfOneFrame)->Apply(configure);
+BENCHMARK(renderIntoFreshFrames)->Apply(configure);
+BENCHMARK(renderIntoRepeatedFrames)->Apply(configure);
+BENCHMARK(renderIntoWithoutCache)->Apply(configure);
+BENCHMARK(libyuvScalePerTile)->Apply(configure);
+BENCHMARK(qpainterSmoothDrawing)->Apply(configure);
+
+// The console output, followed by every median over the memcpy median.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (medians_.empty() || medians_.front().first != "memcpyOfOneFrame") {
+            return;
+        }
+        const double baseline = medians_.front().second;
+        for (const auto& [name, median] : medians_) {
+            GetOutputStream() << name << ": median " << median << " ms, " << median / baseline
+                              << " x memcpy\n";
+        }
+        GetOutputStream() << "goal: renderInto at most 2 x memcpy\n";
+    }
+
+private:
+    std::vector<std::pair<std::string, double>> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    scene();  // built before timing starts
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

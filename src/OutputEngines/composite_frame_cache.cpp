@@ -1,0 +1,107 @@
+#include "OutputEngines/composite_frame_cache.h"
+
+#include "render/bgra_pixels.h"
+#include "render/output_frame_buffer.h"
+#include "render/raster_size.h"
+
+#include <algorithm>
+
+namespace tavorin {
+
+// A frame in the making or made: drawn exactly once, then only read.
+struct CompositeFrameCache::Entry {
+    OutputPicture picture;
+    std::once_flag drawn;
+    BgraBuffer pixels;
+};
+
+// Bytes of frames that nobody holds any more, newest first.
+struct CompositeFrameCache::SpareBuffers {
+    static constexpr std::size_t kMaxSpares = 2;
+
+    std::mutex mutex;
+    std::vector<BgraBuffer> buffers;
+
+    void keep(BgraBuffer buffer) {
+        if (buffer.isNull()) {
+            return;
+        }
+        const std::lock_guard lock(mutex);
+        buffers.insert(buffers.begin(), std::move(buffer));
+        if (buffers.size() > kMaxSpares) {
+            buffers.pop_back();
+        }
+    }
+
+    BgraBuffer take(int width, int height) {
+        {
+            const std::lock_guard lock(mutex);
+            const auto spare = std::find_if(buffers.begin(), buffers.end(), [&](const auto& b) {
+                return b.width() == width && b.height() == height;
+            });
+            if (spare != buffers.end()) {
+                BgraBuffer buffer = std::move(*spare);
+                buffers.erase(spare);
+                return buffer;
+            }
+        }
+        return BgraBuffer::allocate(width, height).value_or(BgraBuffer());
+    }
+};
+
+CompositeFrameCache::CompositeFrameCache() : spares_(std::make_shared<SpareBuffers>()) {}
+
+CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& picture,
+                                                      const OutputRenderContext* context,
+                                                      ScaledFrameCache& scaledFrames) {
+    const std::shared_ptr<Entry> entry = entryFor(picture);
+    std::call_once(entry->drawn, [&] { entry->pixels = draw(picture, context, scaledFrames); });
+    if (entry->pixels.isNull()) {
+        return nullptr;
+    }
+    return Frame(entry, &entry->pixels);
+}
+
+std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
+    const OutputPicture& picture) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const std::weak_ptr<Entry>& entry) { return entry.expired(); });
+    for (const std::weak_ptr<Entry>& held : entries_) {
+        if (std::shared_ptr<Entry> entry = held.lock(); entry && entry->picture == picture) {
+            return entry;
+        }
+    }
+    // The last holder of a frame hands its bytes back to the spares, if the cache still exists.
+    const auto recycle = [spares = std::weak_ptr(spares_)](Entry* entry) {
+        if (const std::shared_ptr<SpareBuffers> pool = spares.lock()) {
+            pool->keep(std::move(entry->pixels));
+        }
+        delete entry;
+    };
+    std::shared_ptr<Entry> entry(new Entry{picture, {}, {}}, recycle);
+    entries_.push_back(entry);
+    return entry;
+}
+
+BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
+                                     const OutputRenderContext* context,
+                                     ScaledFrameCache& scaledFrames) const {
+    if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
+        return {};
+    }
+    BgraBuffer buffer = spares_->take(int(picture.size.w), int(picture.size.h));
+    if (buffer.isNull()) {
+        return buffer;
+    }
+    const bool composited =
+        picture.canvas && context &&
+        renderer_.renderInto(context->renderInput(*picture.canvas, picture.size), buffer.view(),
+                             &scaledFrames);
+    if (!composited) {
+        bgra::fillRect(buffer.view(), QRect(0, 0, buffer.width(), buffer.height()),
+                       OutputFrameBuffer::kNothingRoutedColour);
+    }
+    return buffer;
+}
+
+}  // namespace tavorin

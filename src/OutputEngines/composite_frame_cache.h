@@ -1,0 +1,50 @@
+#pragma once
+
+#include "OutputEngines/output_picture.h"
+#include "render/bgra_buffer.h"
+#include "render/canvas_renderer.h"
+#include "render/output_render_context.h"
+#include "render/scaled_frame_cache.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tavorin {
+
+// The frames that the sessions of one output service send, shared between them: outputs that
+// show the same picture send one composite instead of each drawing its own. A frame is drawn
+// once, by the first session that asks for it (others asking meanwhile wait for it), is never
+// written afterwards, and is kept while some session still holds it. The bytes of frames that
+// nobody holds any more are reused for the next frames of the same size.
+//
+// The one object the sessions of a service share; safe to call from every session thread.
+class CompositeFrameCache {
+public:
+    using Frame = std::shared_ptr<const BgraBuffer>;
+
+    CompositeFrameCache();
+    CompositeFrameCache(const CompositeFrameCache&) = delete;
+    CompositeFrameCache& operator=(const CompositeFrameCache&) = delete;
+
+    // The frame of `picture`: the canvas composited from `context` at the picture's size, or
+    // the dark grey frame when nothing is routed or compositing fails. Null only when a frame
+    // of that size cannot be allocated. `scaledFrames` is the caller's own cache.
+    Frame frame(const OutputPicture& picture, const OutputRenderContext* context,
+                ScaledFrameCache& scaledFrames);
+
+private:
+    struct Entry;
+    struct SpareBuffers;
+
+    std::shared_ptr<Entry> entryFor(const OutputPicture& picture);
+    BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
+                    ScaledFrameCache& scaledFrames) const;
+
+    CanvasRenderer renderer_;
+    std::shared_ptr<SpareBuffers> spares_;
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<Entry>> entries_;
+};
+
+}  // namespace tavorin

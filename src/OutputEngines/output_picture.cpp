@@ -1,0 +1,23 @@
+#include "OutputEngines/output_picture.h"
+
+namespace tavorin {
+
+OutputPicture OutputPicture::of(const OutputRenderContext* context, const QUuid& outputId,
+                                PixelSize size) {
+    OutputPicture picture{size, std::nullopt, {}, {}};
+    if (!context) {
+        return picture;
+    }
+    picture.canvas = context->canvasForOutput(outputId);
+    if (!picture.canvas) {
+        return picture;
+    }
+    picture.mappings = context->mappingsForCanvas(picture.canvas->id);
+    picture.frameKeys.reserve(picture.mappings.size());
+    for (const Mapping& mapping : picture.mappings) {
+        picture.frameKeys.append(context->sourceFrames.value(mapping.sourceId).cacheKey());
+    }
+    return picture;
+}
+
+}  // namespace tavorin

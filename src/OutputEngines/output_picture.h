@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/project.h"
+#include "render/output_render_context.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <optional>
+
+namespace tavorin {
+
+// Everything an output's frame is drawn from: the frame size, the canvas routed to the output
+// (none: nothing is routed), that canvas's mappings and the identity of the frames they show.
+// Equal pictures give identical pixels, so a frame is drawn again only when its picture changed,
+// and outputs with equal pictures can send one frame.
+struct OutputPicture {
+    PixelSize size;
+    std::optional<Canvas> canvas;
+    QList<Mapping> mappings;
+    QList<qint64> frameKeys;  // QImage::cacheKey() of each mapping's frame; 0 without one
+    bool operator==(const OutputPicture&) const = default;
+
+    // The picture of the output at `size`; without a context nothing is routed.
+    static OutputPicture of(const OutputRenderContext* context, const QUuid& outputId,
+                            PixelSize size);
+};
+
+}  // namespace tavorin

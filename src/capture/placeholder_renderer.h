@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/source.h"
+
+#include <QImage>
+
+#include <optional>
+
+namespace tavorin {
+
+// Draws the test pattern a placeholder source shows, at the source's pixel size (each side at
+// least 1), in QImage::Format_ARGB32_Premultiplied. Works without a display; the resolution
+// card's text needs a QGuiApplication for its fonts and is left out without one.
+class PlaceholderRenderer {
+public:
+    // The pattern of the source's style (colour bars when it has none); nothing when a picture
+    // of that size cannot be allocated.
+    std::optional<QImage> renderPlaceholder(const Source& source) const;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,48 @@
+#include "command_parser.h"
+
+namespace tavorin::cli {
+
+CommandParser::CommandParser(QString commandName) : commandName_(std::move(commandName)) {
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+}
+
+void CommandParser::addValueOption(const QStringList& names, const QString& valueName,
+                                   const QString& description) {
+    parser_.addOption(QCommandLineOption(names, description, valueName));
+}
+
+void CommandParser::addFlag(const QStringList& names, const QString& description) {
+    parser_.addOption(QCommandLineOption(names, description));
+}
+
+void CommandParser::addOutputOption() {
+    addValueOption({QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("FILE"),
+                   QStringLiteral("Write the result to FILE instead of standard output."));
+}
+
+std::optional<QString> CommandParser::parse(const QStringList& args, qsizetype positionalCount) {
+    QStringList words{commandName_};
+    words += args;
+    if (!parser_.parse(words)) {
+        return QStringLiteral("%1: %2").arg(commandName_, parser_.errorText());
+    }
+    const qsizetype given = parser_.positionalArguments().size();
+    if (given < positionalCount) {
+        return QStringLiteral("%1: missing FILE argument (use - for standard input)")
+            .arg(commandName_);
+    }
+    if (given > positionalCount) {
+        return QStringLiteral("%1: unexpected argument \"%2\"")
+            .arg(commandName_, parser_.positionalArguments().at(positionalCount));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CommandParser::outputPath() const {
+    if (!parser_.isSet(QStringLiteral("o"))) {
+        return std::nullopt;
+    }
+    return parser_.value(QStringLiteral("o"));
+}
+
+}  // namespace tavorin::cli

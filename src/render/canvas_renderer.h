@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/project.h"
+#include "render/bgra_buffer.h"
+#include "render/bgra_view.h"
+#include "render/scaled_frame_cache.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QUuid>
+
+#include <optional>
+
+namespace tavorin {
+
+// Composites one canvas: black background, then every mapping in order (later ones on top),
+// each filled with its source's latest frame stretched into its rectangle, or with a dark
+// outlined box when the source has no frame. Pictures are BGRA with premultiplied alpha
+// (QImage::Format_ARGB32_Premultiplied), first row at the top.
+//
+// The renderer itself holds nothing, so one instance may be used from several threads at once;
+// a ScaledFrameCache passed to renderInto belongs to one caller.
+class CanvasRenderer {
+public:
+    struct RenderInput {
+        Canvas canvas;                      // only its pixel size is read
+        QList<Mapping> mappings;            // this canvas's mappings, in drawing order
+        QHash<QUuid, Source> sources;       // carried for callers; not read here
+        QHash<QUuid, QImage> sourceFrames;  // latest frame per source id
+        PixelSize outputSize;               // informational; the size drawn is passed apart
+        bool operator==(const RenderInput&) const = default;
+    };
+
+    // The input composited into a new width × height image; nothing when that size cannot be
+    // allocated.
+    std::optional<QImage> renderImage(const RenderInput& input, int width, int height) const;
+
+    // The image scaled to fill a new width × height buffer; nothing when the image is null or
+    // the buffer cannot be allocated.
+    std::optional<BgraBuffer> rasterize(const QImage& image, int width, int height) const;
+
+    // The input composited straight into the caller's pixels at the target's size: the same
+    // picture as renderImage followed by rasterize at that size, without the intermediate
+    // image. Scaled frames are reused through `cache` when given. False when the target is not
+    // a usable raster.
+    bool renderInto(const RenderInput& input, const BgraView& target,
+                    ScaledFrameCache* cache = nullptr) const;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,105 @@
+#include "render/frame_scaler.h"
+
+#include "render/raster_size.h"
+
+#include <libyuv/planar_functions.h>
+#include <libyuv/scale_argb.h>
+
+#include <cstdint>
+
+namespace tavorin {
+
+namespace {
+
+// Bilinear filtering only averages neighbouring pixels, so reductions beyond 2:1 are first
+// halved (2×2 box averages, or pairs in one direction) until the last step reduces by at most
+// 2:1 in each direction.
+QImage halvedTowards(QImage source, const TilePlacement& placement) {
+    while (!source.isNull() &&
+           (source.width() > 2 * placement.width || source.height() > 2 * placement.height)) {
+        const int width =
+            source.width() > 2 * placement.width ? (source.width() + 1) / 2 : source.width();
+        const int height =
+            source.height() > 2 * placement.height ? (source.height() + 1) / 2 : source.height();
+        QImage half(width, height, source.format());
+        if (half.isNull()) {
+            return {};
+        }
+        const FrameScaler step(source, {0, 0, width, height, half.rect()});
+        if (!step.scaleRows(0, height, half.bits(), half.bytesPerLine())) {
+            return {};
+        }
+        source = half;
+    }
+    return source;
+}
+
+QImage scalable(const QImage& frame) {
+    if (!FrameScaler::canScale(frame)) {
+        return {};
+    }
+    if (frame.format() == QImage::Format_ARGB32_Premultiplied ||
+        frame.format() == QImage::Format_RGB32) {
+        return frame;
+    }
+    return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+bool FrameScaler::canScale(const QImage& frame) {
+    return !frame.isNull() && isRasterSizeAllowed(frame.width(), frame.height());
+}
+
+FrameScaler::FrameScaler(const QImage& frame, const TilePlacement& placement)
+    : source_(halvedTowards(scalable(frame), placement)), placement_(placement) {
+    if (isValid() && !isScaledBy(1) && !isScaledBy(2)) {
+        bilinear_.emplace(source_, placement_);
+    }
+}
+
+bool FrameScaler::isScaledBy(int factor) const {
+    return source_.width() == placement_.width * factor &&
+           source_.height() == placement_.height * factor;
+}
+
+// Equal sizes are copied and exact halvings averaged over 2×2 boxes by libyuv; everything else
+// is filtered bilinearly by our own scaler, since libyuv's ARGB filter weights add up to
+// 127/128 and darken every picture they touch.
+bool FrameScaler::scaleRows(int firstRow, int rowCount, uchar* target,
+                            qsizetype targetStride) const {
+    if (!isValid()) {
+        return false;
+    }
+    if (bilinear_) {
+        bilinear_->scaleRows(firstRow, rowCount, target, targetStride);
+        return true;
+    }
+    return isScaledBy(1) ? copyRows(firstRow, rowCount, target, targetStride)
+                         : halveRows(firstRow, rowCount, target, targetStride);
+}
+
+bool FrameScaler::copyRows(int firstRow, int rowCount, uchar* target,
+                           qsizetype targetStride) const {
+    const uchar* first =
+        source_.constScanLine(int(placement_.clipY()) + firstRow) + placement_.clipX() * 4;
+    return libyuv::ARGBCopy(first, int(source_.bytesPerLine()), target, int(targetStride),
+                            placement_.visible.width(), rowCount) == 0;
+}
+
+bool FrameScaler::halveRows(int firstRow, int rowCount, uchar* target,
+                            qsizetype targetStride) const {
+    const qint64 clipX = placement_.clipX();
+    const qint64 clipY = placement_.clipY() + firstRow;
+    // libyuv addresses the whole scaled rectangle and adds the clip offset itself; that origin
+    // may lie before the target, so it is formed as an address, never read by us.
+    const auto origin = reinterpret_cast<uint8_t*>(reinterpret_cast<std::uintptr_t>(target) -
+                                                   std::uintptr_t(clipY * targetStride) -
+                                                   std::uintptr_t(clipX * 4));
+    return libyuv::ARGBScaleClip(source_.constBits(), int(source_.bytesPerLine()), source_.width(),
+                                 source_.height(), origin, int(targetStride), int(placement_.width),
+                                 int(placement_.height), int(clipX), int(clipY),
+                                 placement_.visible.width(), rowCount, libyuv::kFilterBox) == 0;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,47 @@
+#include "render/output_render_context.h"
+
+#include <algorithm>
+
+namespace tavorin {
+
+std::optional<Canvas> OutputRenderContext::canvasForOutput(const QUuid& outputId) const {
+    const auto route = std::find_if(routes.cbegin(), routes.cend(),
+                                    [&](const auto& r) { return r.outputId == outputId; });
+    if (route == routes.cend()) {
+        return std::nullopt;
+    }
+    const auto canvas = std::find_if(canvases.cbegin(), canvases.cend(),
+                                     [&](const auto& c) { return c.id == route->canvasId; });
+    if (canvas == canvases.cend()) {
+        return std::nullopt;
+    }
+    return *canvas;
+}
+
+QList<Mapping> OutputRenderContext::mappingsForCanvas(const QUuid& canvasId) const {
+    QList<Mapping> result;
+    std::copy_if(mappings.cbegin(), mappings.cend(), std::back_inserter(result),
+                 [&](const Mapping& m) { return m.canvasId == canvasId; });
+    return result;
+}
+
+QHash<QUuid, Source> OutputRenderContext::sourcesById() const {
+    QHash<QUuid, Source> result;
+    result.reserve(sources.size());
+    for (const Source& source : sources) {
+        result.insert(source.id, source);
+    }
+    return result;
+}
+
+CanvasRenderer::RenderInput OutputRenderContext::renderInput(const Canvas& canvas,
+                                                             PixelSize outputSize) const {
+    return {canvas, mappingsForCanvas(canvas.id), sourcesById(), sourceFrames, outputSize};
+}
+
+PixelSize outputTargetSize(const Output& output) {
+    const PixelSize size = output.resolution.value_or(PixelSize{1920, 1080});
+    return {std::max<qint64>(size.w, 1), std::max<qint64>(size.h, 1)};
+}
+
+}  // namespace tavorin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/project.h"
+#include "render/canvas_renderer.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QUuid>
+
+#include <optional>
+
+namespace tavorin {
+
+// A snapshot of what the outputs need from a project, with the newest frame of every source
+// that has one. Handed by value to every output session; never written once built.
+struct OutputRenderContext {
+    QList<Canvas> canvases;
+    QList<Mapping> mappings;  // in drawing order
+    QList<Source> sources;
+    QList<CanvasOutputRoute> routes;
+    QHash<QUuid, QImage> sourceFrames;
+    bool operator==(const OutputRenderContext&) const = default;
+
+    // The canvas named by the first route to the output; nothing when no route names it or
+    // that first route names a missing canvas (later routes are not consulted).
+    std::optional<Canvas> canvasForOutput(const QUuid& outputId) const;
+    QList<Mapping> mappingsForCanvas(const QUuid& canvasId) const;
+    QHash<QUuid, Source> sourcesById() const;
+
+    // Everything the renderer needs to composite `canvas` for an output of `outputSize`.
+    CanvasRenderer::RenderInput renderInput(const Canvas& canvas, PixelSize outputSize) const;
+};
+
+// The frame size an output is sent at: its resolution, or 1920 × 1080 when it has none, each
+// dimension raised to at least 1.
+PixelSize outputTargetSize(const Output& output);
+
+}  // namespace tavorin

@@ -1,0 +1,76 @@
+#include "session/document_session.h"
+
+#include "session/project_change.h"
+
+namespace tavorin {
+
+DocumentSession::DocumentSession(Project project, const NDILoader& ndiLibrary, QObject* parent)
+    : QObject(parent), store_(std::move(project)), ndiOutputs_(ndiLibrary) {
+    frameRefreshTimer_.setTimerType(Qt::PreciseTimer);
+    frameRefreshTimer_.setInterval(kFrameRefreshIntervalMs);
+    connect(&frameRefreshTimer_, &QTimer::timeout, this, &DocumentSession::refreshFrames);
+    connect(&store_, &ProjectStore::projectChanged, this, &DocumentSession::followProjectChange);
+}
+
+DocumentSession::~DocumentSession() {
+    shutdown();
+}
+
+void DocumentSession::start() {
+    if (isStarted_) {
+        return;
+    }
+    isStarted_ = true;
+    lastSeenProject_ = store_.project();
+    sourceCapture_.syncSources(lastSeenProject_.sources);
+    ndiOutputs_.syncWithContext(lastSeenProject_.outputs, buildRenderContext());
+    startFrameRefreshTimer();
+}
+
+void DocumentSession::shutdown() {
+    if (!isStarted_) {
+        return;
+    }
+    isStarted_ = false;
+    stopFrameRefreshTimer();
+    sourceCapture_.stopAll();
+}
+
+OutputRenderContext DocumentSession::buildRenderContext() const {
+    const Project& project = store_.project();
+    return {project.canvases, project.mappings, project.sources, project.routes,
+            sourceCapture_.frames()};
+}
+
+void DocumentSession::startFrameRefreshTimer() {
+    frameRefreshTimer_.start();
+}
+
+void DocumentSession::stopFrameRefreshTimer() {
+    frameRefreshTimer_.stop();
+}
+
+void DocumentSession::refreshFrames() {
+    ndiOutputs_.updateRenderContext(buildRenderContext());
+}
+
+// Capture follows first, so that the context handed to the outputs holds the new sources'
+// frames. Synchronising the outputs hands every session the context too.
+void DocumentSession::followProjectChange() {
+    if (!isStarted_) {
+        return;
+    }
+    const Project& project = store_.project();
+    const ProjectChange change = ProjectChange::between(lastSeenProject_, project);
+    lastSeenProject_ = project;
+    if (change.sources) {
+        sourceCapture_.syncSources(project.sources);
+    }
+    if (change.outputs) {
+        ndiOutputs_.syncWithContext(project.outputs, buildRenderContext());
+    } else if (change.sources || change.drawing) {
+        ndiOutputs_.updateRenderContext(buildRenderContext());
+    }
+}
+
+}  // namespace tavorin

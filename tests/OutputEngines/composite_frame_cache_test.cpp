@@ -1,0 +1,122 @@
+#include "OutputEngines/composite_frame_cache.h"
+#include "OutputEngines/output_picture.h"
+#include "render/render_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+using test::bgraAt;
+
+struct Show {
+    Canvas canvas = test::canvasOfSize(40, 20);
+    Canvas otherCanvas = test::canvasOfSize(40, 20);
+    QUuid output = QUuid::createUuid();
+    QUuid source = QUuid::createUuid();
+    QUuid otherSource = QUuid::createUuid();
+    OutputRenderContext context;
+
+    Show() {
+        context.canvases = {canvas, otherCanvas};
+        context.mappings = {test::mappingOf(canvas.id, source, PixelRect{0, 0, 20, 20}),
+                            test::mappingOf(otherCanvas.id, otherSource, PixelRect{0, 0, 40, 20})};
+        context.routes = {{QUuid::createUuid(), canvas.id, output}};
+        context.sourceFrames = {{source, test::solidFrame(4, 4, qRgb(255, 0, 0))},
+                                {otherSource, test::solidFrame(4, 4, qRgb(0, 255, 0))}};
+    }
+
+    OutputPicture picture(PixelSize size = {40, 20}) const {
+        return OutputPicture::of(&context, output, size);
+    }
+};
+
+TEST(OutputPicture, NamesTheRoutedCanvasItsMappingsAndTheirFrames) {
+    const Show show;
+    const OutputPicture picture = show.picture();
+    EXPECT_EQ(picture.size, (PixelSize{40, 20}));
+    EXPECT_EQ(picture.canvas, show.canvas);
+    EXPECT_EQ(picture.mappings, QList<Mapping>{show.context.mappings[0]});
+    EXPECT_EQ(picture.frameKeys, QList<qint64>{show.context.sourceFrames[show.source].cacheKey()});
+    EXPECT_EQ(OutputPicture::of(nullptr, show.output, {40, 20}).canvas, std::nullopt);
+    EXPECT_EQ(OutputPicture::of(&show.context, QUuid::createUuid(), {40, 20}).canvas, std::nullopt);
+}
+
+TEST(OutputPicture, IgnoresWhatTheOutputDoesNotDraw) {
+    Show show;
+    const OutputPicture before = show.picture();
+    show.context.sourceFrames.insert(show.otherSource, test::solidFrame(4, 4, qRgb(0, 0, 255)));
+    show.context.mappings[1].rect = PixelRect{5, 5, 10, 10};
+    show.context.canvases[1].name = QStringLiteral("Renamed");
+    EXPECT_EQ(show.picture(), before);
+}
+
+TEST(OutputPicture, ChangesWithEverythingTheOutputDraws) {
+    const Show show;
+    const OutputPicture before = show.picture();
+
+    Show newFrame = show;
+    newFrame.context.sourceFrames.insert(show.source, test::solidFrame(4, 4, qRgb(0, 0, 255)));
+    EXPECT_NE(newFrame.picture(), before);
+
+    Show movedMapping = show;
+    movedMapping.context.mappings[0].rect.x = 1;
+    EXPECT_NE(movedMapping.picture(), before);
+
+    Show resizedCanvas = show;
+    resizedCanvas.context.canvases[0].pixelWidth = 80;
+    EXPECT_NE(resizedCanvas.picture(), before);
+
+    Show rerouted = show;
+    rerouted.context.routes[0].canvasId = show.otherCanvas.id;
+    EXPECT_NE(rerouted.picture(), before);
+
+    EXPECT_NE(show.picture({20, 10}), before);
+}
+
+TEST(CompositeFrameCache, EqualPicturesShareOneFrame) {
+    const Show show;
+    CompositeFrameCache cache;
+    ScaledFrameCache first;
+    ScaledFrameCache second;
+    const CompositeFrameCache::Frame a = cache.frame(show.picture(), &show.context, first);
+    const CompositeFrameCache::Frame b = cache.frame(show.picture(), &show.context, second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->width(), 40);
+    EXPECT_EQ(a->height(), 20);
+
+    const QImage image = a->imageView();
+    EXPECT_EQ(bgraAt(image, 5, 5), (test::Bgra{0, 0, 255, 255}));  // the red source
+    EXPECT_EQ(bgraAt(image, 30, 5), test::kBlack);                 // the bare canvas
+
+    const CompositeFrameCache::Frame smaller =
+        cache.frame(show.picture({20, 10}), &show.context, first);
+    EXPECT_NE(smaller.get(), a.get());
+    EXPECT_EQ(smaller->width(), 20);
+}
+
+TEST(CompositeFrameCache, NothingRoutedGivesDarkGrey) {
+    const Show show;
+    CompositeFrameCache cache;
+    ScaledFrameCache scaled;
+    const OutputPicture unrouted = OutputPicture::of(&show.context, QUuid::createUuid(), {8, 4});
+    const CompositeFrameCache::Frame frame = cache.frame(unrouted, &show.context, scaled);
+    ASSERT_TRUE(frame);
+    const QImage image = frame->imageView();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(bgraAt(image, x, y), (test::Bgra{20, 20, 20, 255}));
+        }
+    }
+}
+
+TEST(CompositeFrameCache, PictureTooLargeToAllocateGivesNoFrame) {
+    const Show show;
+    CompositeFrameCache cache;
+    ScaledFrameCache scaled;
+    EXPECT_EQ(cache.frame(show.picture({100000, 100000}), &show.context, scaled), nullptr);
+}
+
+}  // namespace
+}  // namespace tavorin
