@@ -1,7 +1,6 @@
 #include "OutputEngines/composite_frame_cache.h"
 
 #include "render/bgra_pixels.h"
-#include "render/output_frame_buffer.h"
 #include "render/raster_size.h"
 
 #include <algorithm>
@@ -99,7 +98,7 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
                              &scaledFrames);
     if (!composited) {
         bgra::fillRect(buffer.view(), QRect(0, 0, buffer.width(), buffer.height()),
-                       OutputFrameBuffer::kNothingRoutedColour);
+                       kNothingRoutedColour);
     }
     return buffer;
 }

@@ -1,10 +1,11 @@
 #include "render_commands.h"
 
+#include "OutputEngines/composite_frame_cache.h"
+#include "OutputEngines/output_picture.h"
 #include "capture/placeholder_renderer.h"
 #include "cli_io.h"
 #include "command_parser.h"
 #include "render/canvas_renderer.h"
-#include "render/output_frame_buffer.h"
 #include "render/output_render_context.h"
 #include "render/raster_size.h"
 
@@ -106,14 +107,15 @@ Result<QImage> outputPicture(const Project& project, const QString& key,
         return output.error();
     }
     const OutputRenderContext context = contextWithPlaceholders(project);
-    OutputFrameBuffer frame;
-    const BgraBuffer& buffer =
-        frame.render(&context, output.value().id, size.value_or(outputTargetSize(output.value())));
-    if (buffer.isNull()) {
+    const PixelSize target = size.value_or(outputTargetSize(output.value()));
+    ScaledFrameCache scaledFrames;
+    const CompositeFrameCache::Frame frame = CompositeFrameCache().frame(
+        OutputPicture::of(&context, output.value().id, target), &context, scaledFrames);
+    if (!frame) {
         return Error{QStringLiteral("output \"%1\" is too large to render; give --size")
                          .arg(output.value().name)};
     }
-    return buffer.imageView().copy();
+    return frame->imageView().copy();
 }
 
 Result<QImage> canvasPicture(const Project& project, const QString& key,

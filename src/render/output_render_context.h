@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRgb>
 #include <QUuid>
 
 #include <optional>
@@ -31,6 +32,10 @@ struct OutputRenderContext {
     // Everything the renderer needs to composite `canvas` for an output of `outputSize`.
     CanvasRenderer::RenderInput renderInput(const Canvas& canvas, PixelSize outputSize) const;
 };
+
+// The frame an output sends when nothing is routed to it or its canvas cannot be composited:
+// opaque dark grey, bytes 20, 20, 20, 255.
+inline constexpr QRgb kNothingRoutedColour = qRgba(20, 20, 20, 255);
 
 // The frame size an output is sent at: its resolution, or 1920 × 1080 when it has none, each
 // dimension raised to at least 1.

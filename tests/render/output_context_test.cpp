@@ -1,5 +1,4 @@
 #include "render/output_engine_status.h"
-#include "render/output_frame_buffer.h"
 #include "render/output_render_context.h"
 #include "render_test_support.h"
 
@@ -10,23 +9,10 @@ using namespace tavorin::test;
 
 namespace {
 
-const Bgra kNothingRouted{20, 20, 20, 255};
-
 CanvasOutputRoute routeOf(const QUuid& canvasId, const QUuid& outputId) {
     return {QUuid::createUuid(), canvasId, outputId};
 }
 
-bool isFilledWith(const BgraBuffer& buffer, const Bgra& colour) {
-    const QImage image = buffer.imageView();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (bgraAt(image, x, y) != colour) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -89,62 +75,4 @@ TEST(OutputTargetSize, ResolutionOrFullHdRaisedToOnePixel) {
         output.resolution = c.resolution;
         EXPECT_EQ(outputTargetSize(output), c.expected);
     }
-}
-
-TEST(OutputFrameBuffer, NothingRoutedGivesDarkGreyFrame) {
-    const Canvas canvas = canvasOfSize(100, 100);
-    const QUuid output = QUuid::createUuid();
-    OutputRenderContext unrouted;
-    unrouted.canvases = {canvas};
-    OutputRenderContext missingCanvas = unrouted;
-    missingCanvas.routes = {routeOf(QUuid::createUuid(), output)};
-    const OutputRenderContext* contexts[] = {nullptr, &unrouted, &missingCanvas};
-    for (const OutputRenderContext* context : contexts) {
-        OutputFrameBuffer frame;
-        const BgraBuffer& buffer = frame.render(context, output, {64, 32});
-        ASSERT_EQ(buffer.sizeInBytes(), 64 * 4 * 32);
-        EXPECT_TRUE(isFilledWith(buffer, kNothingRouted));
-        EXPECT_FALSE(frame.needsRedraw());
-    }
-}
-
-TEST(OutputFrameBuffer, RoutedCanvasIsCompositedAtTheTargetSize) {
-    const Canvas canvas = canvasOfSize(1920, 1080);
-    const QUuid output = QUuid::createUuid();
-    const QUuid source = QUuid::createUuid();
-    OutputRenderContext context;
-    context.canvases = {canvas};
-    context.mappings = {mappingOf(canvas.id, source, {0, 0, 960, 540})};
-    context.routes = {routeOf(canvas.id, output)};
-    context.sourceFrames = {{source, solidFrame(8, 8, qRgb(255, 255, 255))}};
-    OutputFrameBuffer frame;
-    const QImage image = copyOf(frame.render(&context, output, {480, 270}));
-    EXPECT_EQ(image.size(), QSize(480, 270));
-    EXPECT_EQ(bgraAt(image, 239, 134), (Bgra{255, 255, 255, 255}));
-    EXPECT_EQ(bgraAt(image, 240, 135), kBlack);
-}
-
-TEST(OutputFrameBuffer, ReusesTheFrameUntilMarkedOrResized) {
-    const Canvas canvas = canvasOfSize(10, 10);
-    const QUuid output = QUuid::createUuid();
-    OutputRenderContext context;
-    context.canvases = {canvas};
-    OutputFrameBuffer frame;
-    const uchar* first = frame.render(&context, output, {16, 16}).constBits();
-
-    context.routes = {routeOf(canvas.id, output)};
-    const BgraBuffer& unchanged = frame.render(&context, output, {16, 16});
-    EXPECT_EQ(unchanged.constBits(), first);
-    EXPECT_TRUE(isFilledWith(unchanged, kNothingRouted));
-
-    frame.markNeedsRedraw();
-    EXPECT_TRUE(isFilledWith(frame.render(&context, output, {16, 16}), kBlack));
-
-    const BgraBuffer& resized = frame.render(&context, output, {0, 0});
-    EXPECT_EQ(resized.width(), 1);
-    EXPECT_EQ(resized.height(), 1);
-    EXPECT_TRUE(isFilledWith(resized, kBlack));
-
-    frame.release();
-    EXPECT_TRUE(frame.render(&context, output, {40000, 10}).isNull());
 }
