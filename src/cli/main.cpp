@@ -36,10 +36,11 @@ constexpr std::array kCommands{
 };
 
 void printHelp() {
-    printLine(QStringLiteral("Usage: tavorin-cli COMMAND [ARGUMENTS]\n\n"
-                             "Reads, checks, reports and plays Tavorin projects (.tvrn) without "
-                             "a display.\nFILE may be - for standard input; -o writes the result "
-                             "to a file atomically.\n\nCommands:"));
+    printLine(
+        QStringLiteral("Usage: tavorin-cli COMMAND [ARGUMENTS]\n\n"
+                       "Reads, checks, reports and plays Tavorin projects (.tvrn) without "
+                       "a display.\nFILE may be - for standard input; -o writes the result "
+                       "to a file atomically.\n\nCommands:"));
     for (const Command& command : kCommands) {
         printLine(QStringLiteral("  tavorin-cli %1").arg(QLatin1String(command.synopsis)));
     }
@@ -101,5 +102,6 @@ int main(int argc, char* argv[]) {
         printLine(QStringLiteral("tavorin-cli %1").arg(QStringLiteral(TAVORIN_VERSION)));
         return kExitOk;
     }
-    return fail(QStringLiteral("unknown command \"%1\" (see tavorin-cli --help)").arg(words.first()));
+    return fail(
+        QStringLiteral("unknown command \"%1\" (see tavorin-cli --help)").arg(words.first()));
 }

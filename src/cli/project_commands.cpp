@@ -27,6 +27,14 @@ int writeProject(const Project& project, const std::optional<QString>& path) {
     return kExitOk;
 }
 
+// Parses the words of a command that takes one project FILE, then reads that project.
+Result<Project> parseAndReadProject(CommandParser& parser, const QStringList& args) {
+    if (auto error = parser.parse(args, 1)) {
+        return Error{*error};
+    }
+    return readProject(parser.positional(0));
+}
+
 std::optional<qint64> parseCount(const QString& text) {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
@@ -41,10 +49,7 @@ std::optional<qint64> parseCount(const QString& text) {
 int runValidate(const QStringList& args) {
     CommandParser parser(QStringLiteral("validate"));
     parser.addFlag({QStringLiteral("json")}, QStringLiteral("Print the messages as a JSON array."));
-    if (auto error = parser.parse(args, 1)) {
-        return fail(*error);
-    }
-    auto project = readProject(parser.positional(0));
+    auto project = parseAndReadProject(parser, args);
     if (!project) {
         return fail(project.error().description);
     }
@@ -66,10 +71,7 @@ int runValidate(const QStringList& args) {
 int runReport(const QStringList& args) {
     CommandParser parser(QStringLiteral("report"));
     parser.addOutputOption();
-    if (auto error = parser.parse(args, 1)) {
-        return fail(*error);
-    }
-    auto project = readProject(parser.positional(0));
+    auto project = parseAndReadProject(parser, args);
     if (!project) {
         return fail(project.error().description);
     }
@@ -128,10 +130,7 @@ int runStressTest(const QStringList& args) {
 int runFormat(const QStringList& args) {
     CommandParser parser(QStringLiteral("format"));
     parser.addOutputOption();
-    if (auto error = parser.parse(args, 1)) {
-        return fail(*error);
-    }
-    auto project = readProject(parser.positional(0));
+    auto project = parseAndReadProject(parser, args);
     if (!project) {
         return fail(project.error().description);
     }
@@ -140,10 +139,7 @@ int runFormat(const QStringList& args) {
 
 int runCheck(const QStringList& args) {
     CommandParser parser(QStringLiteral("check"));
-    if (auto error = parser.parse(args, 1)) {
-        return fail(*error);
-    }
-    auto project = readProject(parser.positional(0));
+    auto project = parseAndReadProject(parser, args);
     if (!project) {
         return fail(project.error().description);
     }

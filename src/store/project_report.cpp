@@ -2,6 +2,7 @@
 
 #include "model/document_file.h"
 #include "model/project_json.h"
+#include "store/record_lookup.h"
 
 #include <QHash>
 
@@ -120,19 +121,6 @@ void describe(V& v, R& report) {
 // ---- building ----------------------------------------------------------------------------
 
 namespace {
-
-// Id -> first record with that id (a list may hold the same id twice; the validator reports it).
-template <class Record>
-QHash<QUuid, const Record*> firstById(const QList<Record>& records) {
-    QHash<QUuid, const Record*> table;
-    table.reserve(records.size());
-    for (const Record& record : records) {
-        if (!table.contains(record.id)) {
-            table.insert(record.id, &record);
-        }
-    }
-    return table;
-}
 
 template <class Record>
 QString nameOr(const QHash<QUuid, const Record*>& table, const QUuid& id, const QString& fallback) {

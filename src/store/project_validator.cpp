@@ -1,5 +1,7 @@
 #include "store/project_validator.h"
 
+#include "store/record_lookup.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -8,19 +10,6 @@
 namespace tavorin {
 
 namespace {
-
-// First record of each id; later records with the same id are not looked up.
-template <typename Record>
-QHash<QUuid, const Record*> tableById(const QList<Record>& records) {
-    QHash<QUuid, const Record*> table;
-    table.reserve(records.size());
-    for (const Record& record : records) {
-        if (!table.contains(record.id)) {
-            table.insert(record.id, &record);
-        }
-    }
-    return table;
-}
 
 // a < b + c, exact even where b + c leaves the 64-bit range.
 bool lessThanSum(qint64 a, qint64 b, qint64 c) {
@@ -62,9 +51,9 @@ class ValidationRun {
 public:
     explicit ValidationRun(const Project& project)
         : project_(project),
-          canvases_(tableById(project.canvases)),
-          sources_(tableById(project.sources)),
-          outputs_(tableById(project.outputs)) {}
+          canvases_(firstById(project.canvases)),
+          sources_(firstById(project.sources)),
+          outputs_(firstById(project.outputs)) {}
 
     QList<ValidationIssue> run() {
         checkCanvasSizes();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -21,6 +22,20 @@ template <typename Record>
 const Record* findById(const QList<Record>& records, const QUuid& id) {
     const qsizetype index = indexOfId(records, id);
     return index < 0 ? nullptr : &records[index];
+}
+
+// Id -> the first record with that id; later records with the same id are not looked up (a
+// list may hold an id twice: the validator reports the records, lookups keep the first).
+template <typename Record>
+QHash<QUuid, const Record*> firstById(const QList<Record>& records) {
+    QHash<QUuid, const Record*> table;
+    table.reserve(records.size());
+    for (const Record& record : records) {
+        if (!table.contains(record.id)) {
+            table.insert(record.id, &record);
+        }
+    }
+    return table;
 }
 
 }  // namespace tavorin
