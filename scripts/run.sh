@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Tavorin and runs it on the built-in sample project.
+# Installs what is needed, builds Tavorin and runs it on the built-in sample project: the
+# desktop application when a display is available, otherwise tavorin-cli playing the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,4 +11,9 @@ cmake --build build
 sample="build/sample.tvrn"
 build/src/cli/tavorin-cli sample -o "$sample"
 build/src/cli/tavorin-cli validate "$sample" || true
-build/src/cli/tavorin-cli report "$sample"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec build/src/app/tavorin "$sample"
+fi
+echo "No display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): playing the sample with tavorin-cli." >&2
+exec build/src/cli/tavorin-cli play "$sample"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/project.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+namespace tavorin {
+
+// What the sidebar shows for one canvas.
+struct CanvasRow {
+    QUuid id;
+    QString name;
+    QString sizeText;   // "7680 × 2160"
+    int liveCount = 0;  // routed outputs that are enabled and live
+
+    bool operator==(const CanvasRow&) const = default;
+
+    // One row per canvas, in project order.
+    static QList<CanvasRow> rowsFor(const Project& project);
+};
+
+// The outputs a canvas is routed to: for every route from the canvas, the first output with
+// the route's output id; routes to missing outputs are skipped.
+QList<Output> routedOutputs(const Project& project, const QUuid& canvasId);
+
+// "width × height" with a multiplication sign between spaces.
+QString pixelSizeText(qint64 width, qint64 height);
+
+}  // namespace tavorin

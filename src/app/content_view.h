@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/canvas_preview_view.h"
+#include "app/canvas_selection.h"
+#include "app/output_status_bar_model.h"
+
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace tavorin {
+
+class CanvasSidebar;
+class OutputStatusBar;
+class ProjectStore;
+class SelectCanvasView;
+
+// The content of a document window: the canvas sidebar beside the detail column, which
+// shows the selected canvas (or an invitation to pick or create one) above the output status
+// bar. Keeps the selection valid as the canvases change.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    ContentView(ProjectStore& store, CanvasPreviewView::FrameSource frames,
+                QWidget* parent = nullptr);
+
+    const std::optional<QUuid>& selectedCanvasId() const { return selection_.selectedId(); }
+    void selectCanvas(const QUuid& id);
+    void setOutputStatuses(const OutputStatusTables& tables);
+    // Composites the selected canvas again, for frames that arrived since.
+    void refreshPreview();
+
+    CanvasSidebar& sidebar() const { return *sidebar_; }
+    CanvasPreviewView& preview() const { return *preview_; }
+    OutputStatusBar& statusBar() const { return *statusBar_; }
+
+private:
+    QWidget* makeDetailColumn();
+    void createCanvas();
+    void deleteSelectedCanvas();
+    void projectChanged();
+    void showSelection();
+
+    ProjectStore& store_;
+    CanvasSelection selection_;
+    CanvasSidebar* sidebar_;
+    QStackedWidget* detail_ = nullptr;
+    CanvasPreviewView* preview_ = nullptr;
+    SelectCanvasView* emptyState_ = nullptr;
+    OutputStatusBar* statusBar_ = nullptr;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,21 @@
+#include "app/ndi_links.h"
+
+namespace tavorin {
+
+QString NdiLink::displayForm() const {
+    QString path = url.path();
+    while (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    return url.host() + path;
+}
+
+QList<NdiLink> NdiLink::required() {
+    return {
+        {QStringLiteral("NDI Website"), QUrl(QStringLiteral("https://ndi.video/"))},
+        {QStringLiteral("NDI Tools Download"), QUrl(QStringLiteral("https://ndi.video/tools/"))},
+        {QStringLiteral("Vizrt NDI AB"), QUrl(QStringLiteral("https://www.vizrt.com/"))},
+    };
+}
+
+}  // namespace tavorin

@@ -1,0 +1,15 @@
+#include "app/own_ndi_output_names.h"
+
+namespace tavorin {
+
+QSet<QString> ownNdiOutputNames(const Project& project) {
+    QSet<QString> names;
+    for (const Output& output : project.outputs) {
+        if (output.type == OutputType::ndiOutput) {
+            names.insert(output.name);
+        }
+    }
+    return names;
+}
+
+}  // namespace tavorin

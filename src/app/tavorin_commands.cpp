@@ -1,0 +1,55 @@
+#include "app/tavorin_commands.h"
+
+#include "app/command_broadcaster.h"
+#include "app/update_checker.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tavorin::TavorinCommands {
+
+namespace {
+
+void addCommand(QMenu& menu, const QString& text, const QString& command,
+                const QKeySequence& shortcut = {}) {
+    QAction* action = menu.addAction(text);
+    action->setShortcut(shortcut);
+    QObject::connect(action, &QAction::triggered,
+                     [command] { CommandBroadcaster::instance().post(command); });
+}
+
+}  // namespace
+
+void addOpenItem(QMenu& fileMenu) {
+    addCommand(fileMenu, QStringLiteral("Open..."), menuImportProject,
+               QKeySequence(QStringLiteral("Ctrl+O")));
+}
+
+void addMenus(QMenuBar& menuBar, UpdateChecker& updates) {
+    QMenu* project = menuBar.addMenu(QStringLiteral("Project"));
+    addCommand(*project, QStringLiteral("Replace With File..."), menuImportProject,
+               QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    addCommand(*project, QStringLiteral("Load Sample Project"), menuLoadSample);
+    addCommand(*project, QStringLiteral("Reset to Blank"), menuResetBlank);
+
+    QMenu* exports = menuBar.addMenu(QStringLiteral("Export"));
+    addCommand(*exports, QStringLiteral("Export Current Project..."), menuExportCurrent,
+               QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    addCommand(*exports, QStringLiteral("Export Sample Project..."), menuExportSample);
+    exports->addSeparator();
+    addCommand(*exports, QStringLiteral("Preview Project Report"), menuPreviewReport,
+               QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+    addCommand(*exports, QStringLiteral("Export Project Report (JSON)..."), menuExportReport);
+
+    QMenu* help = menuBar.addMenu(QStringLiteral("Help"));
+    QAction* check = help->addAction(QStringLiteral("Check for Updates..."));
+    QWidget* window = menuBar.window();
+    QObject::connect(check, &QAction::triggered, &updates,
+                     [&updates, window] { updates.checkForUpdates(window); });
+    help->addSeparator();
+    addCommand(*help, QStringLiteral("NDI\u00AE Licensing & Attribution..."), showNDILicensing);
+}
+
+}  // namespace tavorin::TavorinCommands

@@ -1,0 +1,235 @@
+#include "app/canvas_sidebar.h"
+#include "app/content_view.h"
+#include "app/document_container_view.h"
+#include "app/document_controller.h"
+#include "app/open_document.h"
+#include "store/ready_made_projects.h"
+#include "window_test_fixture.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace tavorin {
+namespace {
+
+using testing::deleteClosedWidgets;
+using testing::menuItem;
+using testing::press;
+using testing::whenModal;
+
+class DocumentWindowTest : public testing::WindowTest {
+protected:
+    // An edit as a person makes it: the sidebar's "Canvas" button.
+    static void editProject(DocumentWindow& window) {
+        window.findChild<QPushButton*>("createCanvasButton")->click();
+    }
+    static const Project& storedProject(DocumentWindow& window) {
+        return window.container().session().store().project();
+    }
+};
+
+struct MenuItemSpec {
+    const char* menu;
+    const char* item;
+    const char* shortcut;
+};
+
+TEST_F(DocumentWindowTest, MenusHaveTheirTextsAndShortcuts) {
+    DocumentWindow& window = openWindow(blankProject());
+    const MenuItemSpec items[] = {
+        {"File", "New Window", "Ctrl+N"},
+        {"File", "Open...", "Ctrl+O"},
+        {"File", "Save", "Ctrl+S"},
+        {"File", "Save As...", "Ctrl+Shift+S"},
+        {"File", "Close Window", "Ctrl+W"},
+        {"File", "Quit", "Ctrl+Q"},
+        {"Project", "Replace With File...", "Ctrl+Shift+I"},
+        {"Project", "Load Sample Project", ""},
+        {"Project", "Reset to Blank", ""},
+        {"Export", "Export Current Project...", "Ctrl+Shift+E"},
+        {"Export", "Export Sample Project...", ""},
+        {"Export", "Preview Project Report", "Ctrl+Shift+R"},
+        {"Export", "Export Project Report (JSON)...", ""},
+        {"Help", "Check for Updates...", ""},
+        {"Help", "NDI\u00AE Licensing & Attribution...", ""},
+    };
+    for (const MenuItemSpec& spec : items) {
+        QAction* action = menuItem(window, spec.menu, QString::fromUtf8(spec.item));
+        ASSERT_NE(action, nullptr) << spec.menu << " > " << spec.item;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(spec.shortcut))) << spec.item;
+        EXPECT_TRUE(action->isEnabled()) << spec.item;
+    }
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions()) {
+        menus.append(menu->text());
+    }
+    EXPECT_EQ(menus, QStringList({"File", "Project", "Export", "Help"}));
+}
+
+TEST_F(DocumentWindowTest, OpensAtTheDefaultSizeWithTheEditedMarkerInItsTitle) {
+    DocumentWindow& window = openWindow(blankProject());
+    EXPECT_EQ(window.size(), QSize(1440, 900));
+    EXPECT_EQ(window.windowTitle(), "Untitled[*]");
+    EXPECT_FALSE(window.isWindowModified());
+    editProject(window);
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_EQ(window.document().project(), storedProject(window));
+}
+
+TEST_F(DocumentWindowTest, SaveAsWritesTheProjectAndReopeningGivesItBack) {
+    DocumentWindow& window = openWindow(exampleProject());
+    editProject(window);
+    const QString path = folder_.filePath("show.tvrn");
+    whenModal([&path](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->objectName(), "saveProjectDialog");
+        testing::chooseFile(files, path);
+    });
+    menuItem(window, "File", "Save As...")->trigger();
+
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(window.windowTitle(), "show.tvrn[*]");
+    DocumentController controller(updates_);
+    controller.openAtLaunch({path});
+    ASSERT_EQ(controller.windows().size(), 1);
+    DocumentWindow* reopened = controller.windows().first();
+    windows_.append(reopened);
+    EXPECT_EQ(reopened->document().project(), storedProject(window));
+    EXPECT_EQ(storedProject(*reopened).canvases.size(), 2);
+}
+
+TEST_F(DocumentWindowTest, SaveWritesToTheDocumentsOwnFile) {
+    const QString path = writeProjectFile(exampleProject(), "own.tvrn");
+    DocumentWindow& window = openWindow(exampleProject(), path);
+    editProject(window);
+    menuItem(window, "File", "Save")->trigger();
+    EXPECT_FALSE(window.isWindowModified());
+    const auto reread = ProjectDocument::readFile(path);
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(reread.value().project, storedProject(window));
+}
+
+TEST_F(DocumentWindowTest, AFailedSaveIsShownAndTheChangesStayUnsaved) {
+    DocumentWindow& window =
+        openWindow(exampleProject(), folder_.filePath("missing-folder/show.tvrn"));
+    editProject(window);
+    QString title;
+    whenModal([&title](QWidget* alert) {
+        title = alert->windowTitle();
+        press(alert, QMessageBox::Ok);
+    });
+    menuItem(window, "File", "Save")->trigger();
+    EXPECT_EQ(title, "Save Failed");
+    EXPECT_TRUE(window.isWindowModified());
+}
+
+TEST_F(DocumentWindowTest, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
+    DocumentWindow& window = openWindow(blankProject());
+    editProject(window);
+    QString question;
+    whenModal([&question](QWidget* dialog) {
+        question = qobject_cast<QMessageBox*>(dialog)->text();
+        press(dialog, QMessageBox::Cancel);
+    });
+    menuItem(window, "File", "Close Window")->trigger();
+    EXPECT_EQ(question,
+              QStringLiteral(
+                  "Do you want to save the changes made to \u201CUntitled\u201D before closing?"));
+    EXPECT_TRUE(window.isVisible());
+
+    whenModal([](QWidget* dialog) { press(dialog, QMessageBox::Discard); });
+    menuItem(window, "File", "Close Window")->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DocumentWindowTest, ClosingCanSaveTheChangesFirst) {
+    const QString path = writeProjectFile(blankProject(), "close.tvrn");
+    DocumentWindow& window = openWindow(ProjectDocument::readFile(path).value().project, path);
+    editProject(window);
+    const Project edited = storedProject(window);
+    whenModal([](QWidget* dialog) { press(dialog, QMessageBox::Save); });
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(ProjectDocument::readFile(path).value().project, edited);
+}
+
+TEST_F(DocumentWindowTest, ClosingWithoutChangesDoesNotAskAndStopsTheTick) {
+    DocumentWindow& window = openWindow(exampleProject());
+    DocumentSession& session = window.container().session();
+    EXPECT_TRUE(session.isFrameRefreshRunning());
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(session.isFrameRefreshRunning());
+    EXPECT_FALSE(session.isStarted());
+}
+
+TEST_F(DocumentWindowTest, LaunchWithoutFilesOpensOneBlankUntitledProject) {
+    DocumentController controller(updates_);
+    controller.openAtLaunch({});
+    ASSERT_EQ(controller.windows().size(), 1);
+    DocumentWindow* window = controller.windows().first();
+    windows_.append(window);
+    EXPECT_EQ(window->document().project().name, "Untitled Project");
+    EXPECT_FALSE(window->document().filePath());
+}
+
+TEST_F(DocumentWindowTest, AnUnreadableFileAtLaunchIsNamedAndTheOthersStillOpen) {
+    const QString good = writeProjectFile(exampleProject(), "good.tvrn");
+    const QString bad = folder_.filePath("bad.tvrn");
+    QFile broken(bad);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ not json");
+    broken.close();
+    QString text;
+    QString reason;
+    whenModal([&](QWidget* dialog) {
+        auto* alert = qobject_cast<QMessageBox*>(dialog);
+        text = alert->text();
+        reason = alert->informativeText();
+        press(alert, QMessageBox::Ok);
+    });
+    DocumentController controller(updates_);
+    controller.openAtLaunch({bad, good});
+    for (DocumentWindow* window : controller.windows()) {
+        windows_.append(window);
+    }
+    EXPECT_TRUE(text.contains(bad)) << text.toStdString();
+    EXPECT_EQ(reason, ProjectFile::decode("{ not json").error().description);
+    ASSERT_EQ(controller.windows().size(), 1);
+    EXPECT_EQ(controller.windows().first()->document().filePath(),
+              QFileInfo(good).absoluteFilePath());
+}
+
+TEST_F(DocumentWindowTest, QuitClosesEveryWindowAndStopsWhereTheUserCancels) {
+    DocumentController controller(updates_);
+    controller.openAtLaunch({});
+    DocumentWindow* first = controller.windows().first();
+    DocumentWindow* second = controller.newWindow();
+    windows_.append(first);
+    windows_.append(second);
+    editProject(*second);
+
+    whenModal([](QWidget* dialog) { press(dialog, QMessageBox::Cancel); });
+    menuItem(*first, "File", "Quit")->trigger();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+
+    whenModal([](QWidget* dialog) { press(dialog, QMessageBox::Discard); });
+    EXPECT_TRUE(controller.closeAll());
+    EXPECT_TRUE(controller.windows().isEmpty());
+}
+
+TEST_F(DocumentWindowTest, NewWindowOpensABlankProjectBesideTheOthers) {
+    DocumentController controller(updates_);
+    controller.openAtLaunch({});
+    DocumentWindow* first = controller.windows().first();
+    windows_.append(first);
+    menuItem(*first, "File", "New Window")->trigger();
+    ASSERT_EQ(controller.windows().size(), 2);
+    windows_.append(controller.windows().last());
+    EXPECT_EQ(controller.windows().last()->document().project().name, "Untitled Project");
+}
+
+}  // namespace
+}  // namespace tavorin

@@ -1,0 +1,78 @@
+// Takes the README's screenshots: the windows and sheets of the application, drawn as a user
+// sees them, saved as PNG files in the folder given as the only argument. Run it under a
+// display (for example xvfb-run); outputs are sent through the test stand-in of the NDI runtime.
+#include "app/document_container_view.h"
+#include "app/document_window.h"
+#include "app/update_checker.h"
+#include "store/ready_made_projects.h"
+#include "views/dark_theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+using tavorin::DocumentWindow;
+
+bool save(QWidget& widget, const QDir& folder, const QString& name) {
+    QTest::qWait(300);
+    const bool saved = widget.grab().save(folder.filePath(name));
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(folder.filePath(name)));
+    return saved;
+}
+
+QDialog* visibleSheet(DocumentWindow& window, const QString& objectName) {
+    for (QDialog* sheet : window.findChildren<QDialog*>(objectName)) {
+        if (sheet->isVisible()) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("TAVORIN_NDI_LIB_PATH", NDI_STANDIN_PATH);
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavorin"));
+    tavorin::DarkTheme::apply(application);
+    if (argc != 2 || !QDir().mkpath(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "usage: tavorin-screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    tavorin::UpdateChecker updates;
+    bool saved = true;
+
+    DocumentWindow sample(tavorin::ProjectDocument{tavorin::exampleProject()},
+                          QStringLiteral("/home/show/Tour A.tvrn"), updates);
+    sample.setAttribute(Qt::WA_DeleteOnClose, false);
+    sample.show();
+    saved &= save(sample, folder, QStringLiteral("sample-project.png"));
+
+    sample.container().requestPreviewReport();
+    saved &= save(*visibleSheet(sample, QStringLiteral("reportPreviewSheet")), folder,
+                  QStringLiteral("report-preview.png"));
+    visibleSheet(sample, QStringLiteral("reportPreviewSheet"))->close();
+
+    DocumentWindow stress(tavorin::ProjectDocument{tavorin::stressTestProject(4, 12, 8)},
+                          QStringLiteral("/home/show/Stress Test.tvrn"), updates);
+    stress.setAttribute(Qt::WA_DeleteOnClose, false);
+    stress.show();
+    stress.findChild<QPushButton*>(QStringLiteral("allLiveButton"))->click();
+    QTest::qWait(4000);  // the engines report their frame counts
+    saved &= save(stress, folder, QStringLiteral("stress-test-live.png"));
+
+    stress.findChild<QPushButton*>(QStringLiteral("stopAllButton"))->click();
+    stress.findChild<QAbstractButton*>(QStringLiteral("attributionButton"))->click();
+    saved &= save(*visibleSheet(stress, QStringLiteral("ndiLicensingSheet")), folder,
+                  QStringLiteral("ndi-attribution.png"));
+    return saved ? 0 : 1;
+}
