@@ -59,7 +59,7 @@ QWidget* NDILicensingView::makeCards() {
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(20);
     stack->addWidget(new NoticeCard(
-        QStringLiteral("shield.checkered"), DarkTheme::blue(), QStringLiteral("Trademark Notice"),
+        QStringLiteral("shield.checkered"), DarkTheme::accent(), QStringLiteral("Trademark Notice"),
         {kTrademark,
          QStringLiteral(
              "Tavorin utilises NDI\u00AE technology for network video input and output. "

@@ -83,10 +83,6 @@ QColor cyan() {
     return QColor(100, 210, 255);
 }
 
-QColor blue() {
-    return QColor(10, 132, 255);
-}
-
 QColor white(double opacity) {
     QColor colour(Qt::white);
     colour.setAlphaF(static_cast<float>(opacity));

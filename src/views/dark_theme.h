@@ -21,7 +21,6 @@ QColor yellow();
 QColor orange();
 QColor purple();
 QColor cyan();
-QColor blue();
 // White at the given opacity (0 … 1), the faint text and line colour of the dark views.
 QColor white(double opacity);
 
