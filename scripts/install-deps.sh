@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2
   clang-14 libclang-rt-14-dev
   xvfb xauth
+  ccache
 )
 
 missing=()

@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+source scripts/cmake-launcher.sh
 
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DTAVORIN_WERROR=ON "$@"
+    cmake -S . -B "$dir" -G Ninja -DTAVORIN_WERROR=ON "${CMAKE_LAUNCHER_ARGS[@]}" "$@"
     cmake --build "$dir"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --timeout 300 -j2
 }

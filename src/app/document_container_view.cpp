@@ -24,7 +24,7 @@ DocumentContainerView::DocumentContainerView(OpenDocument& document, DocumentSav
       sheets_(*this),
       fileActions_(makeFileActions()),
       commandActions_(makeCommandActions()),
-      ownNdiOutputNames_(tavorin::ownNdiOutputNames(session_.store().project())) {
+      ownNDIOutputNames_(tavorin::ownNDIOutputNames(session_.store().project())) {
     setObjectName(QStringLiteral("documentContainer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,7 +51,7 @@ ProjectFileActions DocumentContainerView::makeFileActions() {
 
 QHash<QString, std::function<void()>> DocumentContainerView::makeCommandActions() {
     return {
-        {TavorinCommands::showNDILicensing, [this] { sheets_.showNdiLicensing(); }},
+        {TavorinCommands::showNDILicensing, [this] { sheets_.showNDILicensing(); }},
         {TavorinCommands::menuImportProject, fileActions_.importProject},
         {TavorinCommands::menuLoadSample, fileActions_.loadSample},
         {TavorinCommands::menuResetBlank, fileActions_.resetBlank},
@@ -89,7 +89,7 @@ void DocumentContainerView::followDocument() {
 
 void DocumentContainerView::followStore() {
     const Project& project = session_.store().project();
-    ownNdiOutputNames_ = tavorin::ownNdiOutputNames(project);
+    ownNDIOutputNames_ = tavorin::ownNDIOutputNames(project);
     if (project != document_.project()) {
         document_.setProject(project);
     }

@@ -32,7 +32,7 @@ public:
     ContentView& content() const { return *content_; }
     const ProjectFileActions& fileActions() const { return fileActions_; }
     // The names of the project's own NDI outputs, for discovery to leave out.
-    const QSet<QString>& ownNdiOutputNames() const { return ownNdiOutputNames_; }
+    const QSet<QString>& ownNDIOutputNames() const { return ownNDIOutputNames_; }
 
     void requestExportCurrent();
     void requestExportReport();
@@ -66,7 +66,7 @@ private:
     WindowSheets sheets_;
     ProjectFileActions fileActions_;
     QHash<QString, std::function<void()>> commandActions_;
-    QSet<QString> ownNdiOutputNames_;
+    QSet<QString> ownNDIOutputNames_;
 };
 
 }  // namespace tavorin

@@ -21,7 +21,7 @@ QFont sized(const QFont& base, int pixels, QFont::Weight weight) {
 
 }  // namespace
 
-LinkRow::LinkRow(NdiLink link, QWidget* parent) : QAbstractButton(parent), link_(std::move(link)) {
+LinkRow::LinkRow(NDILink link, QWidget* parent) : QAbstractButton(parent), link_(std::move(link)) {
     setObjectName(QStringLiteral("linkRow"));
     setText(link_.title);
     setAccessibleName(link_.title);

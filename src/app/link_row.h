@@ -12,16 +12,16 @@ class LinkRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit LinkRow(NdiLink link, QWidget* parent = nullptr);
+    explicit LinkRow(NDILink link, QWidget* parent = nullptr);
 
-    const NdiLink& link() const { return link_; }
+    const NDILink& link() const { return link_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    NdiLink link_;
+    NDILink link_;
 };
 
 }  // namespace tavorin

@@ -93,7 +93,7 @@ QWidget* NDILicensingView::makeCards() {
 NoticeCard* NDILicensingView::makeLinksCard() {
     auto* card = new NoticeCard(QStringLiteral("link"), DarkTheme::cyan(),
                                 QStringLiteral("Required Links"), {});
-    for (const NdiLink& link : NdiLink::required()) {
+    for (const NDILink& link : NDILink::required()) {
         card->addRow(new LinkRow(link));
     }
     return card;

@@ -2,7 +2,7 @@
 
 namespace tavorin {
 
-QString NdiLink::displayForm() const {
+QString NDILink::displayForm() const {
     QString path = url.path();
     while (path.endsWith(u'/')) {
         path.chop(1);
@@ -10,7 +10,7 @@ QString NdiLink::displayForm() const {
     return url.host() + path;
 }
 
-QList<NdiLink> NdiLink::required() {
+QList<NDILink> NDILink::required() {
     return {
         {QStringLiteral("NDI Website"), QUrl(QStringLiteral("https://ndi.video/"))},
         {QStringLiteral("NDI Tools Download"), QUrl(QStringLiteral("https://ndi.video/tools/"))},

@@ -7,7 +7,7 @@
 namespace tavorin {
 
 // One link of the NDI attribution sheet.
-struct NdiLink {
+struct NDILink {
     QString title;
     QUrl url;
 
@@ -15,7 +15,7 @@ struct NdiLink {
     QString displayForm() const;
 
     // "NDI Website", "NDI Tools Download" and "Vizrt NDI AB", with the vendor's addresses.
-    static QList<NdiLink> required();
+    static QList<NDILink> required();
 };
 
 }  // namespace tavorin

@@ -2,7 +2,7 @@
 
 namespace tavorin {
 
-QSet<QString> ownNdiOutputNames(const Project& project) {
+QSet<QString> ownNDIOutputNames(const Project& project) {
     QSet<QString> names;
     for (const Output& output : project.outputs) {
         if (output.type == OutputType::ndiOutput) {

@@ -9,6 +9,6 @@ namespace tavorin {
 
 // The names of the project's NDI outputs: the senders this window runs itself, which
 // discovery leaves out of the detected sources.
-QSet<QString> ownNdiOutputNames(const Project& project);
+QSet<QString> ownNDIOutputNames(const Project& project);
 
 }  // namespace tavorin

@@ -111,7 +111,7 @@ void WindowSheets::showReportPreview(const ProjectReport& report, std::function<
     present(reportPreview_, sheet);
 }
 
-void WindowSheets::showNdiLicensing() {
+void WindowSheets::showNDILicensing() {
     auto* view = new NDILicensingView;
     QDialog* sheet = sheetAround(window_, view, QStringLiteral("ndiLicensingSheet"),
                                  QStringLiteral("NDI\u00AE Licensing & Attribution"));

@@ -29,7 +29,7 @@ public:
     // The "Import Failed" alert with the error's description.
     void showImportFailed(const QString& message);
     void showReportPreview(const ProjectReport& report, std::function<void()> onExport);
-    void showNdiLicensing();
+    void showNDILicensing();
 
 private:
     using Writer = std::function<std::optional<Error>(const QString& path)>;

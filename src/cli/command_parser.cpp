@@ -1,4 +1,4 @@
-#include "command_parser.h"
+#include "cli/command_parser.h"
 
 namespace tavorin::cli {
 

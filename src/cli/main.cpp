@@ -1,7 +1,7 @@
-#include "cli_io.h"
-#include "play_command.h"
-#include "project_commands.h"
-#include "render_commands.h"
+#include "cli/cli_io.h"
+#include "cli/play_command.h"
+#include "cli/project_commands.h"
+#include "cli/render_commands.h"
 
 #include <QGuiApplication>
 

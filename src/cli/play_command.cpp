@@ -1,9 +1,9 @@
-#include "play_command.h"
+#include "cli/play_command.h"
 
-#include "cli_io.h"
-#include "command_parser.h"
+#include "cli/cli_io.h"
+#include "cli/command_parser.h"
 #include "session/document_session.h"
-#include "termination_signals.h"
+#include "cli/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "project_commands.h"
+#include "cli/project_commands.h"
 
-#include "cli_io.h"
-#include "command_parser.h"
+#include "cli/cli_io.h"
+#include "cli/command_parser.h"
 #include "model/project_file.h"
 #include "model/project_integrity_check.h"
 #include "store/project_report.h"

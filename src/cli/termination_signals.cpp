@@ -1,4 +1,4 @@
-#include "termination_signals.h"
+#include "cli/termination_signals.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "date_coding.h"
+#include "model/date_coding.h"
 
 #include <QTimeZone>
 

@@ -1,4 +1,4 @@
-#include "document_file.h"
+#include "model/document_file.h"
 
 #include <QFile>
 #include <QFileInfo>

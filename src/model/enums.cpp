@@ -1,4 +1,4 @@
-#include "enums.h"
+#include "model/enums.h"
 
 namespace tavorin {
 

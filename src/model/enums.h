@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enum_traits.h"
+#include "model/enum_traits.h"
 
 #include <QString>
 

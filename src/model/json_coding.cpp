@@ -1,4 +1,4 @@
-#include "json_coding.h"
+#include "model/json_coding.h"
 
 #include <array>
 #include <cmath>

@@ -19,11 +19,11 @@
 // QUuid (upper-case 8-4-4-4-12), QDateTime (DateCoding), QByteArray (standard Base64),
 // enumerations with EnumTraits (raw value), records with a describe(), QList of any of these.
 
-#include "date_coding.h"
-#include "enum_traits.h"
-#include "json_reader.h"
-#include "json_writer.h"
-#include "result.h"
+#include "model/date_coding.h"
+#include "model/enum_traits.h"
+#include "model/json_reader.h"
+#include "model/json_writer.h"
+#include "model/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -11,7 +11,7 @@
 // that fits in 64 bits is an integer, every other one a double (overflow to infinity fails,
 // underflow gives zero). Nesting is limited to kMaxDepth levels.
 
-#include "result.h"
+#include "model/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

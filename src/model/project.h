@@ -1,11 +1,11 @@
 #pragma once
 
-#include "canvas.h"
-#include "canvas_output_route.h"
-#include "mapping.h"
-#include "output.h"
-#include "source.h"
-#include "wall_split.h"
+#include "model/canvas.h"
+#include "model/canvas_output_route.h"
+#include "model/mapping.h"
+#include "model/output.h"
+#include "model/source.h"
+#include "model/wall_split.h"
 
 #include <QDateTime>
 #include <QList>

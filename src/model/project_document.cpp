@@ -1,6 +1,6 @@
-#include "project_document.h"
+#include "model/project_document.h"
 
-#include "document_file.h"
+#include "model/document_file.h"
 
 namespace tavorin {
 

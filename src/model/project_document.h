@@ -1,8 +1,8 @@
 #pragma once
 
-#include "project.h"
-#include "project_file.h"
-#include "result.h"
+#include "model/project.h"
+#include "model/project_file.h"
+#include "model/result.h"
 
 #include <QByteArray>
 #include <QStringList>

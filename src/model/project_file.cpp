@@ -1,6 +1,6 @@
-#include "project_file.h"
+#include "model/project_file.h"
 
-#include "project_json.h"
+#include "model/project_json.h"
 
 namespace tavorin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "project.h"
-#include "result.h"
+#include "model/project.h"
+#include "model/result.h"
 
 #include <QByteArray>
 #include <QString>

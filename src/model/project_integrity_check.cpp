@@ -1,6 +1,6 @@
-#include "project_integrity_check.h"
+#include "model/project_integrity_check.h"
 
-#include "project_file.h"
+#include "model/project_file.h"
 
 namespace tavorin {
 

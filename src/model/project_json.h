@@ -3,8 +3,8 @@
 // The key tables of the project file: one describe() per record, used for writing and reading
 // (see json_coding.h). The report reuses the geometry and provider records.
 
-#include "json_coding.h"
-#include "project.h"
+#include "model/json_coding.h"
+#include "model/project.h"
 
 namespace tavorin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pixel_geometry.h"
+#include "model/pixel_geometry.h"
 
 #include <QList>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OutputEngines/ndi_loader.h"
-#include "OutputEngines/ndi_output_service.h"
+#include "outputs/ndi_loader.h"
+#include "outputs/ndi_output_service.h"
 #include "capture/source_capture_service.h"
 #include "model/project.h"
 #include "render/output_render_context.h"

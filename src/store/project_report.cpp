@@ -1,4 +1,4 @@
-#include "project_report.h"
+#include "store/project_report.h"
 
 #include "model/document_file.h"
 #include "model/project_json.h"

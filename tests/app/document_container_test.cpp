@@ -245,15 +245,15 @@ TEST_F(DocumentContainerTest, CheckForUpdatesTellsTheVersionOnceStarted) {
     EXPECT_EQ(alert->text(), UpdateChecker::message());
 }
 
-TEST_F(DocumentContainerTest, OwnNdiOutputNamesFollowTheOutputs) {
+TEST_F(DocumentContainerTest, OwnNDIOutputNamesFollowTheOutputs) {
     DocumentWindow& window = openWindow(stressTestProject(1, 1, 2));
     DocumentContainerView& container = window.container();
-    EXPECT_EQ(container.ownNdiOutputNames(), QSet<QString>({"Output 1", "Output 2"}));
+    EXPECT_EQ(container.ownNDIOutputNames(), QSet<QString>({"Output 1", "Output 2"}));
     ProjectStore& store = container.session().store();
     Project renamed = store.project();
     renamed.outputs[0].name = "Stage Left";
     store.setProject(renamed);
-    EXPECT_EQ(container.ownNdiOutputNames(), QSet<QString>({"Stage Left", "Output 2"}));
+    EXPECT_EQ(container.ownNDIOutputNames(), QSet<QString>({"Stage Left", "Output 2"}));
 }
 
 TEST_F(DocumentContainerTest, TheDocumentFollowsTheStoreAndTheStoreTheDocument) {

@@ -10,31 +10,31 @@ namespace {
 
 using testing::makeOutput;
 
-TEST(OwnNdiOutputNames, AreTheNamesOfTheNdiOutputsOnly) {
+TEST(OwnNDIOutputNames, AreTheNamesOfTheNDIOutputsOnly) {
     Project project =
         testing::projectWithOutputs({makeOutput("Stage Left", OutputType::ndiOutput, true, false),
                                      makeOutput("Stage Left", OutputType::ndiOutput, true, true),
                                      makeOutput("SDI A", OutputType::sdiOutput, true, true)});
-    EXPECT_EQ(ownNdiOutputNames(project), QSet<QString>{"Stage Left"});
+    EXPECT_EQ(ownNDIOutputNames(project), QSet<QString>{"Stage Left"});
 }
 
-TEST(NdiLinks, AreTheThreeRequiredLinksOnTheVendorsSites) {
-    const QList<NdiLink> links = NdiLink::required();
+TEST(NDILinks, AreTheThreeRequiredLinksOnTheVendorsSites) {
+    const QList<NDILink> links = NDILink::required();
     ASSERT_EQ(links.size(), 3);
     EXPECT_EQ(links[0].title, "NDI Website");
     EXPECT_EQ(links[0].url, QUrl("https://ndi.video/"));
     EXPECT_EQ(links[1].title, "NDI Tools Download");
     EXPECT_EQ(links[1].url, QUrl("https://ndi.video/tools/"));
     EXPECT_EQ(links[2].title, "Vizrt NDI AB");
-    for (const NdiLink& link : links) {
+    for (const NDILink& link : links) {
         EXPECT_EQ(link.url.scheme(), "https");
     }
 }
 
-TEST(NdiLinks, DisplayFormIsHostAndPathWithoutTheScheme) {
-    EXPECT_EQ(NdiLink::required()[0].displayForm(), "ndi.video");
-    EXPECT_EQ(NdiLink::required()[1].displayForm(), "ndi.video/tools");
-    EXPECT_EQ(NdiLink::required()[2].displayForm(), "www.vizrt.com");
+TEST(NDILinks, DisplayFormIsHostAndPathWithoutTheScheme) {
+    EXPECT_EQ(NDILink::required()[0].displayForm(), "ndi.video");
+    EXPECT_EQ(NDILink::required()[1].displayForm(), "ndi.video/tools");
+    EXPECT_EQ(NDILink::required()[2].displayForm(), "www.vizrt.com");
 }
 
 TEST(UpdateChecker, TellsTheRunningVersionAndWhereUpdatesComeFrom) {

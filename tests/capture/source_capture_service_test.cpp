@@ -33,18 +33,18 @@ qint64 frameKey(const SourceCaptureService& service, const Source& source) {
 
 TEST(SourceCaptureService, DrawsAFrameForEveryPlaceholderSource) {
     const Source placeholder = placeholderSource();
-    Source markedNdi = ndiSource();
-    markedNdi.isPlaceholder = true;
+    Source markedNDI = ndiSource();
+    markedNDI.isPlaceholder = true;
     const Source live = ndiSource();
     SourceCaptureService service;
-    service.syncSources({placeholder, markedNdi, live});
+    service.syncSources({placeholder, markedNDI, live});
 
     ASSERT_TRUE(service.frames().contains(placeholder.id));
     const QImage frame = service.frames().value(placeholder.id);
     EXPECT_EQ(frame.size(), QSize(16, 8));
     EXPECT_EQ(frame.pixel(3, 3), qRgb(255, 0, 0));
     EXPECT_EQ(service.placeholderCache().value(placeholder.id).cacheKey(), frame.cacheKey());
-    EXPECT_TRUE(service.frames().contains(markedNdi.id));
+    EXPECT_TRUE(service.frames().contains(markedNDI.id));
     EXPECT_FALSE(service.frames().contains(live.id));
     EXPECT_EQ(service.trackedSources().size(), 3);
     EXPECT_EQ(service.trackedSources().value(live.id), live);

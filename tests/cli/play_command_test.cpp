@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kGenerousMs = 30000;
 
-Output liveNdiOutput(const QString& name) {
+Output liveNDIOutput(const QString& name) {
     Output output;
     output.id = QUuid::createUuid();
     output.name = name;
@@ -30,12 +30,12 @@ Project playableProject() {
     project.name = QStringLiteral("Show");
     project.createdAt = QDateTime::fromSecsSinceEpoch(1735000000, Qt::UTC);
     project.updatedAt = project.createdAt;
-    Output offAir = liveNdiOutput(QStringLiteral("Off Air"));
+    Output offAir = liveNDIOutput(QStringLiteral("Off Air"));
     offAir.isLive = false;
-    Output sdi = liveNdiOutput(QStringLiteral("SDI A"));
+    Output sdi = liveNDIOutput(QStringLiteral("SDI A"));
     sdi.type = OutputType::sdiOutput;
-    project.outputs = {liveNdiOutput(QStringLiteral("Output 1")),
-                       liveNdiOutput(QStringLiteral("Output 2")), offAir, sdi};
+    project.outputs = {liveNDIOutput(QStringLiteral("Output 1")),
+                       liveNDIOutput(QStringLiteral("Output 2")), offAir, sdi};
     return project;
 }
 
@@ -101,7 +101,7 @@ TEST_F(PlayCommandTest, StopsCleanlyOnSigterm) {
     expectCleanExit();
 }
 
-TEST_F(PlayCommandTest, WithoutNdiRuntimeShowsTheLoadersError) {
+TEST_F(PlayCommandTest, WithoutNDIRuntimeShowsTheLoadersError) {
     startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")},
                 log_.folder() + QStringLiteral("/missing/libndi.so.6"));
     expectCleanExit();

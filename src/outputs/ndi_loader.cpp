@@ -1,4 +1,4 @@
-#include "OutputEngines/ndi_loader.h"
+#include "outputs/ndi_loader.h"
 
 #include "diagnostics/tv_log.h"
 

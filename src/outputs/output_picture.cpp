@@ -1,4 +1,4 @@
-#include "OutputEngines/output_picture.h"
+#include "outputs/output_picture.h"
 
 namespace tavorin {
 

@@ -1,6 +1,6 @@
-#include "OutputEngines/ndi_output_service.h"
+#include "outputs/ndi_output_service.h"
 
-#include "OutputEngines/ndi_output_session.h"
+#include "outputs/ndi_output_session.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "OutputEngines/session_thread.h"
+#include "outputs/session_thread.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "OutputEngines/ndi_output_session.h"
+#include "outputs/ndi_output_session.h"
 
 #include "diagnostics/tv_log.h"
 

@@ -1,4 +1,4 @@
-#include "OutputEngines/composite_frame_cache.h"
+#include "outputs/composite_frame_cache.h"
 
 #include "render/bgra_pixels.h"
 #include "render/raster_size.h"

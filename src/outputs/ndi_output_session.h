@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OutputEngines/composite_frame_cache.h"
-#include "OutputEngines/ndi_loader.h"
-#include "OutputEngines/output_picture.h"
+#include "outputs/composite_frame_cache.h"
+#include "outputs/ndi_loader.h"
+#include "outputs/output_picture.h"
 #include "model/output.h"
 #include "render/output_engine_status.h"
 #include "render/output_render_context.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputEngines/ndi_types.h"
+#include "outputs/ndi_types.h"
 
 #include <QString>
 #include <QStringList>

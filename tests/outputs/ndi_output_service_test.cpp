@@ -1,4 +1,4 @@
-#include "OutputEngines/ndi_output_service.h"
+#include "outputs/ndi_output_service.h"
 #include "render/render_test_support.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -317,7 +317,7 @@ TEST_F(NDIOutputServiceTest, TakingAnOutputOffLiveRemovesItsSessionAndStatusAtOn
     EXPECT_TRUE(service_->statusByOutputId().isEmpty());
 }
 
-TEST_F(NDIOutputServiceTest, OnlyEnabledLiveNdiOutputsGetSessions) {
+TEST_F(NDIOutputServiceTest, OnlyEnabledLiveNDIOutputsGetSessions) {
     Output notLive = ndiOutput(QStringLiteral("Not live"));
     notLive.isLive = false;
     Output disabled = ndiOutput(QStringLiteral("Disabled"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputEngines/output_picture.h"
+#include "outputs/output_picture.h"
 #include "render/bgra_buffer.h"
 #include "render/canvas_renderer.h"
 #include "render/output_render_context.h"

@@ -1,5 +1,5 @@
-#include "OutputEngines/composite_frame_cache.h"
-#include "OutputEngines/output_picture.h"
+#include "outputs/composite_frame_cache.h"
+#include "outputs/output_picture.h"
 #include "render/render_test_support.h"
 
 #include <gtest/gtest.h>
