@@ -1,5 +1,6 @@
 #include "app/output_status_bar.h"
 #include "app/content_view.h"
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/output_status_card.h"
 #include "output_status_test_projects.h"
@@ -18,7 +19,7 @@ using testing::makeOutput;
 class OutputStatusBarTest : public testing::WindowTest {
 protected:
     static OutputStatusBar& bar(DocumentWindow& window) {
-        return window.container().content().statusBar();
+        return window.view().content().statusBar();
     }
     static void press(DocumentWindow& window, const char* name) {
         window.findChild<QPushButton*>(name)->click();
@@ -86,7 +87,7 @@ TEST_F(OutputStatusBarTest, EngineErrorsAreCountedInRed) {
     DocumentWindow& window = openWindow(testing::projectWithOutputs({ndi}));
     OutputStatusTables tables;
     tables.ndi.insert(ndi.id, {ndi.id, OutputEngineState::error, "Sender failed", {}, {}});
-    window.container().content().setOutputStatuses(tables);
+    window.view().content().setOutputStatuses(tables);
     auto* errors = window.findChild<QLabel*>("errorSummary");
     EXPECT_TRUE(errors->isVisible());
     EXPECT_TRUE(errors->text().endsWith("1 error"));
