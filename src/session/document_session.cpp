@@ -4,8 +4,10 @@
 
 namespace tavorin {
 
-DocumentSession::DocumentSession(Project project, const NDILoader& ndiLibrary, QObject* parent)
-    : QObject(parent), store_(std::move(project)), ndiOutputs_(ndiLibrary) {
+DocumentSession::DocumentSession(Project project,
+                                 std::unique_ptr<OutputEngineRegistry> outputEngines,
+                                 QObject* parent)
+    : QObject(parent), store_(std::move(project)), outputEngines_(std::move(outputEngines)) {
     frameRefreshTimer_.setTimerType(Qt::PreciseTimer);
     frameRefreshTimer_.setInterval(kFrameRefreshIntervalMs);
     connect(&frameRefreshTimer_, &QTimer::timeout, this, &DocumentSession::refreshFrames);
@@ -23,7 +25,7 @@ void DocumentSession::start() {
     isStarted_ = true;
     lastSeenProject_ = store_.project();
     sourceCapture_.syncSources(lastSeenProject_.sources);
-    ndiOutputs_.syncWithContext(lastSeenProject_.outputs, buildRenderContext());
+    outputEngines_->syncWithContext(lastSeenProject_.outputs, buildRenderContext());
     startFrameRefreshTimer();
 }
 
@@ -51,7 +53,7 @@ void DocumentSession::stopFrameRefreshTimer() {
 }
 
 void DocumentSession::refreshFrames() {
-    ndiOutputs_.updateRenderContext(buildRenderContext());
+    outputEngines_->updateRenderContext(buildRenderContext());
 }
 
 // Capture follows first, so that the context handed to the outputs holds the new sources'
@@ -67,9 +69,9 @@ void DocumentSession::followProjectChange() {
         sourceCapture_.syncSources(project.sources);
     }
     if (change.outputs) {
-        ndiOutputs_.syncWithContext(project.outputs, buildRenderContext());
+        outputEngines_->syncWithContext(project.outputs, buildRenderContext());
     } else if (change.sources || change.drawing) {
-        ndiOutputs_.updateRenderContext(buildRenderContext());
+        outputEngines_->updateRenderContext(buildRenderContext());
     }
 }
 
