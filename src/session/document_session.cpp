@@ -1,13 +1,17 @@
 #include "session/document_session.h"
 
+#include "capture/render_context_builder.h"
 #include "session/project_change.h"
 
 namespace tavorin {
 
 DocumentSession::DocumentSession(Project project,
                                  std::unique_ptr<OutputEngineRegistry> outputEngines,
-                                 QObject* parent)
-    : QObject(parent), store_(std::move(project)), outputEngines_(std::move(outputEngines)) {
+                                 std::unique_ptr<CaptureRegistry> captureBackends, QObject* parent)
+    : QObject(parent),
+      store_(std::move(project)),
+      sourceCapture_(std::move(captureBackends)),
+      outputEngines_(std::move(outputEngines)) {
     frameRefreshTimer_.setTimerType(Qt::PreciseTimer);
     frameRefreshTimer_.setInterval(kFrameRefreshIntervalMs);
     connect(&frameRefreshTimer_, &QTimer::timeout, this, &DocumentSession::refreshFrames);
@@ -39,9 +43,7 @@ void DocumentSession::shutdown() {
 }
 
 OutputRenderContext DocumentSession::buildRenderContext() const {
-    const Project& project = store_.project();
-    return {project.canvases, project.mappings, project.sources, project.routes,
-            sourceCapture_.frames()};
+    return RenderContextBuilder::build(store_.project(), sourceCapture_.frames());
 }
 
 void DocumentSession::startFrameRefreshTimer() {
@@ -53,6 +55,7 @@ void DocumentSession::stopFrameRefreshTimer() {
 }
 
 void DocumentSession::refreshFrames() {
+    sourceCapture_.readSlots();
     outputEngines_->updateRenderContext(buildRenderContext());
 }
 

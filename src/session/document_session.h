@@ -14,10 +14,10 @@
 namespace tavorin {
 
 // Everything a document window owns and runs apart from its views: the project store, the
-// source capture service and the output engines, the frame-refresh tick that hands the outputs
-// a fresh render context 30 times a second, and the wiring that keeps capture and outputs in
-// step with the store's project. The desktop window owns one per open document; the
-// command-line player runs one without a window. Lives on the main thread.
+// source capture service and the output engines, the frame-refresh tick that reads the capture
+// slots and hands the outputs a fresh render context 30 times a second, and the wiring that
+// keeps capture and outputs in step with the store's project. The desktop window owns one per
+// open document; the command-line player runs one without a window. Lives on the main thread.
 class DocumentSession : public QObject {
     Q_OBJECT
 
@@ -27,6 +27,7 @@ public:
     explicit DocumentSession(
         Project project,
         std::unique_ptr<OutputEngineRegistry> outputEngines = OutputEngineRegistry::standard(),
+        std::unique_ptr<CaptureRegistry> captureBackends = CaptureRegistry::standard(),
         QObject* parent = nullptr);
     // Shuts down, then stops every output and joins its thread.
     ~DocumentSession() override;

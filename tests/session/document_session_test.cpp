@@ -1,4 +1,5 @@
 #include "session/document_session.h"
+#include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/output_engines.h"
@@ -217,6 +218,24 @@ TEST_F(DocumentSessionTest, ShutdownStopsTheTickAndCaptureAndDestructionStopsThe
 
     session_.reset();
     EXPECT_FALSE(probe_.senders()[0].isAlive);
+}
+
+TEST_F(DocumentSessionTest, FramesFromABackendThreadReachTheOutputsPixels) {
+    auto capture = CaptureRegistry::standard();
+    auto camera = std::make_unique<test::ColourCaptureBackend>(SourceType::camera);
+    test::ColourCaptureBackend* backend = camera.get();
+    capture->add(std::move(camera));
+    backend->setColour(qRgba(0, 255, 0, 255));
+    Project project = wallProject();
+    project.sources[0].type = SourceType::camera;
+    project.sources[0].isPlaceholder = false;
+    session_ =
+        std::make_unique<DocumentSession>(project, test::ndiEngines(loader_), std::move(capture));
+
+    session_->start();
+    ASSERT_TRUE(waitUntil([&] { return showsOnly(kGreen); }));
+    backend->setColour(qRgba(0, 0, 255, 255));
+    EXPECT_TRUE(waitUntil([&] { return showsOnly(kBlue); }));
 }
 
 }  // namespace
