@@ -59,7 +59,7 @@ void printStatuses(const QList<Output>& outputs, const DocumentSession& session)
         printLine(statusLine(
             output, status == statuses.constEnd() ? std::nullopt : std::optional(*status)));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
 }
 
 // Runs until a termination signal or the end of the duration. Leaving stops the tick and
@@ -108,8 +108,8 @@ int runPlay(const QStringList& args) {
         durationMs = parseDurationMs(parser.value(QStringLiteral("duration")));
         if (!durationMs) {
             return fail(QStringLiteral("play: --duration needs a number of seconds greater than "
-                                       "0, not \"%1\"")
-                            .arg(parser.value(QStringLiteral("duration"))));
+                                       "0, not %1")
+                            .arg(quoted(parser.value(QStringLiteral("duration")))));
         }
     }
     auto project = readProject(parser.positional(0));
