@@ -17,8 +17,8 @@ DocumentContainerView::DocumentContainerView(DocumentContainer& container, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
-    connect(&container_.session().ndiOutputs(), &NDIOutputService::statusByOutputIdChanged, this,
-            &DocumentContainerView::publishOutputStatuses);
+    connect(&container_.session().outputEngines(), &OutputEngineRegistry::statusByOutputIdChanged,
+            this, &DocumentContainerView::publishOutputStatuses);
 }
 
 void DocumentContainerView::showEvent(QShowEvent* event) {
@@ -29,7 +29,7 @@ void DocumentContainerView::showEvent(QShowEvent* event) {
 }
 
 void DocumentContainerView::publishOutputStatuses() {
-    content_->setOutputStatuses({{}, container_.session().ndiOutputs().statusByOutputId(), {}});
+    content_->setOutputStatuses(container_.session().outputEngines().statusByOutputId());
 }
 
 }  // namespace tavorin
