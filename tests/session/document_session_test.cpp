@@ -13,7 +13,9 @@
 namespace tavorin {
 namespace {
 
-using test::waitUntil;
+using testing::TemporaryLog;
+
+using testing::waitUntil;
 
 using Bgra = std::array<std::uint8_t, 4>;
 const Bgra kRed{0, 0, 255, 255};
@@ -72,7 +74,7 @@ Project wallProject() {
     return project;
 }
 
-class DocumentSessionTest : public testing::Test {
+class DocumentSessionTest : public ::testing::Test {
 protected:
     DocumentSessionTest() : session_(std::make_unique<DocumentSession>(wallProject(), loader_)) {}
 
