@@ -3,6 +3,7 @@
 #include "outputs/composite_frame_cache.h"
 #include "outputs/output_picture.h"
 #include "capture/placeholder_renderer.h"
+#include "capture/render_context_builder.h"
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
 #include "render/canvas_renderer.h"
@@ -63,27 +64,6 @@ Result<Record> findRecord(const QList<Record>& records, const QString& key, cons
                            .arg(kind, quoted(key))};
 }
 
-bool isPlaceholder(const Source& source) {
-    return source.type == SourceType::placeholder || source.isPlaceholder;
-}
-
-// The project as the outputs see it, without live capture: placeholder sources show their
-// pattern and every other source the renderer's empty box.
-OutputRenderContext contextWithPlaceholders(const Project& project) {
-    OutputRenderContext context{
-        project.canvases, project.mappings, project.sources, project.routes, {}};
-    const PlaceholderRenderer placeholders;
-    for (const Source& source : project.sources) {
-        if (!isPlaceholder(source)) {
-            continue;
-        }
-        if (std::optional<QImage> picture = placeholders.renderPlaceholder(source)) {
-            context.sourceFrames.insert(source.id, *picture);
-        }
-    }
-    return context;
-}
-
 int writePng(const QImage& image, const QString& path) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -106,7 +86,7 @@ Result<QImage> outputPicture(const Project& project, const QString& key,
     if (!output) {
         return output.error();
     }
-    const OutputRenderContext context = contextWithPlaceholders(project);
+    const OutputRenderContext context = RenderContextBuilder::withPlaceholders(project);
     const PixelSize target = size.value_or(outputTargetSize(output.value()));
     ScaledFrameCache scaledFrames;
     const CompositeFrameCache::Frame frame = CompositeFrameCache().frame(
@@ -132,7 +112,7 @@ Result<QImage> canvasPicture(const Project& project, const QString& key,
                          .arg(quoted(canvas.value().name))};
     }
     const CanvasRenderer::RenderInput input =
-        contextWithPlaceholders(project).renderInput(canvas.value(), target);
+        RenderContextBuilder::withPlaceholders(project).renderInput(canvas.value(), target);
     const std::optional<QImage> image =
         CanvasRenderer().renderImage(input, int(target.w), int(target.h));
     if (!image) {

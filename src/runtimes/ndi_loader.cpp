@@ -1,4 +1,4 @@
-#include "outputs/ndi_loader.h"
+#include "runtimes/ndi_loader.h"
 
 #include "diagnostics/platform_log.h"
 #include "diagnostics/tv_log.h"
