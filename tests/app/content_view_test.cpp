@@ -4,9 +4,9 @@
 #include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/open_document.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 #include "store/ready_made_projects.h"
-#include "window_test_fixture.h"
+#include "support/window_test_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -7,7 +7,7 @@
 #include "app/tavorin_commands.h"
 #include "store/ready_made_projects.h"
 #include "views/project_report_preview_view.h"
-#include "window_test_fixture.h"
+#include "support/window_test_fixture.h"
 
 #include <QDialog>
 #include <QFileDialog>

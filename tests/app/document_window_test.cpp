@@ -5,7 +5,7 @@
 #include "app/document_controller.h"
 #include "app/open_document.h"
 #include "store/ready_made_projects.h"
-#include "window_test_fixture.h"
+#include "support/window_test_fixture.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

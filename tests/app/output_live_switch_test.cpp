@@ -1,5 +1,5 @@
 #include "app/output_live_switch.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 #include "store/project_store.h"
 
 #include <QSignalSpy>
