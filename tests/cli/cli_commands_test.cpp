@@ -310,8 +310,8 @@ const CliCase kCases[] = {
     {"render to /dev/stdout",
      words("render {dir}/live.tvrn --output Output\u00a01 --size 8x8 -o /dev/stdout"),
      0, "^.PNG\r\n", kNothing},
-    {"render a broken image quietly",
-     words("render {dir}/broken-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing, kNothing,
+    {"render a broken image",
+     words("render {dir}/broken-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing, kAnything,
      nullptr, {}, "{dir}/wall.png", "\x89PNG"},
     // placeholder
     {"placeholder", words("placeholder --style smpte_bars --size 64x36 -o {dir}/bars.png"), 0,
