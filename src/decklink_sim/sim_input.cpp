@@ -138,18 +138,17 @@ SdiResult SimInput::StopStreams() {
 
 void SimInput::runStreams(std::chrono::nanoseconds period) {
     auto next = std::chrono::steady_clock::now() + period;
-    std::int64_t frameIndex = 0;
+    std::int64_t delivered = 0;
     std::unique_lock lock(mutex_);
     while (!wake_.wait_until(lock, next, [this] { return stopStreams_; })) {
         lock.unlock();
-        deliver(frameIndex++);
+        deliver(delivered++);
         lock.lock();
         next += period;
         // A receiver that held a frame past the next one's time makes the card skip frames.
         const auto now = std::chrono::steady_clock::now();
         while (next + period < now) {
             next += period;
-            ++frameIndex;
         }
     }
 }

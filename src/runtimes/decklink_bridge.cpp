@@ -36,7 +36,10 @@ constexpr const char* kNotInstalled =
     "https://www.blackmagicdesign.com/support";
 constexpr std::uint32_t kDefaultInputMode = sdiFourCC("Hp30");
 
+thread_local QString lastFailureOnThread;
+
 void logError(const QString& message) {
+    lastFailureOnThread = message;
     platformLog(QStringLiteral("DeckLink"), message, true);
 }
 
@@ -103,6 +106,10 @@ void copyPixels(const DLBridgeOutput& output, std::uint8_t* destination, const v
 }
 
 }  // namespace
+
+QString DeckLinkBridge::lastFailure() {
+    return lastFailureOnThread;
+}
 
 DeckLinkBridge& DeckLinkBridge::shared() {
     static DeckLinkBridge bridge(qEnvironmentVariable("TAVORIN_DECKLINK_DRIVER"));

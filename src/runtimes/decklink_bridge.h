@@ -41,6 +41,10 @@ public:
                          std::int32_t height, std::int32_t bytesPerRow);
     void destroyOutput(DLBridgeOutput* output);
 
+    // The last failure this thread's calls logged, e.g. "createOutput: EnableVideoOutput
+    // failed (0x80070032)"; empty when none did.
+    static QString lastFailure();
+
     // Mode 0 opens 1080p30 with format detection.
     DLBridgeInput* createInput(std::int32_t index, std::uint32_t displayMode,
                                DLBridgeFrameCallback frameCallback,

@@ -281,7 +281,11 @@ TEST(DeckLinkBridgeTest, FormatChangeIsReportedWhileFramesKeepTheirMode) {
 TEST(DeckLinkBridgeTest, CardThatRefusesTheModeOpensNoOutput) {
     auto bridge = simBridge(R"({"cards": [{"output": true, "input": true, "modes": ["Hp25"]}]})");
     EXPECT_EQ(bridge->createOutput(0, modeCode("Hp30")), nullptr);
+    EXPECT_EQ(DeckLinkBridge::lastFailure(),
+              QStringLiteral("createOutput: EnableVideoOutput failed (0x80070032)"));
     EXPECT_EQ(bridge->createInput(0, 0, &FrameReceiver::onFrame, nullptr, nullptr), nullptr);
+    EXPECT_EQ(DeckLinkBridge::lastFailure(),
+              QStringLiteral("createInput: EnableVideoInput failed (0x80070032)"));
     DLBridgeOutput* output = bridge->createOutput(0, modeCode("Hp25"));
     EXPECT_NE(output, nullptr);
     EXPECT_EQ(bridge->createOutput(0, modeCode("Hp25")), nullptr);  // in use
