@@ -32,7 +32,9 @@ constexpr auto kPeriod = std::chrono::microseconds(33333);
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -49,7 +51,8 @@ struct InputCounter {
         auto* counter = static_cast<InputCounter*>(context);
         for (std::int32_t row = 0; row < std::min(height, kHeight); ++row) {
             std::memcpy(counter->copy.data() + std::size_t(row) * kWidth * 4,
-                        static_cast<const std::uint8_t*>(pixels) + std::size_t(row) * std::size_t(bytesPerRow),
+                        static_cast<const std::uint8_t*>(pixels) +
+                            std::size_t(row) * std::size_t(bytesPerRow),
                         std::size_t(std::min(width, kWidth)) * 4);
         }
         const Clock::time_point now = Clock::now();
@@ -67,12 +70,15 @@ struct InputCounter {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    setenv("TAVORIN_DECKLINK_SIM",
-           R"({"cards": [{"name": "Out", "output": true}, {"name": "In", "input": true, "loop_from": 0}]})", 1);
+    setenv(
+        "TAVORIN_DECKLINK_SIM",
+        R"({"cards": [{"name": "Out", "output": true}, {"name": "In", "input": true, "loop_from": 0}]})",
+        1);
     DeckLinkBridge bridge(QStringLiteral(SDI_SIM_DRIVER_PATH));
     DLBridgeOutput* output = bridge.createOutput(0, kMode1080p30);
     InputCounter counter;
-    DLBridgeInput* input = bridge.createInput(1, kMode1080p30, &InputCounter::onFrame, nullptr, &counter);
+    DLBridgeInput* input =
+        bridge.createInput(1, kMode1080p30, &InputCounter::onFrame, nullptr, &counter);
     if (output == nullptr || input == nullptr) {
         std::fprintf(stderr, "sdi_loop_bench: cannot open the simulated cards: %s\n",
                      bridge.loadError() != nullptr ? bridge.loadError() : "see the system log");
@@ -100,10 +106,11 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuAtStart;
     bridge.destroyInput(input);
     bridge.destroyOutput(output);
-    std::printf("1080p30 output + looped 1080p30 input, %d s: CPU %.3f s per second; output %lld "
-                "frames sent, %lld failed; input %lld frames received, %lld dropped\n",
-                seconds, cpu / seconds, static_cast<long long>(sent),
-                static_cast<long long>(failedSends), static_cast<long long>(counter.frames.load()),
-                static_cast<long long>(counter.dropped.load()));
+    std::printf(
+        "1080p30 output + looped 1080p30 input, %d s: CPU %.3f s per second; output %lld "
+        "frames sent, %lld failed; input %lld frames received, %lld dropped\n",
+        seconds, cpu / seconds, static_cast<long long>(sent), static_cast<long long>(failedSends),
+        static_cast<long long>(counter.frames.load()),
+        static_cast<long long>(counter.dropped.load()));
     return counter.dropped == 0 && failedSends == 0 ? 0 : 2;
 }

@@ -37,7 +37,7 @@ inline constexpr SdiResult kSdiPointer = std::int32_t(0x80004003);
 inline constexpr SdiResult kSdiFail = std::int32_t(0x80004005);
 inline constexpr SdiResult kSdiOutOfMemory = std::int32_t(0x8007000E);
 inline constexpr SdiResult kSdiInvalidArgument = std::int32_t(0x80070057);
-inline constexpr SdiResult kSdiBusy = std::int32_t(0x800700AA);         // used by another client
+inline constexpr SdiResult kSdiBusy = std::int32_t(0x800700AA);          // used by another client
 inline constexpr SdiResult kSdiNotSupported = std::int32_t(0x80070032);  // mode or format refused
 inline constexpr SdiResult kSdiDeviceGone = std::int32_t(0x8007048F);    // card was removed
 

@@ -13,13 +13,20 @@ namespace tavorin::sim {
 namespace {
 
 const QSet<QString> kCardKeys = {
-    QStringLiteral("name"),         QStringLiteral("model"),
-    QStringLiteral("persistent_id"), QStringLiteral("output"),
-    QStringLiteral("input"),        QStringLiteral("loop_from"),
-    QStringLiteral("pattern"),      QStringLiteral("modes"),
-    QStringLiteral("fail_after_frames"), QStringLiteral("unplug_after_frames"),
-    QStringLiteral("signal_loss_after_frames"), QStringLiteral("signal_loss_frames"),
-    QStringLiteral("format_change_after_frames"), QStringLiteral("format_change_to"),
+    QStringLiteral("name"),
+    QStringLiteral("model"),
+    QStringLiteral("persistent_id"),
+    QStringLiteral("output"),
+    QStringLiteral("input"),
+    QStringLiteral("loop_from"),
+    QStringLiteral("pattern"),
+    QStringLiteral("modes"),
+    QStringLiteral("fail_after_frames"),
+    QStringLiteral("unplug_after_frames"),
+    QStringLiteral("signal_loss_after_frames"),
+    QStringLiteral("signal_loss_frames"),
+    QStringLiteral("format_change_after_frames"),
+    QStringLiteral("format_change_to"),
 };
 
 constexpr std::int64_t kFirstPersistentId = 1001;
@@ -32,9 +39,11 @@ public:
     SimCardConfig read() {
         checkKeys();
         SimCardConfig card;
-        card.name = text(QStringLiteral("name"), QStringLiteral("Simulated Card %1").arg(index_ + 1));
+        card.name =
+            text(QStringLiteral("name"), QStringLiteral("Simulated Card %1").arg(index_ + 1));
         card.model = text(QStringLiteral("model"), QStringLiteral("Tavorin SDI Simulator"));
-        card.persistentId = integer(QStringLiteral("persistent_id")).value_or(kFirstPersistentId + index_);
+        card.persistentId =
+            integer(QStringLiteral("persistent_id")).value_or(kFirstPersistentId + index_);
         card.hasOutput = flag(QStringLiteral("output"));
         card.hasInput = flag(QStringLiteral("input"));
         card.loopFrom = integer(QStringLiteral("loop_from"));
@@ -119,7 +128,8 @@ private:
             return codes;
         }
         if (!value.isArray() || value.toArray().isEmpty()) {
-            fail(QStringLiteral("modes"), QStringLiteral("must be a non-empty list of display mode codes"));
+            fail(QStringLiteral("modes"),
+                 QStringLiteral("must be a non-empty list of display mode codes"));
         }
         for (const QJsonValue& entry : value.toArray()) {
             const SimDisplayModeSpec* mode = findSimDisplayMode(entry.toString());
@@ -151,7 +161,8 @@ private:
     }
 
     void checkInputKeys(const SimCardConfig& card) const {
-        const QStringList inputKeys = {QStringLiteral("loop_from"), QStringLiteral("pattern"),
+        const QStringList inputKeys = {QStringLiteral("loop_from"),
+                                       QStringLiteral("pattern"),
                                        QStringLiteral("signal_loss_after_frames"),
                                        QStringLiteral("signal_loss_frames"),
                                        QStringLiteral("format_change_after_frames"),
@@ -162,10 +173,12 @@ private:
             }
         }
         if (card.loopFrom && !card.pattern.isEmpty()) {
-            fail(QStringLiteral("pattern"), QStringLiteral("cannot be combined with \"loop_from\""));
+            fail(QStringLiteral("pattern"),
+                 QStringLiteral("cannot be combined with \"loop_from\""));
         }
         if (!card.pattern.isEmpty() && !isSimPatternStyle(card.pattern)) {
-            fail(QStringLiteral("pattern"), QStringLiteral("unknown placeholder style \"%1\"").arg(card.pattern));
+            fail(QStringLiteral("pattern"),
+                 QStringLiteral("unknown placeholder style \"%1\"").arg(card.pattern));
         }
         if (object_.contains(QStringLiteral("fail_after_frames")) && !card.hasOutput) {
             fail(QStringLiteral("fail_after_frames"), QStringLiteral("needs \"output\": true"));
@@ -186,8 +199,9 @@ void checkLoops(const std::vector<SimCardConfig>& cards) {
                                      std::size_t(*loopFrom) != index &&
                                      cards[std::size_t(*loopFrom)].hasOutput;
         if (!feedsFromOutput) {
-            throw QStringLiteral("cards[%1].loop_from: %2 is not the index of another card with "
-                                 "\"output\": true")
+            throw QStringLiteral(
+                "cards[%1].loop_from: %2 is not the index of another card with "
+                "\"output\": true")
                 .arg(index)
                 .arg(*loopFrom);
         }

@@ -16,8 +16,8 @@ struct SimCardConfig {
     std::int64_t persistentId = 0;
     bool hasOutput = false;
     bool hasInput = false;
-    std::optional<int> loopFrom;  // the card whose output feeds this input
-    QString pattern;              // placeholder style raw value of an input that is not looped
+    std::optional<int> loopFrom;       // the card whose output feeds this input
+    QString pattern;                   // placeholder style raw value of an input that is not looped
     std::vector<std::uint32_t> modes;  // display modes offered, in the table's order
     // Faults, counted in frames shown by the output or delivered by the input.
     std::optional<std::int64_t> failAfterFrames;

@@ -8,7 +8,8 @@ namespace tavorin::sim {
 using namespace sdi;
 
 SimDevice::SimDevice(std::shared_ptr<SimCard> card, std::shared_ptr<SimCard> loopSource)
-    : card_(std::move(card)), loopSource_(std::move(loopSource)),
+    : card_(std::move(card)),
+      loopSource_(std::move(loopSource)),
       modelName_(card_->config().model.toStdString()),
       displayName_(card_->config().name.toStdString()) {}
 
@@ -66,7 +67,8 @@ SdiResult SimDevice::GetInt(std::uint32_t attribute, std::int64_t* value) {
     if (attribute == kSdiAttributePersistentId) {
         *value = config.persistentId;
     } else if (attribute == kSdiAttributeVideoIOSupport) {
-        *value = (config.hasInput ? kSdiVideoIOCapture : 0) | (config.hasOutput ? kSdiVideoIOPlayback : 0);
+        *value = (config.hasInput ? kSdiVideoIOCapture : 0) |
+                 (config.hasOutput ? kSdiVideoIOPlayback : 0);
     } else if (attribute == kSdiAttributeVideoInputConnections) {
         *value = config.hasInput ? kSdiConnectionSdi : 0;
     } else if (attribute == kSdiAttributeVideoOutputConnections) {

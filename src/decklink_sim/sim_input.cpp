@@ -206,8 +206,9 @@ SimInput::Delivery SimInput::loopedFrame() {
 }
 
 SimInput::Delivery SimInput::noSignalFrame() const {
-    return {SdiRef<ISdiVideoFrame>::adopt(new SimVideoFrame(black_, kSdiFrameHasNoInputSource, false)),
-            {}};
+    return {
+        SdiRef<ISdiVideoFrame>::adopt(new SimVideoFrame(black_, kSdiFrameHasNoInputSource, false)),
+        {}};
 }
 
 // The mode object to report when the signal's mode differs from the last one detected.

@@ -151,7 +151,8 @@ SdiResult SimOutput::ScheduleVideoFrame(ISdiVideoFrame* frame, std::int64_t disp
     if (mode_ == nullptr) {
         return kSdiFail;
     }
-    ScheduledFrame entry{SdiRef<ISdiVideoFrame>::share(frame), double(displayTime) / double(timeScale),
+    ScheduledFrame entry{SdiRef<ISdiVideoFrame>::share(frame),
+                         double(displayTime) / double(timeScale),
                          double(displayTime + displayDuration) / double(timeScale)};
     const auto position = std::upper_bound(
         scheduled_.begin(), scheduled_.end(), entry.start,

@@ -34,7 +34,8 @@ public:
     sdi::SdiResult DisplayVideoFrameSync(sdi::ISdiVideoFrame* frame) override;
     sdi::SdiResult SetScheduledFrameCompletionCallback(sdi::ISdiOutputCallback* callback) override;
     sdi::SdiResult ScheduleVideoFrame(sdi::ISdiVideoFrame* frame, std::int64_t displayTime,
-                                      std::int64_t displayDuration, std::int64_t timeScale) override;
+                                      std::int64_t displayDuration,
+                                      std::int64_t timeScale) override;
     sdi::SdiResult StartScheduledPlayback(std::int64_t startTime, std::int64_t timeScale,
                                           double speed) override;
     sdi::SdiResult StopScheduledPlayback() override;
@@ -55,7 +56,8 @@ private:
     bool isClockThread() const { return std::this_thread::get_id() == clock_.get_id(); }
     void runClock(std::chrono::nanoseconds period);
     void tick();
-    std::vector<Completion> takeDueFrames(double streamTime, sdi::SdiRef<sdi::ISdiVideoFrame>& shown);
+    std::vector<Completion> takeDueFrames(double streamTime,
+                                          sdi::SdiRef<sdi::ISdiVideoFrame>& shown);
     std::vector<Completion> stopPlayback();
     void report(const std::vector<Completion>& completions);
 

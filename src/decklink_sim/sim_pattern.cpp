@@ -34,8 +34,8 @@ public:
     explicit Painter(SimPicture& picture) : picture_(picture) {}
 
     void set(std::int32_t x, std::int32_t y, Colour colour) {
-        std::uint8_t* pixel = picture_.bytes.data() + std::size_t(y) * std::size_t(picture_.rowBytes) +
-                              std::size_t(x) * 4;
+        std::uint8_t* pixel = picture_.bytes.data() +
+                              std::size_t(y) * std::size_t(picture_.rowBytes) + std::size_t(x) * 4;
         pixel[0] = std::uint8_t(colour);
         pixel[1] = std::uint8_t(colour >> 8);
         pixel[2] = std::uint8_t(colour >> 16);
@@ -75,7 +75,7 @@ bool isSimPatternStyle(const QString& style) {
 }
 
 std::shared_ptr<SimPicture> drawSimPattern(const QString& style, std::int32_t width,
-                                                 std::int32_t height) {
+                                           std::int32_t height) {
     auto picture = SimPicture::black(width, height);
     Painter painter(*picture);
     if (style == QLatin1String("smpte_bars")) {
@@ -86,7 +86,9 @@ std::shared_ptr<SimPicture> drawSimPattern(const QString& style, std::int32_t wi
             if (y < height * 3 / 4) {
                 return barAt(kSmpteMiddle, x, width);
             }
-            return x < width * 5 / 7 ? (x < width / 7 ? 0xFF00214C : x < width * 2 / 7 ? kWhite : 0xFF32006A)
+            return x < width * 5 / 7 ? (x < width / 7       ? 0xFF00214C
+                                        : x < width * 2 / 7 ? kWhite
+                                                            : 0xFF32006A)
                                      : 0xFF131313;
         });
     } else if (style == QLatin1String("checker")) {
@@ -94,17 +96,19 @@ std::shared_ptr<SimPicture> drawSimPattern(const QString& style, std::int32_t wi
             return ((x / kCell) + (y / kCell)) % 2 == 0 ? kWhite : kBlack;
         });
     } else if (style == QLatin1String("gradient")) {
-        painter.fill([&](std::int32_t x, std::int32_t) { return grey(int(std::int64_t(x) * 255 / std::max(width - 1, 1))); });
+        painter.fill([&](std::int32_t x, std::int32_t) {
+            return grey(int(std::int64_t(x) * 255 / std::max(width - 1, 1)));
+        });
     } else if (style == QLatin1String("crosshatch") || style == QLatin1String("resolution")) {
         painter.fill([&](std::int32_t x, std::int32_t y) {
             return onGridLine(x, y, width, height) ? kWhite : kBlack;
         });
     } else if (style.startsWith(QLatin1String("solid_"))) {
-        const Colour colour = style == QLatin1String("solid_white") ? kWhite
-                              : style == QLatin1String("solid_red") ? 0xFFFF0000
+        const Colour colour = style == QLatin1String("solid_white")   ? kWhite
+                              : style == QLatin1String("solid_red")   ? 0xFFFF0000
                               : style == QLatin1String("solid_green") ? 0xFF00FF00
-                              : style == QLatin1String("solid_blue") ? 0xFF0000FF
-                                                                       : kBlack;
+                              : style == QLatin1String("solid_blue")  ? 0xFF0000FF
+                                                                      : kBlack;
         painter.fill([&](std::int32_t, std::int32_t) { return colour; });
     } else {
         painter.fill([&](std::int32_t x, std::int32_t) { return barAt(kBars, x, width); });

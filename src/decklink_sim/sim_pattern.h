@@ -14,6 +14,6 @@ bool isSimPatternStyle(const QString& style);
 // The test picture a pattern input shows, drawn without any graphics library. Styles the
 // simulator cannot draw ("image", "resolution") fall back to colour bars and a grid.
 std::shared_ptr<SimPicture> drawSimPattern(const QString& style, std::int32_t width,
-                                                 std::int32_t height);
+                                           std::int32_t height);
 
 }  // namespace tavorin::sim

@@ -1,6 +1,5 @@
 #include "decklink_sim/sim_video_frame.h"
 
-
 namespace tavorin::sim {
 
 using namespace sdi;

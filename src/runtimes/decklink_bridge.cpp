@@ -69,8 +69,7 @@ void copyName(const char* text, char* field, std::size_t capacity) {
 }
 
 void readAttributes(ISdiDevice* device, DLBridgeDeviceInfo* info) {
-    const auto attributes =
-        SdiRef<ISdiProfileAttributes>::query(device, kSdiIidProfileAttributes);
+    const auto attributes = SdiRef<ISdiProfileAttributes>::query(device, kSdiIidProfileAttributes);
     if (!attributes) {
         return;
     }
@@ -140,8 +139,8 @@ void DeckLinkBridge::loadDriver(const QString& driverPath) {
     }
     const auto create = reinterpret_cast<SdiDriverCreateFn>(::dlsym(library, kSdiDriverEntryPoint));
     if (create == nullptr) {
-        driverProblem_ = path + " is not an SDI card driver: it does not export " +
-                         kSdiDriverEntryPoint;
+        driverProblem_ =
+            path + " is not an SDI card driver: it does not export " + kSdiDriverEntryPoint;
         return;
     }
     const SdiResult result = create(kSdiDriverAbiVersion, driver_.receive());
@@ -167,9 +166,9 @@ bool DeckLinkBridge::isAvailable() {
     }
     const char* reason = nullptr;
     driver_->GetErrorText(&reason);
-    setLoadError("The SDI card driver cannot serve cards: " +
-                 (reason != nullptr ? std::string(reason)
-                                    : "error " + resultText(result).toStdString()));
+    setLoadError(
+        "The SDI card driver cannot serve cards: " +
+        (reason != nullptr ? std::string(reason) : "error " + resultText(result).toStdString()));
     return false;
 }
 
@@ -251,7 +250,8 @@ SdiRef<ISdiVideoFrame> DeckLinkBridge::createDeviceFrame(ISdiOutput* output, std
     const SdiResult result = output->CreateVideoFrame(width, height, width * 4, kSdiPixelFormatBGRA,
                                                       kSdiFrameFlagDefault, frame.receive());
     if (!sdiSucceeded(result) || !frame) {
-        logError(QStringLiteral("createOutput: CreateVideoFrame failed (%1)").arg(resultText(result)));
+        logError(
+            QStringLiteral("createOutput: CreateVideoFrame failed (%1)").arg(resultText(result)));
         return {};
     }
     return frame;
@@ -270,7 +270,8 @@ DLBridgeOutput* DeckLinkBridge::createOutput(std::int32_t index, std::uint32_t d
     }
     const SdiResult enabled = output->EnableVideoOutput(displayMode, kSdiOutputFlagDefault);
     if (!sdiSucceeded(enabled)) {
-        logError(QStringLiteral("createOutput: EnableVideoOutput failed (%1)").arg(resultText(enabled)));
+        logError(
+            QStringLiteral("createOutput: EnableVideoOutput failed (%1)").arg(resultText(enabled)));
         return nullptr;
     }
     SdiRef<ISdiDisplayMode> mode;
@@ -302,9 +303,8 @@ DLBridgeOutput* DeckLinkBridge::createOutput(std::int32_t index, std::uint32_t d
     return handle;
 }
 
-bool DeckLinkBridge::outputSendFrame(DLBridgeOutput* output, const void* pixels,
-                                     std::int32_t width, std::int32_t height,
-                                     std::int32_t bytesPerRow) {
+bool DeckLinkBridge::outputSendFrame(DLBridgeOutput* output, const void* pixels, std::int32_t width,
+                                     std::int32_t height, std::int32_t bytesPerRow) {
     if (output == nullptr || pixels == nullptr || width <= 0 || height <= 0 ||
         std::int64_t(bytesPerRow) < std::int64_t(std::min(width, output->width)) * 4) {
         return false;
@@ -365,7 +365,8 @@ DLBridgeInput* DeckLinkBridge::createInput(std::int32_t index, std::uint32_t dis
                                     : kSdiInputFlagDefault;
     SdiResult result = input->EnableVideoInput(mode, kSdiPixelFormatBGRA, flags);
     if (!sdiSucceeded(result)) {
-        logError(QStringLiteral("createInput: EnableVideoInput failed (%1)").arg(resultText(result)));
+        logError(
+            QStringLiteral("createInput: EnableVideoInput failed (%1)").arg(resultText(result)));
         return nullptr;
     }
     auto callback = SdiRef<DLInputCallbackImpl>::adopt(
@@ -384,7 +385,8 @@ DLBridgeInput* DeckLinkBridge::createInput(std::int32_t index, std::uint32_t dis
         return nullptr;
     }
     auto* handle = new DLBridgeInput{input, callback};
-    logNotice(QStringLiteral("createInput: opened input device %1, mode %2").arg(index).arg(hex32(mode)));
+    logNotice(
+        QStringLiteral("createInput: opened input device %1, mode %2").arg(index).arg(hex32(mode)));
     return handle;
 }
 

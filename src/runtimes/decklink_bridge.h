@@ -48,8 +48,7 @@ public:
     // Mode 0 opens 1080p30 with format detection.
     DLBridgeInput* createInput(std::int32_t index, std::uint32_t displayMode,
                                DLBridgeFrameCallback frameCallback,
-                               DLBridgeFormatChangedCallback formatChangedCallback,
-                               void* context);
+                               DLBridgeFormatChangedCallback formatChangedCallback, void* context);
     void destroyInput(DLBridgeInput* input);
 
 private:

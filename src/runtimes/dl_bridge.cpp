@@ -28,9 +28,8 @@ DLBridgeOutput* DLBridge_createOutput(std::int32_t index, std::uint32_t displayM
 
 int DLBridge_outputSendFrame(DLBridgeOutput* output, const void* pixels, std::int32_t width,
                              std::int32_t height, std::int32_t bytesPerRow) {
-    return DeckLinkBridge::shared().outputSendFrame(output, pixels, width, height, bytesPerRow)
-               ? 1
-               : 0;
+    return DeckLinkBridge::shared().outputSendFrame(output, pixels, width, height, bytesPerRow) ? 1
+                                                                                                : 0;
 }
 
 void DLBridge_destroyOutput(DLBridgeOutput* output) {

@@ -7,7 +7,8 @@ using namespace sdi;
 DLInputCallbackImpl::DLInputCallbackImpl(DLBridgeFrameCallback frameCallback,
                                          DLBridgeFormatChangedCallback formatChangedCallback,
                                          void* context)
-    : frameCallback_(frameCallback), formatChangedCallback_(formatChangedCallback),
+    : frameCallback_(frameCallback),
+      formatChangedCallback_(formatChangedCallback),
       context_(context) {}
 
 SdiResult DLInputCallbackImpl::QueryInterface(SdiInterfaceId id, void** object) {
@@ -47,8 +48,8 @@ SdiResult DLInputCallbackImpl::VideoInputFormatChanged(std::uint32_t /*events*/,
     if (sdiSucceeded(newMode->GetFrameRate(&duration, &timeScale)) && duration >= 1) {
         framesPerSecond = double(timeScale) / double(duration);
     }
-    formatChangedCallback_(context_, newMode->GetCode(), newMode->GetWidth(),
-                           newMode->GetHeight(), framesPerSecond);
+    formatChangedCallback_(context_, newMode->GetCode(), newMode->GetWidth(), newMode->GetHeight(),
+                           framesPerSecond);
     return kSdiOk;
 }
 

@@ -61,7 +61,8 @@ bool loopsBack(DeckLinkBridge& bridge, DLBridgeOutput* output, const TestPicture
 TestPicture topLeft(const TestPicture& picture, std::int32_t width, std::int32_t height) {
     TestPicture part{width, height, {}};
     for (std::int32_t row = 0; row < height; ++row) {
-        const auto* start = picture.bytes.data() + std::size_t(row) * std::size_t(picture.width) * 4;
+        const auto* start =
+            picture.bytes.data() + std::size_t(row) * std::size_t(picture.width) * 4;
         part.bytes.insert(part.bytes.end(), start, start + std::size_t(width) * 4);
     }
     return part;
@@ -79,7 +80,8 @@ TEST_P(DeckLinkBridgeWithoutDriverTest, IsNotInstalledAndOpensNothing) {
     DeckLinkBridge bridge(GetParam().path);
     EXPECT_FALSE(bridge.isAvailable());
     ASSERT_NE(bridge.loadError(), nullptr);
-    EXPECT_THAT(bridge.loadError(), StartsWith("Blackmagic Desktop Video is not installed. Download it from "));
+    EXPECT_THAT(bridge.loadError(),
+                StartsWith("Blackmagic Desktop Video is not installed. Download it from "));
     EXPECT_THAT(bridge.loadError(), HasSubstr(GetParam().reason));
     EXPECT_EQ(bridge.deviceCount(), 0);
     DLBridgeDeviceInfo info = scribbledRecord();
@@ -93,19 +95,20 @@ TEST_P(DeckLinkBridgeWithoutDriverTest, IsNotInstalledAndOpensNothing) {
     EXPECT_EQ(loader.loadError(), QString::fromUtf8(bridge.loadError()));
     EXPECT_TRUE(loader.getAllDevices().isEmpty());
     EXPECT_EQ(loader.getDeviceInfo(0), std::nullopt);
-    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("[DeckLinkLoader] ") + *loader.loadError()});
+    EXPECT_EQ(log.messages(),
+              QStringList{QStringLiteral("[DeckLinkLoader] ") + *loader.loadError()});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, DeckLinkBridgeWithoutDriverTest,
-    testing::Values(
-        MissingDriverCase{{}, "No SDI card driver: TAVORIN_DECKLINK_DRIVER is not set"},
-        MissingDriverCase{QStringLiteral("/nonexistent/libdriver.so"),
-                          "Cannot load the SDI card driver: /nonexistent/libdriver.so"},
-        MissingDriverCase{QStringLiteral(SDI_DRIVER_NO_ENTRY_PATH),
-                          "is not an SDI card driver: it does not export TavorinSdiDriverCreate"},
-        MissingDriverCase{QStringLiteral(SDI_DRIVER_REFUSES_VERSION_PATH),
-                          "does not serve driver interface version 1 (0x80070032)"}));
+    testing::Values(MissingDriverCase{{}, "No SDI card driver: TAVORIN_DECKLINK_DRIVER is not set"},
+                    MissingDriverCase{QStringLiteral("/nonexistent/libdriver.so"),
+                                      "Cannot load the SDI card driver: /nonexistent/libdriver.so"},
+                    MissingDriverCase{
+                        QStringLiteral(SDI_DRIVER_NO_ENTRY_PATH),
+                        "is not an SDI card driver: it does not export TavorinSdiDriverCreate"},
+                    MissingDriverCase{QStringLiteral(SDI_DRIVER_REFUSES_VERSION_PATH),
+                                      "does not serve driver interface version 1 (0x80070032)"}));
 
 TEST(DeckLinkBridgeTest, DriverWhoseWalkFailsIsUnavailableWithItsErrorCode) {
     DeckLinkBridge bridge(QStringLiteral(SDI_DRIVER_WALK_FAILS_PATH));
@@ -135,16 +138,21 @@ INSTANTIATE_TEST_SUITE_P(
     Configs, SimConfigErrorTest,
     testing::Values(
         MalformedConfigCase{R"({"cards": [)", "TAVORIN_DECKLINK_SIM: not valid JSON at offset"},
-        MalformedConfigCase{"[1, 2]", "TAVORIN_DECKLINK_SIM: must be a JSON object with a \"cards\" list"},
-        MalformedConfigCase{R"({"cards": {}})", "TAVORIN_DECKLINK_SIM: cards: must be a list of cards"},
+        MalformedConfigCase{"[1, 2]",
+                            "TAVORIN_DECKLINK_SIM: must be a JSON object with a \"cards\" list"},
+        MalformedConfigCase{R"({"cards": {}})",
+                            "TAVORIN_DECKLINK_SIM: cards: must be a list of cards"},
         MalformedConfigCase{R"({"cards": [{"name": "A", "outptu": true}]})",
                             "TAVORIN_DECKLINK_SIM: cards[0].outptu: unknown key"},
-        MalformedConfigCase{R"({"cards": [{"output": "yes"}]})", "cards[0].output: must be true or false"},
-        MalformedConfigCase{R"({"cards": [{"output": true}, {"input": true, "loop_from": 5}]})",
-                            "cards[1].loop_from: 5 is not the index of another card with \"output\": true"},
+        MalformedConfigCase{R"({"cards": [{"output": "yes"}]})",
+                            "cards[0].output: must be true or false"},
+        MalformedConfigCase{
+            R"({"cards": [{"output": true}, {"input": true, "loop_from": 5}]})",
+            "cards[1].loop_from: 5 is not the index of another card with \"output\": true"},
         MalformedConfigCase{R"({"cards": [{"input": true, "loop_from": 0}]})",
                             "cards[0].loop_from: 0 is not the index of another card"},
-        MalformedConfigCase{R"({"cards": [{"loop_from": 0}]})", "cards[0].loop_from: needs \"input\": true"},
+        MalformedConfigCase{R"({"cards": [{"loop_from": 0}]})",
+                            "cards[0].loop_from: needs \"input\": true"},
         MalformedConfigCase{R"({"cards": [{"input": true, "pattern": "plaid"}]})",
                             "cards[0].pattern: unknown placeholder style \"plaid\""},
         MalformedConfigCase{R"({"cards": [{"output": true, "modes": ["Hp31"]}]})",
@@ -172,12 +180,25 @@ TEST(DeckLinkBridgeTest, DefaultSimulatorOffersAnOutputLoopedToAnInput) {
     EXPECT_TRUE(bridge->isAvailable());
     EXPECT_EQ(bridge->loadError(), nullptr);
     const DeckLinkLoader loader(*bridge);
-    const DeckLinkDeviceInfo output{0, QStringLiteral("Simulated Card 1"),
-                                    QStringLiteral("Tavorin SDI Simulator"), 1001, false, true, 0, 1};
-    const DeckLinkDeviceInfo input{1, QStringLiteral("Simulated Card 2"),
-                                   QStringLiteral("Tavorin SDI Simulator"), 1002, true, false, 1, 0};
+    const DeckLinkDeviceInfo output{0,
+                                    QStringLiteral("Simulated Card 1"),
+                                    QStringLiteral("Tavorin SDI Simulator"),
+                                    1001,
+                                    false,
+                                    true,
+                                    0,
+                                    1};
+    const DeckLinkDeviceInfo input{1,
+                                   QStringLiteral("Simulated Card 2"),
+                                   QStringLiteral("Tavorin SDI Simulator"),
+                                   1002,
+                                   true,
+                                   false,
+                                   1,
+                                   0};
     EXPECT_EQ(loader.getAllDevices(), (QList<DeckLinkDeviceInfo>{output, input}));
-    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("[DeckLinkLoader] DeckLink API available")});
+    EXPECT_EQ(log.messages(),
+              QStringList{QStringLiteral("[DeckLinkLoader] DeckLink API available")});
 
     DLBridgeDeviceInfo past = scribbledRecord();
     EXPECT_FALSE(bridge->deviceInfo(2, &past));
@@ -189,7 +210,8 @@ TEST(DeckLinkBridgeTest, CutsLongNamesAtACharacterBoundary) {
     const std::string ascii(300, 'x');
     const std::string accented = std::string(254, 'x') + "\xC3\xA9";  // 254 bytes and a 2-byte "é"
     auto bridge = simBridge(QByteArray(R"({"cards": [{"name": ")") + ascii.c_str() +
-                            R"(", "output": true}, {"name": ")" + accented.c_str() + R"(", "output": true}]})");
+                            R"(", "output": true}, {"name": ")" + accented.c_str() +
+                            R"(", "output": true}]})");
     DLBridgeDeviceInfo info;
     ASSERT_TRUE(bridge->deviceInfo(0, &info));
     EXPECT_EQ(std::string(info.displayName), std::string(255, 'x'));
@@ -227,7 +249,8 @@ TEST(DeckLinkBridgeTest, PicturesOfAnotherSizeAreCutOrLeavePartOfTheFrame) {
     DLBridgeOutput* output = bridge->createOutput(0, modeCode("hp50"));
     ASSERT_NE(output, nullptr);
     FrameReceiver receiver;
-    DLBridgeInput* input = bridge->createInput(1, modeCode("hp50"), &FrameReceiver::onFrame, nullptr, &receiver);
+    DLBridgeInput* input =
+        bridge->createInput(1, modeCode("hp50"), &FrameReceiver::onFrame, nullptr, &receiver);
     ASSERT_NE(input, nullptr);
 
     const TestPicture large = numberedPicture(1920, 1080, 1);
@@ -250,7 +273,8 @@ TEST(DeckLinkBridgeTest, FramesWithoutSignalNeverReachTheCallback) {
     auto bridge = simBridge(R"({"cards": [{"input": true, "pattern": "solid_red",
                                            "modes": ["Hp60"], "signal_loss_after_frames": 3}]})");
     FrameReceiver receiver;
-    DLBridgeInput* input = bridge->createInput(0, modeCode("Hp60"), &FrameReceiver::onFrame, nullptr, &receiver);
+    DLBridgeInput* input =
+        bridge->createInput(0, modeCode("Hp60"), &FrameReceiver::onFrame, nullptr, &receiver);
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(waitFor([&] { return receiver.frames() == 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -263,8 +287,8 @@ TEST(DeckLinkBridgeTest, FormatChangeIsReportedWhileFramesKeepTheirMode) {
     auto bridge = simBridge(R"({"cards": [{"input": true, "pattern": "smpte_bars",
                                            "format_change_after_frames": 2, "format_change_to": "hp50"}]})");
     FrameReceiver receiver;
-    DLBridgeInput* input = bridge->createInput(0, 0, &FrameReceiver::onFrame, &FrameReceiver::onFormatChanged,
-                                               &receiver);
+    DLBridgeInput* input = bridge->createInput(0, 0, &FrameReceiver::onFrame,
+                                               &FrameReceiver::onFormatChanged, &receiver);
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(waitFor([&] { return receiver.frames() >= 4; }));
     bridge->destroyInput(input);
@@ -305,7 +329,8 @@ TEST(DeckLinkBridgeTest, CardWhoseDisplayFailsReportsEachFailedSend) {
 }
 
 TEST(DeckLinkBridgeTest, UnpluggedCardFailsAndLeavesTheWalk) {
-    auto bridge = simBridge(R"({"cards": [{"name": "Goes", "output": true, "unplug_after_frames": 2},
+    auto bridge =
+        simBridge(R"({"cards": [{"name": "Goes", "output": true, "unplug_after_frames": 2},
                                           {"name": "Stays", "input": true}]})");
     DLBridgeOutput* output = bridge->createOutput(0, modeCode("Hp30"));
     ASSERT_NE(output, nullptr);

@@ -1,5 +1,5 @@
-#include "runtimes/decklink_bridge.h"
 #include "runtimes/decklink_device_choice.h"
+#include "runtimes/decklink_bridge.h"
 #include "runtimes/decklink_discovery.h"
 #include "runtimes/sdi_test_support.h"
 
@@ -31,7 +31,8 @@ protected:
     std::unique_ptr<DeckLinkLoader> loader_;
 };
 
-TEST_F(DeckLinkDeviceChoiceTest, OutputTakesTheCardItsExternalIdNamesThenItsNameThenTheFirstOutput) {
+TEST_F(DeckLinkDeviceChoiceTest,
+       OutputTakesTheCardItsExternalIdNamesThenItsNameThenTheFirstOutput) {
     const struct {
         QString name;
         std::optional<QString> externalId;
@@ -40,8 +41,8 @@ TEST_F(DeckLinkDeviceChoiceTest, OutputTakesTheCardItsExternalIdNamesThenItsName
         {QStringLiteral("DeckLink"), QStringLiteral("decklink:22"), 2},
         {QStringLiteral("DeckLink"), QStringLiteral("decklink:11"), 1},  // an input card: ignored
         {QStringLiteral("Playout 2"), std::nullopt, 2},
-        {QStringLiteral("Studio"), std::nullopt, 1},           // model name, skipping the input card
-        {QStringLiteral("Studio 4K Pro"), std::nullopt, 1},    // contains the model name
+        {QStringLiteral("Studio"), std::nullopt, 1},         // model name, skipping the input card
+        {QStringLiteral("Studio 4K Pro"), std::nullopt, 1},  // contains the model name
         {QStringLiteral("Nothing Like It"), QStringLiteral("decklink:x"), 1},
     };
     for (const auto& choice : cases) {
@@ -60,13 +61,22 @@ TEST_F(DeckLinkDeviceChoiceTest, InputTakesTheCardItsExternalIdNamesElseTheFirst
 TEST_F(DeckLinkDeviceChoiceTest, DiscoveryListsInputsAsSourcesAndOutputsAsDestinations) {
     const DeckLinkDiscovery discovery(*loader_);
     const auto source = [](const char* id, const char* name) {
-        return DetectedSource{QString::fromLatin1(id), QString::fromLatin1(name), SourceType::decklink,
-                              std::nullopt, std::nullopt, std::nullopt};
+        return DetectedSource{QString::fromLatin1(id),
+                              QString::fromLatin1(name),
+                              SourceType::decklink,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt};
     };
     const auto output = [](const char* id, const char* name) {
-        return DetectedOutput{QString::fromLatin1(id), QString::fromLatin1(name), OutputType::sdiOutput,
-                              QStringLiteral("SDI"), QStringLiteral("Studio"), QStringLiteral("SDI"),
-                              std::nullopt, std::nullopt};
+        return DetectedOutput{QString::fromLatin1(id),
+                              QString::fromLatin1(name),
+                              OutputType::sdiOutput,
+                              QStringLiteral("SDI"),
+                              QStringLiteral("Studio"),
+                              QStringLiteral("SDI"),
+                              std::nullopt,
+                              std::nullopt};
     };
     EXPECT_EQ(discovery.sources(), (QList<DetectedSource>{source("decklink:11", "Capture A"),
                                                           source("decklink:12", "Capture B")}));
@@ -77,7 +87,8 @@ TEST_F(DeckLinkDeviceChoiceTest, DiscoveryListsInputsAsSourcesAndOutputsAsDestin
 TEST(DeckLinkDeviceChoiceWithoutCardsTest, FindsNothing) {
     DeckLinkBridge bridge{QString()};
     const DeckLinkLoader loader(bridge);
-    EXPECT_EQ(findOutputDeviceIndex(loader, QStringLiteral("DeckLink"), std::nullopt), std::nullopt);
+    EXPECT_EQ(findOutputDeviceIndex(loader, QStringLiteral("DeckLink"), std::nullopt),
+              std::nullopt);
     EXPECT_EQ(findInputDeviceIndex(loader, std::nullopt), std::nullopt);
     EXPECT_TRUE(DeckLinkDiscovery(loader).sources().isEmpty());
     EXPECT_TRUE(DeckLinkDiscovery(loader).outputs().isEmpty());

@@ -65,7 +65,8 @@ struct TestPicture {
 
     std::uint32_t pixel(std::int32_t x, std::int32_t y) const {
         std::uint32_t value = 0;
-        std::memcpy(&value, bytes.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4, 4);
+        std::memcpy(&value,
+                    bytes.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4, 4);
         return value;
     }
     bool operator==(const TestPicture&) const = default;
@@ -73,11 +74,16 @@ struct TestPicture {
 
 // Every pixel different from its neighbours, opaque; `seed` changes all of them.
 inline TestPicture numberedPicture(std::int32_t width, std::int32_t height, std::uint32_t seed) {
-    TestPicture picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
+    TestPicture picture{width, height,
+                        std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t value = 0xFF000000u | ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u + seed) & 0xFFFFFFu);
-            std::memcpy(picture.bytes.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4, &value, 4);
+            const std::uint32_t value =
+                0xFF000000u |
+                ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u + seed) & 0xFFFFFFu);
+            std::memcpy(
+                picture.bytes.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4,
+                &value, 4);
         }
     }
     return picture;
@@ -96,10 +102,12 @@ public:
     static void onFrame(void* context, const void* pixels, std::int32_t width, std::int32_t height,
                         std::int32_t bytesPerRow) {
         auto* receiver = static_cast<FrameReceiver*>(context);
-        TestPicture picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
+        TestPicture picture{
+            width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
         for (std::int32_t row = 0; row < height; ++row) {
             std::memcpy(picture.bytes.data() + std::size_t(row) * std::size_t(width) * 4,
-                        static_cast<const std::uint8_t*>(pixels) + std::size_t(row) * std::size_t(bytesPerRow),
+                        static_cast<const std::uint8_t*>(pixels) +
+                            std::size_t(row) * std::size_t(bytesPerRow),
                         std::size_t(width) * 4);
         }
         const std::lock_guard lock(receiver->mutex_);
