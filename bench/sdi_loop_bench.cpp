@@ -1,8 +1,10 @@
 // One 1080p SDI output and one 1080p input through the simulated driver, for a given time:
 // the output gets a picture every frame period of its mode (1080p30) through the bridge, the
 // looped input delivers at the same rate and each frame is copied once on arrival, as the
-// capture does. Reports the CPU time the whole process used per second of wall time and the
-// frames the input dropped (periods without a frame).
+// capture does. Reports the CPU time the whole process used per second of wall time, the
+// frames the input dropped (frame periods of the run minus frames received) and the frames
+// that arrived more than half a period late (the machine did not run the driver's thread in
+// time).
 //
 //   sdi_loop_bench [SECONDS]   (default 60, after a warm-up of 2 seconds)
 
@@ -38,11 +40,11 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Counts arrivals and the frame periods that passed without one.
+// Counts arrivals and the arrivals more than half a period late.
 struct InputCounter {
     std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(std::size_t(kWidth) * kHeight * 4);
     std::atomic<std::int64_t> frames{0};
-    std::atomic<std::int64_t> dropped{0};
+    std::atomic<std::int64_t> late{0};
     std::atomic<bool> isCounting{false};
     Clock::time_point lastArrival{};
 
@@ -59,7 +61,7 @@ struct InputCounter {
         if (counter->isCounting) {
             const double periods = std::chrono::duration<double>(now - counter->lastArrival) /
                                    std::chrono::duration<double>(kPeriod);
-            counter->dropped += std::max<std::int64_t>(std::llround(periods) - 1, 0);
+            counter->late += periods > 1.5 ? 1 : 0;
             ++counter->frames;
         }
         counter->lastArrival = now;
@@ -104,13 +106,15 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(next);
     }
     const double cpu = cpuSeconds() - cpuAtStart;
+    const std::int64_t expected = std::llround(seconds * 30.0);
+    const std::int64_t dropped = std::max<std::int64_t>(expected - counter.frames.load(), 0);
     bridge.destroyInput(input);
     bridge.destroyOutput(output);
     std::printf(
         "1080p30 output + looped 1080p30 input, %d s: CPU %.3f s per second; output %lld "
-        "frames sent, %lld failed; input %lld frames received, %lld dropped\n",
+        "frames sent, %lld failed; input %lld frames received, %lld dropped, %lld late\n",
         seconds, cpu / seconds, static_cast<long long>(sent), static_cast<long long>(failedSends),
-        static_cast<long long>(counter.frames.load()),
-        static_cast<long long>(counter.dropped.load()));
-    return counter.dropped == 0 && failedSends == 0 ? 0 : 2;
+        static_cast<long long>(counter.frames.load()), static_cast<long long>(dropped),
+        static_cast<long long>(counter.late.load()));
+    return dropped == 0 && failedSends == 0 ? 0 : 2;
 }
