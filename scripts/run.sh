@@ -13,8 +13,14 @@ sample="build/sample.tvrn"
 build/src/cli/tavorin-cli sample -o "$sample"
 build/src/cli/tavorin-cli validate "$sample" || true
 
+# Without a driver for real SDI cards, the sample's SDI output plays on a simulated card.
+export TAVORIN_DECKLINK_DRIVER="${TAVORIN_DECKLINK_DRIVER:-$PWD/build/lib/tavorin/libtavorin_decklink_sim.so}"
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec build/src/app/tavorin "$sample"
 fi
 echo "No display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): playing the sample with tavorin-cli." >&2
-exec build/src/cli/tavorin-cli play "$sample"
+live_sample="build/sample-live.tvrn"
+sed 's/"is_live": false/"is_live": true/' "$sample" > "$live_sample"
+echo "Playing its outputs live (SDI card driver: $TAVORIN_DECKLINK_DRIVER); Ctrl+C stops." >&2
+exec build/src/cli/tavorin-cli play "$live_sample"

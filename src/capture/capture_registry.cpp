@@ -1,5 +1,6 @@
 #include "capture/capture_registry.h"
 
+#include "capture/decklink_capture_backend.h"
 #include "capture/placeholder_capture_backend.h"
 
 namespace tavorin {
@@ -7,6 +8,7 @@ namespace tavorin {
 std::unique_ptr<CaptureRegistry> CaptureRegistry::standard() {
     auto registry = std::make_unique<CaptureRegistry>();
     registry->add(std::make_unique<PlaceholderCaptureBackend>());
+    registry->add(std::make_unique<DeckLinkCaptureBackend>());
     return registry;
 }
 

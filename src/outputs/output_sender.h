@@ -31,6 +31,9 @@ public:
     virtual void close() = 0;
     // Sends one frame of the output's size. The frame is never written; a sender may hold it.
     virtual void send(const Frame& frame) = 0;
+    // Whether the last frame reached the destination. While it does not, the once-a-second
+    // status reports the frames as an error (a card that stopped taking frames).
+    virtual bool lastSendSucceeded() const { return true; }
     // Extras for the once-a-second status, e.g. {"connections": "2"}.
     virtual QMap<QString, QString> connectionInfo() = 0;
 };

@@ -138,7 +138,9 @@ void OutputSession::reportFramesIfDue() {
     if (sinceStatusUpdate_.isValid() && !sinceStatusUpdate_.hasExpired(kStatusIntervalMs)) {
         return;
     }
-    postStatus(OutputEngineState::running, QStringLiteral("Frames: %1").arg(frameCount_),
+    const OutputEngineState state =
+        sender_->lastSendSucceeded() ? OutputEngineState::running : OutputEngineState::error;
+    postStatus(state, QStringLiteral("Frames: %1").arg(frameCount_),
                QDateTime::currentDateTimeUtc(), sender_->connectionInfo());
     sinceStatusUpdate_.start();
 }

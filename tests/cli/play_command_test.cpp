@@ -25,7 +25,7 @@ Output liveNDIOutput(const QString& name) {
     return output;
 }
 
-// Two live NDI outputs, a third that is not live and a live SDI output, which has no engine here.
+// Two live NDI outputs, a third that is not live and a live SDI output, played on a simulated card.
 Project playableProject() {
     Project project;
     project.id = QUuid::createUuid();
@@ -54,6 +54,9 @@ protected:
                      const QString& ndiLibrary = QStringLiteral(NDI_STANDIN_PATH)) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"), ndiLibrary);
+        environment.insert(QStringLiteral("TAVORIN_DECKLINK_DRIVER"),
+                           QStringLiteral(SDI_SIM_DRIVER_PATH));
+        environment.remove(QStringLiteral("TAVORIN_DECKLINK_SIM"));
         environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), log_.path());
         player_.setProcessEnvironment(environment);
         player_.start(QStringLiteral(TAVORIN_CLI_PATH),
@@ -85,15 +88,17 @@ TEST_F(PlayCommandTest, PrintsEachLiveOutputsStatusEverySecondAndStopsAfterTheDu
     expectCleanExit();
 
     const QStringList lines = outputLines();
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.size() % 2, 0);
-    const QRegularExpression running(
-        QStringLiteral("^Output [12]: running — Frames: \\d+ \\(connections=0\\)$"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.size() % 3, 0);
+    const QRegularExpression running(QStringLiteral(
+        "^(Output [12]: running — Frames: \\d+ \\(connections=0\\)|SDI A: running — Frames: \\d+)$"));
+    const char* names[] = {"Output 1:", "Output 2:", "SDI A:"};
     for (qsizetype i = 0; i < lines.size(); ++i) {
         EXPECT_TRUE(running.match(lines[i]).hasMatch()) << lines[i].toStdString();
-        EXPECT_TRUE(lines[i].startsWith(i % 2 == 0 ? "Output 1:" : "Output 2:"));
+        EXPECT_TRUE(lines[i].startsWith(names[i % 3]));
     }
     EXPECT_TRUE(log_.messages().contains(QStringLiteral("[NDI] Creating sender 'Output 1'")));
+    EXPECT_TRUE(log_.messages().contains(QStringLiteral("[DeckLink] Output opened successfully")));
 }
 
 TEST_F(PlayCommandTest, StopsCleanlyOnSigterm) {
@@ -109,7 +114,7 @@ TEST_F(PlayCommandTest, WithoutNDIRuntimeShowsTheLoadersError) {
     expectCleanExit();
 
     const QStringList lines = outputLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: error — libndi.so.6: ")))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(log_.folder() + QStringLiteral("/missing/libndi.so.6")));
@@ -126,7 +131,7 @@ TEST_F(PlayCommandTest, AnOutputTooLargeToRenderReportsAnErrorWithTheReason) {
     expectCleanExit();
 
     const QStringList lines = outputLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: running — ")))
         << lines[0].toStdString();
     EXPECT_EQ(lines[1],

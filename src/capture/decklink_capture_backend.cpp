@@ -1,0 +1,102 @@
+#include "capture/decklink_capture_backend.h"
+
+#include "diagnostics/tv_log.h"
+#include "runtimes/decklink_bridge.h"
+#include "runtimes/decklink_device_choice.h"
+
+#include <cstring>
+
+namespace tavorin {
+namespace {
+
+QString upperCaseId(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+}  // namespace
+
+DeckLinkCaptureBackend::DeckLinkCaptureBackend(const DeckLinkLoader& loader) : loader_(loader) {}
+
+DeckLinkCaptureBackend::~DeckLinkCaptureBackend() {
+    while (!sessions_.empty()) {
+        close(sessions_.begin()->first);
+    }
+}
+
+void DeckLinkCaptureBackend::open(const Source& source, std::shared_ptr<FrameSlot> slot) {
+    if (!loader_.isAvailable() || sessions_.count(source.id) != 0) {
+        return;
+    }
+    Session& session = sessions_[source.id];
+    session.source = source;
+    session.context =
+        std::make_unique<CallbackContext>(CallbackContext{source.id, std::move(slot)});
+    openInput(session);
+}
+
+void DeckLinkCaptureBackend::update(const Source& source) {
+    const auto found = sessions_.find(source.id);
+    if (found == sessions_.end() || found->second.source.externalId == source.externalId) {
+        return;
+    }
+    std::shared_ptr<FrameSlot> slot = found->second.context->slot;
+    close(source.id);
+    open(source, std::move(slot));
+}
+
+void DeckLinkCaptureBackend::close(const QUuid& sourceId) {
+    const auto found = sessions_.find(sourceId);
+    if (found == sessions_.end()) {
+        return;
+    }
+    // After this no callback runs, so the context can go.
+    loader_.bridge().destroyInput(found->second.input);
+    sessions_.erase(found);
+}
+
+void DeckLinkCaptureBackend::openInput(Session& session) {
+    const std::optional<int> index = findInputDeviceIndex(loader_, session.source.externalId);
+    if (!index) {
+        tvLog(QStringLiteral("[DeckLink Capture] No DeckLink device found for source ") +
+              upperCaseId(session.source.id));
+        return;
+    }
+    session.input = loader_.bridge().createInput(*index, 0, &frameArrived, &formatChanged,
+                                                 session.context.get());
+    if (session.input != nullptr) {
+        tvLog(QStringLiteral("[DeckLink Capture] Input opened on device %1").arg(*index));
+    } else {
+        tvLog(QStringLiteral("[DeckLink Capture] Failed to open input on device %1").arg(*index));
+    }
+}
+
+// On a driver thread: the pixels are readable only during the call, so they are
+// copied.
+void DeckLinkCaptureBackend::frameArrived(void* context, const void* pixels, std::int32_t width,
+                                          std::int32_t height, std::int32_t bytesPerRow) {
+    if (context == nullptr || pixels == nullptr || bytesPerRow < width * 4) {
+        return;
+    }
+    std::optional<BgraBuffer> copy = BgraBuffer::allocate(width, height);
+    if (!copy) {
+        return;
+    }
+    const auto* source = static_cast<const uchar*>(pixels);
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(copy->bits() + row * copy->bytesPerLine(),
+                    source + qsizetype(row) * bytesPerRow, std::size_t(width) * 4);
+    }
+    static_cast<CallbackContext*>(context)->slot->put(
+        std::make_shared<const BgraBuffer>(std::move(*copy)));
+}
+
+void DeckLinkCaptureBackend::formatChanged(void*, std::uint32_t displayMode, std::int32_t width,
+                                           std::int32_t height, double framesPerSecond) {
+    tvLog(QStringLiteral("[DeckLink Capture] Format changed: %1x%2 @ %3fps, mode 0x%4")
+              .arg(width)
+              .arg(height)
+              .arg(framesPerSecond)
+              .arg(QString::number(displayMode, 16).toUpper()));
+}
+
+}  // namespace tavorin

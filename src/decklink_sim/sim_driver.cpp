@@ -1,0 +1,139 @@
+#include "decklink_sim/sim_driver.h"
+
+#include "decklink_sim/sim_config.h"
+#include "decklink_sim/sim_device.h"
+
+namespace tavorin::sim {
+
+using namespace sdi;
+
+namespace {
+
+// Walks the cards still plugged in, in configuration order.
+class SimDeviceIterator final : public ISdiDeviceIterator {
+public:
+    explicit SimDeviceIterator(std::vector<std::shared_ptr<SimCard>> cards)
+        : cards_(std::move(cards)) {}
+
+    SdiResult QueryInterface(SdiInterfaceId id, void** object) override {
+        if (object == nullptr) {
+            return kSdiPointer;
+        }
+        if (id == kSdiIidDeviceIterator || id == kSdiIidUnknown) {
+            *object = static_cast<ISdiDeviceIterator*>(this);
+            AddRef();
+            return kSdiOk;
+        }
+        *object = nullptr;
+        return kSdiNoInterface;
+    }
+    std::uint32_t AddRef() override { return references_.increment(); }
+    std::uint32_t Release() override {
+        const std::uint32_t remaining = references_.decrement();
+        if (remaining == 0) {
+            delete this;
+        }
+        return remaining;
+    }
+
+    SdiResult Next(ISdiDevice** device) override {
+        if (device == nullptr) {
+            return kSdiPointer;
+        }
+        *device = nullptr;
+        while (next_ < cards_.size() && !cards_[next_]->isPresent()) {
+            ++next_;
+        }
+        if (next_ == cards_.size()) {
+            return kSdiFalse;
+        }
+        const auto& card = cards_[next_++];
+        const auto& loopFrom = card->config().loopFrom;
+        *device = new SimDevice(card, loopFrom ? cards_[std::size_t(*loopFrom)] : nullptr);
+        return kSdiOk;
+    }
+
+private:
+    ~SimDeviceIterator() = default;
+
+    std::vector<std::shared_ptr<SimCard>> cards_;
+    std::size_t next_ = 0;
+    SimReferenceCount references_;
+};
+
+std::optional<QByteArray> configurationText() {
+    QByteArray value = qgetenv("TAVORIN_DECKLINK_SIM");
+    if (value.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+SimDriver::SimDriver() {
+    const SimConfigResult loaded = loadSimConfig(configurationText());
+    if (!loaded.error.isEmpty()) {
+        error_ = ("Simulated SDI driver: " + loaded.error).toStdString();
+        return;
+    }
+    for (std::size_t index = 0; index < loaded.config.cards.size(); ++index) {
+        cards_.push_back(std::make_shared<SimCard>(loaded.config.cards[index], int(index)));
+    }
+}
+
+SdiResult SimDriver::QueryInterface(SdiInterfaceId id, void** object) {
+    if (object == nullptr) {
+        return kSdiPointer;
+    }
+    if (id == kSdiIidDriver || id == kSdiIidUnknown) {
+        *object = static_cast<ISdiDriver*>(this);
+        AddRef();
+        return kSdiOk;
+    }
+    *object = nullptr;
+    return kSdiNoInterface;
+}
+
+std::uint32_t SimDriver::Release() {
+    const std::uint32_t remaining = references_.decrement();
+    if (remaining == 0) {
+        delete this;
+    }
+    return remaining;
+}
+
+SdiResult SimDriver::CreateDeviceIterator(ISdiDeviceIterator** iterator) {
+    if (iterator == nullptr) {
+        return kSdiPointer;
+    }
+    *iterator = nullptr;
+    if (!error_.empty()) {
+        return kSdiFail;
+    }
+    *iterator = new SimDeviceIterator(cards_);
+    return kSdiOk;
+}
+
+SdiResult SimDriver::GetErrorText(const char** text) {
+    if (text == nullptr) {
+        return kSdiPointer;
+    }
+    *text = error_.empty() ? nullptr : error_.c_str();
+    return kSdiOk;
+}
+
+}  // namespace tavorin::sim
+
+extern "C" tavorin::sdi::SdiResult TavorinSdiDriverCreate(std::uint32_t abiVersion,
+                                                          tavorin::sdi::ISdiDriver** driver) {
+    if (driver == nullptr) {
+        return tavorin::sdi::kSdiPointer;
+    }
+    *driver = nullptr;
+    if (abiVersion != tavorin::sdi::kSdiDriverAbiVersion) {
+        return tavorin::sdi::kSdiNotSupported;
+    }
+    *driver = new tavorin::sim::SimDriver;
+    return tavorin::sdi::kSdiOk;
+}
