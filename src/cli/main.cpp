@@ -1,4 +1,5 @@
 #include "cli/cli_io.h"
+#include "cli/frames_commands.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
 #include "cli/render_commands.h"
@@ -33,6 +34,10 @@ constexpr std::array kCommands{
             runRender, true},
     Command{"placeholder", "placeholder --style RAW-VALUE --size WxH [--name TEXT] -o OUT.png",
             runPlaceholder, true},
+    Command{"frames",
+            "frames list [--json] | frames grab NAME [-o OUT.png] [--timeout S] |\n"
+            "               frames publish NAME [--pattern STYLE] [--size WxH] [--duration S]",
+            runFrames, true},
 };
 
 void printHelp() {
