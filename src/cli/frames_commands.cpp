@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -236,29 +237,37 @@ std::optional<QImage> drawPattern(PlaceholderStyle style, QSize size, const QStr
 }
 
 // Publishes `picture` at 29.97 frames a second until a termination signal or the duration.
+// Each frame is due at a multiple of the frame interval after the start, so the rate holds
+// although the timer counts whole milliseconds.
 int publishUntilStopped(SyphonServer& server, const QImage& picture,
                         std::optional<double> duration) {
     auto installed = TerminationSignals::install();
     if (!installed) {
         return fail(QStringLiteral("frames publish: ") + installed.error().description);
     }
-    const std::unique_ptr<TerminationSignals> signals = std::move(installed).value();
-    QObject::connect(signals.get(), &TerminationSignals::received, qApp,
+    const std::unique_ptr<TerminationSignals> termination = std::move(installed).value();
+    QObject::connect(termination.get(), &TerminationSignals::received, qApp,
                      [] { QCoreApplication::exit(kExitOk); });
     std::optional<Error> failure;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 framesPublished = 0;
     QTimer frameTimer;
     frameTimer.setTimerType(Qt::PreciseTimer);
-    frameTimer.setInterval(std::chrono::microseconds(qint64(kFrameIntervalMs * 1000)));
+    frameTimer.setSingleShot(true);
     const auto publishOne = [&] {
         failure = server.publish(picture.constBits(), picture.width(), picture.height(),
                                  picture.bytesPerLine());
         if (failure) {
             QCoreApplication::exit(kExitError);
+            return;
         }
+        ++framesPublished;
+        const qint64 due = qint64(double(framesPublished) * kFrameIntervalMs);
+        frameTimer.start(int(std::max<qint64>(due - clock.elapsed(), 0)));
     };
     QObject::connect(&frameTimer, &QTimer::timeout, publishOne);
     publishOne();
-    frameTimer.start();
     if (duration) {
         QTimer::singleShot(std::chrono::milliseconds(qint64(*duration * 1000)), qApp,
                            [] { QCoreApplication::exit(kExitOk); });

@@ -56,7 +56,7 @@ void writeName(ControlHeader& header, const std::string& name) {
 
 bool snapshotSlot(const ControlHeader& header, std::uint32_t index, SlotSnapshot& slot,
                   std::uint32_t& sequence) {
-    const FrameSlot& source = header.slots[index];
+    const FrameSlot& source = header.frameSlots[index];
     sequence = loadAcquire(source.sequence);
     if (sequence % 2 != 0) {
         return false;
@@ -73,7 +73,7 @@ bool snapshotSlot(const ControlHeader& header, std::uint32_t index, SlotSnapshot
 
 bool slotUnchanged(const ControlHeader& header, std::uint32_t index, std::uint32_t sequence) {
     std::atomic_thread_fence(std::memory_order_acquire);
-    return loadRelaxed(header.slots[index].sequence) == sequence;
+    return loadRelaxed(header.frameSlots[index].sequence) == sequence;
 }
 
 bool snapshotNewestSlot(const ControlHeader& header, SlotSnapshot& slot) {

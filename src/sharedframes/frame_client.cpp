@@ -70,7 +70,9 @@ std::unique_ptr<FrameClient> FrameClient::attach(const std::string& uuid,
     if (callback != nullptr) {
         client->callback_ = callback;
         client->context_ = context;
-        client->watcher_ = std::thread([raw = client.get()] { raw->watch(); });
+        // Taken here, not on the new thread, so that a frame published meanwhile is announced.
+        const std::uint32_t seen = loadAcquire(client->control().notifySequence);
+        client->watcher_ = std::thread([raw = client.get(), seen] { raw->watch(seen); });
     }
     return client;
 }
@@ -114,6 +116,10 @@ int FrameClient::readFrame(TsfFrame& frame, std::string& error) {
         if (slot.frameNumber == 0 || slot.frameNumber == lastFrameNumber_) {
             return noNewFrame();
         }
+        if (slot.generation == 0) {
+            error = "server " + uuid_ + " refused: a frame names no data segment";
+            return TSF_ERROR;
+        }
         if (slot.generation != dataGeneration_) {
             const DataOpen opened = openData(slot.generation, error);
             if (opened == DataOpen::moved) {
@@ -152,10 +158,6 @@ int FrameClient::noNewFrame() const {
 }
 
 FrameClient::DataOpen FrameClient::openData(std::uint64_t generation, std::string& error) {
-    if (generation == 0) {
-        error = "server " + uuid_ + " refused: a frame names no data segment";
-        return DataOpen::refused;
-    }
     bool missing = false;
     std::uint64_t size = 0;
     FileDescriptor fd = openCheckedSegment(segmentName(uuid_, std::to_string(generation)),
@@ -201,9 +203,8 @@ bool FrameClient::readPixels(std::uint64_t offset, std::uint64_t byteSize, std::
     return true;
 }
 
-void FrameClient::watch() {
+void FrameClient::watch(std::uint32_t seen) {
     ControlHeader& header = control();
-    std::uint32_t seen = loadAcquire(header.notifySequence);
     while (!stopping_) {
         std::atomic_ref<std::uint32_t>(header.waiters).fetch_add(1);
         futexWait(header.notifySequence, seen);

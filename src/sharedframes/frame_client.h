@@ -41,7 +41,7 @@ private:
     DataOpen openData(std::uint64_t generation, std::string& error);
     bool readPixels(std::uint64_t offset, std::uint64_t byteSize, std::string& error);
     int noNewFrame() const;
-    void watch();
+    void watch(std::uint32_t seen);
 
     ServerDirectory directory_;
     std::string uuid_;

@@ -88,7 +88,7 @@ bool FrameServer::publish(const void* pixels, std::uint32_t width, std::uint32_t
     }
     ControlHeader& header = control();
     const std::uint32_t index = (loadRelaxed(header.latestSlot) + 1) % kSlotCount;
-    FrameSlot& slot = header.slots[index];
+    FrameSlot& slot = header.frameSlots[index];
     const std::uint32_t sequence = loadRelaxed(slot.sequence);
     storeRelaxed(slot.sequence, sequence + 1);
     std::atomic_thread_fence(std::memory_order_release);

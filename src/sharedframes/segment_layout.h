@@ -67,7 +67,7 @@ struct ControlHeader {
     std::uint32_t waiters;         // clients waiting on notifySequence
     std::uint32_t reserved2;
     std::uint64_t framesPublished;
-    FrameSlot slots[kSlotCount];
+    FrameSlot frameSlots[kSlotCount];
     ClientSlot clients[kClientCapacity];
 };
 
@@ -83,7 +83,7 @@ static_assert(sizeof(ClientSlot) == 16);
 static_assert(offsetof(ControlHeader, uuid) == 40);
 static_assert(offsetof(ControlHeader, name) == 88);
 static_assert(offsetof(ControlHeader, latestSlot) == 600);
-static_assert(offsetof(ControlHeader, slots) == 624);
+static_assert(offsetof(ControlHeader, frameSlots) == 624);
 static_assert(offsetof(ControlHeader, clients) == 792);
 static_assert(sizeof(ControlHeader) == 1304);
 static_assert(sizeof(DataHeader) == 32);

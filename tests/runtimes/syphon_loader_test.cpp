@@ -44,7 +44,9 @@ TEST_F(SyphonLoaderTest, TheCandidatesComeInTheirOrder) {
     const QStringList candidates = SyphonLoader::defaultCandidates();
     ASSERT_EQ(candidates.size(), 6);
     EXPECT_EQ(candidates[0], QStringLiteral("/opt/frames/lib.so"));
-    EXPECT_EQ(candidates[1], QCoreApplication::applicationDirPath() + "/Frameworks/" + name);
+    const QString executableFolder =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
+    EXPECT_EQ(candidates[1], executableFolder + "/Frameworks/" + name);
     EXPECT_EQ(candidates[2], kLibrary);
     EXPECT_EQ(candidates[3], "/usr/local/lib/" + name);
     EXPECT_EQ(candidates[4], QDir::homePath() + "/.local/lib/" + name);

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     fill(colours[0], count, 0xff0000ffu); /* blue: bytes FF 00 00 FF */
-    fill(colours[1], count, 0xffffff00u); /* cyan: bytes 00 FF FF FF */
+    fill(colours[1], count, 0xff00ffffu); /* cyan: bytes FF FF 00 FF */
     char error[256];
     TsfServer* server = TavorinSharedFramesServer.create(argv[1], "Flipper", error, sizeof error);
     if (server == NULL) {

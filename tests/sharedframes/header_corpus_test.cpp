@@ -40,7 +40,7 @@ TEST(SharedFramesHeaderCorpus, OnlyTheHonestSeedDescribesAFrame) {
         std::memcpy(&dataSize, bytes.constData(), 8);
         ControlHeader header{};
         std::memcpy(&header, bytes.constData() + 8, sizeof header);
-        const FrameSlot& slot = header.slots[0];
+        const FrameSlot& slot = header.frameSlots[0];
         const SlotSnapshot snapshot{slot.generation, slot.offset, slot.byteSize, slot.width,
                                     slot.height,     slot.stride, slot.frameNumber};
         const bool accepted =

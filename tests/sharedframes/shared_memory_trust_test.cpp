@@ -92,7 +92,7 @@ TEST_F(SharedMemoryTrustTest, LyingHeadersAreRefusedWithTheirReason) {
         const char* expected;
     };
     const auto slot = [](Tamper& t) -> FrameSlot& {
-        return t.control().slots[t.control().latestSlot];
+        return t.control().frameSlots[t.control().latestSlot];
     };
     const Case cases[] = {
         {"bad magic", "ctl", [](Tamper& t) { t.control().magic[0] = 'X'; },

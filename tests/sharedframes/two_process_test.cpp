@@ -162,8 +162,10 @@ TEST_F(TwoProcessTest, GrabOfAServerThatNeverAppearsExitsWithTwo) {
                       QStringLiteral("0.2")},
                      nullptr, &err),
               2);
-    EXPECT_EQ(err, "tavorin-cli: frames grab: no Shared Frames server \"Nobody\" appeared "
-                   "within 0.2 s (see tavorin-cli frames list)\n");
+    // The last line; the diagnostic log may have written before it.
+    EXPECT_TRUE(err.endsWith("\ntavorin-cli: frames grab: no Shared Frames server \"Nobody\" "
+                             "appeared within 0.2 s (see tavorin-cli frames list)\n"))
+        << err.constData();
     EXPECT_FALSE(QFile::exists(png));
 }
 
