@@ -55,6 +55,9 @@ void memcpyOf4KFrame(benchmark::State& state) {
 
 void publish4KFrame(benchmark::State& state) {
     TsfServer* server = makeServer("bench publish");
+    // The first frame makes the shared memory; every later one of the size reuses it.
+    TavorinSharedFramesServer.publish(server, sourceFrame().data(), kWidth, kHeight, kWidth * 4,
+                                      nullptr, 0);
     for (auto _ : state) {
         TavorinSharedFramesServer.publish(server, sourceFrame().data(), kWidth, kHeight,
                                           kWidth * 4, nullptr, 0);
@@ -91,6 +94,12 @@ void publishToReaderHoldingTheFrame(benchmark::State& state) {
     reader.client = TavorinSharedFramesClient.create(&description, Reader::onNewFrame, &reader,
                                                      nullptr, 0);
     lock.unlock();
+    // The first frame makes the shared memory and the reader's buffer.
+    TavorinSharedFramesServer.publish(server, sourceFrame().data(), kWidth, kHeight, kWidth * 4,
+                                      nullptr, 0);
+    lock.lock();
+    reader.arrived.wait(lock, [&] { return reader.framesRead > 0; });
+    lock.unlock();
     for (auto _ : state) {
         lock.lock();
         const std::uint64_t before = reader.framesRead;
@@ -110,14 +119,13 @@ void publishToReaderHoldingTheFrame(benchmark::State& state) {
 
 void configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
         ->MinTime(0.3)
         ->Repetitions(7)
         ->ReportAggregatesOnly(true);
 }
 
-BENCHMARK(memcpyOf4KFrame)->Apply(configure);
-BENCHMARK(publish4KFrame)->Apply(configure);
+BENCHMARK(memcpyOf4KFrame)->Apply(configure)->UseRealTime();
+BENCHMARK(publish4KFrame)->Apply(configure)->UseRealTime();
 BENCHMARK(publishToReaderHoldingTheFrame)->Apply(configure)->UseManualTime();
 
 // The console output, followed by every median over the memcpy median.

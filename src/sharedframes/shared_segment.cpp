@@ -95,6 +95,10 @@ SharedSegment SharedSegment::create(const std::string& name, std::uint64_t size,
         ::shm_unlink(name.c_str());
         return {};
     }
+    if (prefault) {
+        // The first write to each page is slow (fault, fresh memory); publishing never pays it.
+        std::memset(base, 0, size);
+    }
     segment.base_ = base;
     segment.size_ = size;
     return segment;
