@@ -34,7 +34,7 @@ DocumentContainerView::DocumentContainerView(OpenDocument& document, DocumentSav
             &DocumentContainerView::followDocument);
     connect(&session_.store(), &ProjectStore::projectChanged, this,
             &DocumentContainerView::followStore);
-    connect(&session_.ndiOutputs(), &NDIOutputService::statusByOutputIdChanged, this,
+    connect(&session_.outputEngines(), &OutputEngineRegistry::statusByOutputIdChanged, this,
             &DocumentContainerView::publishOutputStatuses);
     connect(&CommandBroadcaster::instance(), &CommandBroadcaster::commandPosted, this,
             &DocumentContainerView::handleCommand);
@@ -96,7 +96,7 @@ void DocumentContainerView::followStore() {
 }
 
 void DocumentContainerView::publishOutputStatuses() {
-    content_->setOutputStatuses({{}, session_.ndiOutputs().statusByOutputId(), {}});
+    content_->setOutputStatuses(session_.outputEngines().statusByOutputId());
 }
 
 ProjectReport DocumentContainerView::currentReport() const {

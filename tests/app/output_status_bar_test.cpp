@@ -84,9 +84,9 @@ TEST_F(OutputStatusBarTest, StopOnACardTakesOnlyThatOutputOffLive) {
 TEST_F(OutputStatusBarTest, EngineErrorsAreCountedInRed) {
     const Output ndi = makeOutput("NDI A", OutputType::ndiOutput, true, true);
     DocumentWindow& window = openWindow(testing::projectWithOutputs({ndi}));
-    OutputStatusTables tables;
-    tables.ndi.insert(ndi.id, {ndi.id, OutputEngineState::error, "Sender failed", {}, {}});
-    window.container().content().setOutputStatuses(tables);
+    OutputStatusTable statuses;
+    statuses.insert(ndi.id, {ndi.id, OutputEngineState::error, "Sender failed", {}, {}});
+    window.container().content().setOutputStatuses(statuses);
     auto* errors = window.findChild<QLabel*>("errorSummary");
     EXPECT_TRUE(errors->isVisible());
     EXPECT_TRUE(errors->text().endsWith("1 error"));

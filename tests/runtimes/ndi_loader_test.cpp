@@ -1,4 +1,4 @@
-#include "outputs/ndi_loader.h"
+#include "runtimes/ndi_loader.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/temporary_log.h"
 
