@@ -1,12 +1,14 @@
 #include "capture/capture_registry.h"
 
 #include "capture/placeholder_capture_backend.h"
+#include "capture/syphon_capture_backend.h"
 
 namespace tavorin {
 
 std::unique_ptr<CaptureRegistry> CaptureRegistry::standard() {
     auto registry = std::make_unique<CaptureRegistry>();
     registry->add(std::make_unique<PlaceholderCaptureBackend>());
+    registry->add(std::make_unique<SyphonCaptureBackend>());
     return registry;
 }
 

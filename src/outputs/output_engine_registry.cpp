@@ -1,6 +1,7 @@
 #include "outputs/output_engine_registry.h"
 
 #include "outputs/ndi_output_engine.h"
+#include "outputs/syphon_output_engine.h"
 
 namespace tavorin {
 
@@ -11,6 +12,7 @@ OutputEngineRegistry::~OutputEngineRegistry() = default;
 std::unique_ptr<OutputEngineRegistry> OutputEngineRegistry::standard() {
     auto registry = std::make_unique<OutputEngineRegistry>();
     registry->add(std::make_unique<NDIOutputEngine>());
+    registry->add(std::make_unique<SyphonOutputEngine>());
     return registry;
 }
 
