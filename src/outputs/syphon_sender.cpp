@@ -3,6 +3,8 @@
 #include "diagnostics/tv_log.h"
 #include "runtimes/syphon_server_directory.h"
 
+#include <algorithm>
+
 namespace tavorin {
 namespace {
 
