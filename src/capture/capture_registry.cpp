@@ -2,6 +2,7 @@
 
 #include "capture/decklink_capture_backend.h"
 #include "capture/placeholder_capture_backend.h"
+#include "capture/syphon_capture_backend.h"
 
 namespace tavorin {
 
@@ -9,6 +10,7 @@ std::unique_ptr<CaptureRegistry> CaptureRegistry::standard() {
     auto registry = std::make_unique<CaptureRegistry>();
     registry->add(std::make_unique<PlaceholderCaptureBackend>());
     registry->add(std::make_unique<DeckLinkCaptureBackend>());
+    registry->add(std::make_unique<SyphonCaptureBackend>());
     return registry;
 }
 

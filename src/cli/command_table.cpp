@@ -1,5 +1,6 @@
 #include "cli/command_table.h"
 
+#include "cli/frames_commands.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
 #include "cli/render_commands.h"
@@ -24,6 +25,10 @@ constexpr std::array kCommands{
                runRender, true},
     CliCommand{"placeholder", "placeholder --style RAW-VALUE --size WxH [--name TEXT] -o OUT.png",
                runPlaceholder, true},
+    CliCommand{"frames",
+               "frames list [--json] | frames grab NAME [-o OUT.png] [--timeout S] |\n"
+               "               frames publish NAME [--pattern STYLE] [--size WxH] [--duration S]",
+               runFrames, true},
 };
 
 }  // namespace

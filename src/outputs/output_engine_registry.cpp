@@ -2,6 +2,7 @@
 
 #include "outputs/decklink_output_engine.h"
 #include "outputs/ndi_output_engine.h"
+#include "outputs/syphon_output_engine.h"
 
 namespace tavorin {
 
@@ -13,6 +14,7 @@ std::unique_ptr<OutputEngineRegistry> OutputEngineRegistry::standard() {
     auto registry = std::make_unique<OutputEngineRegistry>();
     registry->add(std::make_unique<NDIOutputEngine>());
     registry->add(std::make_unique<DeckLinkOutputEngine>());
+    registry->add(std::make_unique<SyphonOutputEngine>());
     return registry;
 }
 

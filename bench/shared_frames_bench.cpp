@@ -1,0 +1,177 @@
+// Shared Frames: publishing one 4K frame against one 4K memcpy (goal: at most 1.5 x), and
+// the time from the start of a publish to a reader in another thread holding its own copy
+// of the frame (woken by the library's new-frame callback).
+
+#include <tavorin/shared_frames.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kWidth = 3840;
+constexpr std::uint32_t kHeight = 2160;
+constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 4;
+
+std::vector<std::uint8_t>& sourceFrame() {
+    static std::vector<std::uint8_t> frame = [] {
+        std::vector<std::uint8_t> bytes(kFrameBytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = std::uint8_t(i * 31);
+        }
+        return bytes;
+    }();
+    return frame;
+}
+
+TsfServer* makeServer(const char* name) {
+    char error[256];
+    TsfServer* server = TavorinSharedFramesServer.create(name, "bench", error, sizeof error);
+    if (server == nullptr) {
+        std::cerr << "cannot create a server: " << error << "\n";
+        std::abort();
+    }
+    return server;
+}
+
+void memcpyOf4KFrame(benchmark::State& state) {
+    std::vector<std::uint8_t> target(kFrameBytes, 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), sourceFrame().data(), kFrameBytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+void publish4KFrame(benchmark::State& state) {
+    TsfServer* server = makeServer("bench publish");
+    // The first frame makes the shared memory; every later one of the size reuses it.
+    TavorinSharedFramesServer.publish(server, sourceFrame().data(), kWidth, kHeight, kWidth * 4,
+                                      nullptr, 0);
+    for (auto _ : state) {
+        TavorinSharedFramesServer.publish(server, sourceFrame().data(), kWidth, kHeight,
+                                          kWidth * 4, nullptr, 0);
+        benchmark::ClobberMemory();
+    }
+    TavorinSharedFramesServer.stop(server);
+}
+
+// The reader side of the latency measurement: reads every announced frame and tells the
+// benchmark thread when it holds one.
+struct Reader {
+    TsfClient* client = nullptr;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::uint64_t framesRead = 0;
+
+    static void onNewFrame(void* context) {
+        auto* reader = static_cast<Reader*>(context);
+        TsfFrame frame;
+        if (TavorinSharedFramesClient.read_frame(reader->client, &frame, nullptr, 0) == TSF_OK) {
+            std::lock_guard lock(reader->mutex);
+            ++reader->framesRead;
+            reader->arrived.notify_one();
+        }
+    }
+};
+
+void publishToReaderHoldingTheFrame(benchmark::State& state) {
+    TsfServer* server = makeServer("bench latency");
+    TsfServerDescription description;
+    TavorinSharedFramesServer.description(server, &description);
+    Reader reader;
+    std::unique_lock lock(reader.mutex);
+    reader.client = TavorinSharedFramesClient.create(&description, Reader::onNewFrame, &reader,
+                                                     nullptr, 0);
+    lock.unlock();
+    // The first frame makes the shared memory and the reader's buffer.
+    TavorinSharedFramesServer.publish(server, sourceFrame().data(), kWidth, kHeight, kWidth * 4,
+                                      nullptr, 0);
+    lock.lock();
+    reader.arrived.wait(lock, [&] { return reader.framesRead > 0; });
+    lock.unlock();
+    for (auto _ : state) {
+        lock.lock();
+        const std::uint64_t before = reader.framesRead;
+        lock.unlock();
+        const auto start = std::chrono::steady_clock::now();
+        TavorinSharedFramesServer.publish(server, sourceFrame().data(), kWidth, kHeight,
+                                          kWidth * 4, nullptr, 0);
+        lock.lock();
+        reader.arrived.wait(lock, [&] { return reader.framesRead > before; });
+        lock.unlock();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    TavorinSharedFramesClient.stop(reader.client);
+    TavorinSharedFramesServer.stop(server);
+}
+
+void configure(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->MinTime(0.3)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(memcpyOf4KFrame)->Apply(configure)->UseRealTime();
+BENCHMARK(publish4KFrame)->Apply(configure)->UseRealTime();
+BENCHMARK(publishToReaderHoldingTheFrame)->Apply(configure)->UseManualTime();
+
+// The console output, followed by every median over the memcpy median.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (medians_.empty() || medians_.front().first != "memcpyOf4KFrame") {
+            return;
+        }
+        const double baseline = medians_.front().second;
+        for (const auto& [name, median] : medians_) {
+            GetOutputStream() << name << ": median " << median << " ms, " << median / baseline
+                              << " x memcpy\n";
+        }
+        GetOutputStream() << "goal: publish4KFrame at most 1.5 x memcpy\n";
+    }
+
+private:
+    std::vector<std::pair<std::string, double>> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Servers of this run live in a folder of their own.
+    char folder[] = "/tmp/shared-frames-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        return 1;
+    }
+    ::setenv("XDG_RUNTIME_DIR", folder, 1);
+    benchmark::Initialize(&argc, argv);
+    sourceFrame();  // drawn before timing starts
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    ::rmdir((std::string(folder) + "/tavorin-shared-frames").c_str());
+    ::rmdir(folder);
+    return 0;
+}

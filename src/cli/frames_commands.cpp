@@ -1,0 +1,363 @@
+#include "cli/frames_commands.h"
+
+#include "capture/placeholder_renderer.h"
+#include "cli/cli_io.h"
+#include "cli/command_parser.h"
+#include "cli/termination_signals.h"
+#include "model/enum_traits.h"
+#include "runtimes/syphon_client.h"
+#include "runtimes/syphon_server.h"
+#include "runtimes/syphon_server_directory.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tavorin::cli {
+namespace {
+
+const QString kJson = QStringLiteral("json");
+const QString kTimeout = QStringLiteral("timeout");
+const QString kPattern = QStringLiteral("pattern");
+const QString kSize = QStringLiteral("size");
+const QString kDuration = QStringLiteral("duration");
+const QString kPatternAppName = QStringLiteral("Test Pattern");
+constexpr double kDefaultTimeoutSeconds = 5.0;
+constexpr double kFrameIntervalMs = 1001.0 / 30.0;  // 29.97 frames a second
+constexpr int kPollIntervalMs = 20;
+
+// A number of seconds, not negative; `name` is the option for the message.
+Result<double> parseSeconds(const QString& text, const QString& name) {
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) {
+        return Error{QStringLiteral("--%1 needs a number of seconds, not \"%2\"").arg(name, text)};
+    }
+    return seconds;
+}
+
+Result<QSize> parseFrameSize(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (width < 1 || height < 1 || width > TSF_MAX_FRAME_SIDE || height > TSF_MAX_FRAME_SIDE) {
+        return Error{QStringLiteral("--size needs WIDTHxHEIGHT in whole pixels, each from 1 to "
+                                    "%1, not \"%2\"")
+                         .arg(TSF_MAX_FRAME_SIDE)
+                         .arg(text)};
+    }
+    return QSize(width, height);
+}
+
+QString styleList() {
+    QStringList raws;
+    for (const PlaceholderStyle style : allCases<PlaceholderStyle>()) {
+        raws.append(rawString(style));
+    }
+    return raws.join(QStringLiteral(", "));
+}
+
+const SyphonLoader* availableLoader(QString& error) {
+    const SyphonLoader& loader = SyphonLoader::shared();
+    if (!loader.isAvailable()) {
+        error = QStringLiteral("Shared Frames library not loaded: %1")
+                    .arg(loader.loadError().value_or(QString()));
+        return nullptr;
+    }
+    return &loader;
+}
+
+QJsonObject serverJson(const SyphonServerInfo& server) {
+    return QJsonObject{{QStringLiteral("uuid"), server.uuid},
+                       {QStringLiteral("name"), server.name},
+                       {QStringLiteral("appName"), server.appName},
+                       {QStringLiteral("width"), server.width},
+                       {QStringLiteral("height"), server.height},
+                       {QStringLiteral("clients"), server.clients}};
+}
+
+int runList(const QStringList& args) {
+    CommandParser parser(QStringLiteral("frames list"));
+    parser.addFlag({kJson}, QStringLiteral("Print a JSON array."));
+    if (auto error = parser.parse(args, 0)) {
+        return fail(*error);
+    }
+    QString error;
+    const SyphonLoader* loader = availableLoader(error);
+    if (loader == nullptr) {
+        return fail(QStringLiteral("frames list: ") + error);
+    }
+    const Result<QList<SyphonServerInfo>> servers = listSyphonServers(*loader);
+    if (!servers) {
+        return fail(QStringLiteral("frames list: ") + servers.error().description);
+    }
+    if (parser.isSet(kJson)) {
+        QJsonArray array;
+        for (const SyphonServerInfo& server : servers.value()) {
+            array.append(serverJson(server));
+        }
+        printLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed());
+        return kExitOk;
+    }
+    for (const SyphonServerInfo& server : servers.value()) {
+        printLine(QStringLiteral("%1  %2  (%3)  %4x%5  %6 client(s)")
+                      .arg(server.uuid, server.name, server.appName)
+                      .arg(server.width)
+                      .arg(server.height)
+                      .arg(server.clients));
+    }
+    return kExitOk;
+}
+
+// Polls the directory until a server matches `name` or `timeoutMs` has passed.
+std::optional<SyphonServerInfo> waitForServer(const SyphonLoader& loader, const QString& name,
+                                              qint64 timeoutMs, QString& error) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const Result<QList<SyphonServerInfo>> servers = listSyphonServers(loader);
+        if (!servers) {
+            error = servers.error().description;
+            return std::nullopt;
+        }
+        if (auto found = findSyphonServer(servers.value(), name)) {
+            return found;
+        }
+        if (clock.elapsed() >= timeoutMs) {
+            return std::nullopt;
+        }
+        QThread::msleep(kPollIntervalMs);
+    }
+}
+
+std::optional<QImage> waitForFrame(SyphonClient& client, qint64 timeoutMs, QString& error) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QImage frame;
+        switch (client.read(frame, error)) {
+        case SyphonClient::ReadStatus::newFrame:
+            return frame;
+        case SyphonClient::ReadStatus::failed:
+            return std::nullopt;
+        case SyphonClient::ReadStatus::serverGone:
+            error = QStringLiteral("the server stopped before it published a frame");
+            return std::nullopt;
+        case SyphonClient::ReadStatus::noNewFrame:
+            break;
+        }
+        if (clock.elapsed() >= timeoutMs) {
+            error = QStringLiteral("no frame arrived within %1 s").arg(double(timeoutMs) / 1000);
+            return std::nullopt;
+        }
+        QThread::msleep(kPollIntervalMs);
+    }
+}
+
+int writePng(const QImage& image, const std::optional<QString>& path) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        return fail(QStringLiteral("frames grab: cannot encode PNG: %1").arg(writer.errorString()));
+    }
+    if (std::optional<Error> error = writeOutput(bytes, path)) {
+        return fail(error->description);
+    }
+    return kExitOk;
+}
+
+int runGrab(const QStringList& args) {
+    CommandParser parser(QStringLiteral("frames grab"));
+    parser.addOutputOption();
+    parser.addValueOption({kTimeout}, QStringLiteral("S"),
+                          QStringLiteral("Seconds to wait for the server and its first frame "
+                                         "(default 5)."));
+    if (auto error = parser.parse(args, 1)) {
+        return fail(*error);
+    }
+    double timeout = kDefaultTimeoutSeconds;
+    if (parser.isSet(kTimeout)) {
+        const Result<double> parsed = parseSeconds(parser.value(kTimeout), kTimeout);
+        if (!parsed) {
+            return fail(QStringLiteral("frames grab: ") + parsed.error().description);
+        }
+        timeout = parsed.value();
+    }
+    const qint64 timeoutMs = qint64(timeout * 1000);
+    QString error;
+    const SyphonLoader* loader = availableLoader(error);
+    if (loader == nullptr) {
+        return fail(QStringLiteral("frames grab: ") + error);
+    }
+    const QString name = parser.positional(0);
+    const std::optional<SyphonServerInfo> server = waitForServer(*loader, name, timeoutMs, error);
+    if (!server) {
+        return fail(error.isEmpty()
+                        ? QStringLiteral("frames grab: no Shared Frames server \"%1\" appeared "
+                                         "within %2 s (see tavorin-cli frames list)")
+                              .arg(name)
+                              .arg(timeout)
+                        : QStringLiteral("frames grab: ") + error);
+    }
+    auto client = SyphonClient::attach(*loader, server->description);
+    if (!client) {
+        return fail(QStringLiteral("frames grab: ") + client.error().description);
+    }
+    const std::optional<QImage> frame = waitForFrame(*client.value(), timeoutMs, error);
+    if (!frame) {
+        return fail(QStringLiteral("frames grab: server \"%1\": %2").arg(name, error));
+    }
+    return writePng(*frame, parser.outputPath());
+}
+
+std::optional<QImage> drawPattern(PlaceholderStyle style, QSize size, const QString& name) {
+    Source source;
+    source.id = QUuid::createUuid();
+    source.name = name;
+    source.pixelWidth = size.width();
+    source.pixelHeight = size.height();
+    source.placeholderStyle = style;
+    source.isPlaceholder = true;
+    return PlaceholderRenderer().renderPlaceholder(source);
+}
+
+// Publishes `picture` at 29.97 frames a second until a termination signal or the duration.
+// Each frame is due at a multiple of the frame interval after the start, so the rate holds
+// although the timer counts whole milliseconds.
+int publishUntilStopped(SyphonServer& server, const QImage& picture,
+                        std::optional<double> duration) {
+    auto installed = TerminationSignals::install();
+    if (!installed) {
+        return fail(QStringLiteral("frames publish: ") + installed.error().description);
+    }
+    const std::unique_ptr<TerminationSignals> termination = std::move(installed).value();
+    QObject::connect(termination.get(), &TerminationSignals::received, qApp,
+                     [] { QCoreApplication::exit(kExitOk); });
+    std::optional<Error> failure;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 framesPublished = 0;
+    QTimer frameTimer;
+    frameTimer.setTimerType(Qt::PreciseTimer);
+    frameTimer.setSingleShot(true);
+    const auto publishOne = [&] {
+        failure = server.publish(picture.constBits(), picture.width(), picture.height(),
+                                 picture.bytesPerLine());
+        if (failure) {
+            QCoreApplication::exit(kExitError);
+            return;
+        }
+        ++framesPublished;
+        const qint64 due = qint64(double(framesPublished) * kFrameIntervalMs);
+        frameTimer.start(int(std::max<qint64>(due - clock.elapsed(), 0)));
+    };
+    QObject::connect(&frameTimer, &QTimer::timeout, publishOne);
+    publishOne();
+    if (duration) {
+        QTimer::singleShot(std::chrono::milliseconds(qint64(*duration * 1000)), qApp,
+                           [] { QCoreApplication::exit(kExitOk); });
+    }
+    const int status = failure ? kExitError : QCoreApplication::exec();
+    if (failure) {
+        return fail(QStringLiteral("frames publish: ") + failure->description);
+    }
+    return status;
+}
+
+int runPublish(const QStringList& args) {
+    CommandParser parser(QStringLiteral("frames publish"));
+    parser.addValueOption({kPattern}, QStringLiteral("STYLE"),
+                          QStringLiteral("Pattern: %1 (default color_bars).").arg(styleList()));
+    parser.addValueOption({kSize}, QStringLiteral("WxH"),
+                          QStringLiteral("Frame size (default 1920x1080)."));
+    parser.addValueOption({kDuration}, QStringLiteral("S"),
+                          QStringLiteral("Stop after this many seconds."));
+    if (auto error = parser.parse(args, 1)) {
+        return fail(*error);
+    }
+    const QString name = parser.positional(0);
+    if (name.trimmed().isEmpty()) {
+        return fail(QStringLiteral("frames publish: the server needs a name"));
+    }
+    PlaceholderStyle style = PlaceholderStyle::colorBars;
+    if (parser.isSet(kPattern)) {
+        const auto parsed = enumFromRaw<PlaceholderStyle>(parser.value(kPattern));
+        if (!parsed) {
+            return fail(QStringLiteral("frames publish: --pattern needs one of %1, not \"%2\"")
+                            .arg(styleList(), parser.value(kPattern)));
+        }
+        style = *parsed;
+    }
+    QSize size(1920, 1080);
+    if (parser.isSet(kSize)) {
+        const Result<QSize> parsed = parseFrameSize(parser.value(kSize));
+        if (!parsed) {
+            return fail(QStringLiteral("frames publish: ") + parsed.error().description);
+        }
+        size = parsed.value();
+    }
+    std::optional<double> duration;
+    if (parser.isSet(kDuration)) {
+        const Result<double> parsed = parseSeconds(parser.value(kDuration), kDuration);
+        if (!parsed) {
+            return fail(QStringLiteral("frames publish: ") + parsed.error().description);
+        }
+        duration = parsed.value();
+    }
+    const std::optional<QImage> picture = drawPattern(style, size, name);
+    if (!picture) {
+        return fail(QStringLiteral("frames publish: not enough memory for a %1x%2 picture")
+                        .arg(size.width())
+                        .arg(size.height()));
+    }
+    QString error;
+    const SyphonLoader* loader = availableLoader(error);
+    if (loader == nullptr) {
+        return fail(QStringLiteral("frames publish: ") + error);
+    }
+    auto server = SyphonServer::create(*loader, name, kPatternAppName);
+    if (!server) {
+        return fail(QStringLiteral("frames publish: ") + server.error().description);
+    }
+    printLine(QStringLiteral("Publishing \"%1\" (%2x%3, %4) as Shared Frames server %5")
+                  .arg(name)
+                  .arg(size.width())
+                  .arg(size.height())
+                  .arg(rawString(style),
+                       describeSyphonServer(*loader, server.value()->description()).uuid));
+    std::fflush(stdout);
+    return publishUntilStopped(*server.value(), *picture, duration);
+}
+
+}  // namespace
+
+int runFrames(const QStringList& args) {
+    const QString action = args.value(0);
+    if (action == QLatin1String("list")) {
+        return runList(args.mid(1));
+    }
+    if (action == QLatin1String("grab")) {
+        return runGrab(args.mid(1));
+    }
+    if (action == QLatin1String("publish")) {
+        return runPublish(args.mid(1));
+    }
+    return fail(QStringLiteral("frames: give list, grab or publish (see tavorin-cli --help)"));
+}
+
+}  // namespace tavorin::cli
