@@ -1,5 +1,6 @@
 #include "store/project_store.h"
 
+#include "store/project_edit_command.h"
 #include "store/project_validator.h"
 #include "store/record_lookup.h"
 
@@ -146,6 +147,20 @@ QHash<qsizetype, QUuid> findRepeatedSources(const QList<Source>& sources) {
     return repeats;
 }
 
+// `snapshot` with the `isLive` and `isEnabled` of the outputs as they are in `current`; an
+// output that `current` lacks comes back off air.
+Project withSwitchesOf(const Project& current, const Project& snapshot) {
+    Project restored = snapshot;
+    for (Output& output : restored.outputs) {
+        const Output* now = findById(current.outputs, output.id);
+        output.isLive = now != nullptr && now->isLive;
+        if (now != nullptr) {
+            output.isEnabled = now->isEnabled;
+        }
+    }
+    return restored;
+}
+
 }  // namespace
 
 ProjectStore::ProjectStore(Project project, QObject* parent)
@@ -158,9 +173,56 @@ ProjectStore::ProjectStore(Project project, QObject* parent)
 }
 
 void ProjectStore::setProject(Project project) {
-    project_ = std::move(project);
-    emit projectChanged();
-    scheduleValidation();
+    undoStack_.clear();
+    ++historyGeneration_;
+    assign(std::move(project));
+}
+
+bool ProjectStore::transact(const QString& actionName,
+                            const std::function<void(Project&)>& change,
+                            const QString& mergeKey) {
+    Project next = project_;
+    change(next);
+    if (next == project_) {
+        return false;
+    }
+    undoStack_.push(new ProjectEditCommand(*this, actionName, project_, std::move(next), mergeKey));
+    return true;
+}
+
+bool ProjectStore::edit(const QString& actionName, const std::function<void(Project&)>& change,
+                        const QString& mergeKey) {
+    return transact(
+        actionName,
+        [this, &change](Project& next) {
+            change(next);
+            if (next != project_) {
+                next.updatedAt = QDateTime::currentDateTimeUtc();
+            }
+        },
+        mergeKey);
+}
+
+bool ProjectStore::switchOutputs(const std::function<void(Project&)>& change) {
+    Project requested = project_;
+    change(requested);
+    Project next = project_;
+    for (qsizetype i = 0; i < next.outputs.size(); ++i) {
+        Output& output = next.outputs[i];
+        const bool samePlace =
+            i < requested.outputs.size() && requested.outputs[i].id == output.id;
+        const Output* wanted =
+            samePlace ? &requested.outputs[i] : findById(requested.outputs, output.id);
+        if (wanted != nullptr) {
+            output.isLive = wanted->isLive;
+            output.isEnabled = wanted->isEnabled;
+        }
+    }
+    if (next == project_) {
+        return false;
+    }
+    assign(std::move(next));
+    return true;
 }
 
 QUuid ProjectStore::addCanvas() {
@@ -169,28 +231,24 @@ QUuid ProjectStore::addCanvas() {
     canvas.name = QStringLiteral("New Canvas");
     canvas.pixelWidth = kDefaultSize.w;
     canvas.pixelHeight = kDefaultSize.h;
-    Project next = project_;
-    next.canvases << canvas;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Canvas"), [&canvas](Project& next) { next.canvases << canvas; });
     return canvas.id;
 }
 
 void ProjectStore::removeCanvas(const QUuid& id) {
-    const auto onCanvas = [&id](const auto& record) { return record.canvasId == id; };
-    Project next = project_;
-    removeById(next.canvases, id);
-    next.mappings.removeIf(onCanvas);
-    next.routes.removeIf(onCanvas);
-    next.splits.removeIf(onCanvas);
-    commit(std::move(next));
+    edit(QStringLiteral("Delete Canvas"), [&id](Project& next) {
+        const auto onCanvas = [&id](const auto& record) { return record.canvasId == id; };
+        removeById(next.canvases, id);
+        next.mappings.removeIf(onCanvas);
+        next.routes.removeIf(onCanvas);
+        next.splits.removeIf(onCanvas);
+    });
 }
 
 QUuid ProjectStore::addSource() {
     const Source source =
         newSource(QStringLiteral("New Source"), SourceType::placeholder, kDefaultSize);
-    Project next = project_;
-    next.sources << source;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Source"), [&source](Project& next) { next.sources << source; });
     return source.id;
 }
 
@@ -203,9 +261,7 @@ QUuid ProjectStore::addDetectedSource(const DetectedSource& detected, bool allow
         }
     }
     const Source source = sourceFromDetected(detected);
-    Project next = project_;
-    next.sources << source;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Source"), [&source](Project& next) { next.sources << source; });
     return source.id;
 }
 
@@ -214,37 +270,32 @@ QUuid ProjectStore::addMapping(const QUuid& canvasId, const QUuid& sourceId) {
     const PixelSize sourceSize = source != nullptr ? sizeOf(*source) : kDefaultSize;
     const Mapping mapping = newMapping(
         canvasId, sourceId, initialRect(findById(project_.canvases, canvasId), sourceSize));
-    Project next = project_;
-    next.mappings << mapping;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Mapping"), [&mapping](Project& next) { next.mappings << mapping; });
     return mapping.id;
 }
 
 void ProjectStore::changeMappingSource(const QUuid& mappingId, const QUuid& newSourceId) {
-    const qsizetype index = indexOfId(project_.mappings, mappingId);
-    if (index < 0) {
-        return;
-    }
-    Project next = project_;
-    next.mappings[index].sourceId = newSourceId;
-    removeOrphanedSources(next);
-    commit(std::move(next));
+    edit(QStringLiteral("Change Source"), [&](Project& next) {
+        const qsizetype index = indexOfId(next.mappings, mappingId);
+        if (index >= 0) {
+            next.mappings[index].sourceId = newSourceId;
+            removeOrphanedSources(next);
+        }
+    });
 }
 
 void ProjectStore::removeMapping(const QUuid& id) {
-    Project next = project_;
-    removeById(next.mappings, id);
-    removeOrphanedSources(next);
-    commit(std::move(next));
+    edit(QStringLiteral("Remove Mapping"), [&id](Project& next) {
+        removeById(next.mappings, id);
+        removeOrphanedSources(next);
+    });
 }
 
 QUuid ProjectStore::addOutput() {
     Output output =
         newPlaceholderOutput(QStringLiteral("New Output"), OutputType::ndiOutput, kDefaultSize);
     output.frameRate = kDefaultFrameRate;
-    Project next = project_;
-    next.outputs << output;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Output"), [&output](Project& next) { next.outputs << output; });
     return output.id;
 }
 
@@ -255,40 +306,34 @@ QUuid ProjectStore::addRoute(const QUuid& canvasId, const QUuid& outputId) {
         }
     }
     const CanvasOutputRoute route{QUuid::createUuid(), canvasId, outputId};
-    Project next = project_;
-    next.routes << route;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Route"), [&route](Project& next) { next.routes << route; });
     return route.id;
 }
 
 void ProjectStore::removeRoute(const QUuid& id) {
-    Project next = project_;
-    const CanvasOutputRoute* route = findById(next.routes, id);
-    const std::optional<QUuid> outputId =
-        route != nullptr ? std::optional(route->outputId) : std::nullopt;
-    removeById(next.routes, id);
-    if (outputId && !isRouted(next, *outputId)) {
-        retireOutput(next, *outputId);
-    }
-    commit(std::move(next));
+    edit(QStringLiteral("Remove Route"), [&id](Project& next) {
+        const CanvasOutputRoute* route = findById(next.routes, id);
+        const std::optional<QUuid> outputId =
+            route != nullptr ? std::optional(route->outputId) : std::nullopt;
+        removeById(next.routes, id);
+        if (outputId && !isRouted(next, *outputId)) {
+            retireOutput(next, *outputId);
+        }
+    });
 }
 
 void ProjectStore::removeUnroutedOutputs() {
-    const QSet<QUuid> used = outputsInUse(project_);
-    Project next = project_;
-    const auto unused = [&used](const Output& output) { return !used.contains(output.id); };
-    if (next.outputs.removeIf(unused) > 0) {
-        commit(std::move(next));
-    }
+    edit(QStringLiteral("Remove Unrouted Outputs"), [](Project& next) {
+        const QSet<QUuid> used = outputsInUse(next);
+        next.outputs.removeIf([&used](const Output& output) { return !used.contains(output.id); });
+    });
 }
 
 void ProjectStore::removeUnmappedSources() {
-    const QSet<QUuid> used = mappedSources(project_);
-    Project next = project_;
-    const auto unused = [&used](const Source& source) { return !used.contains(source.id); };
-    if (next.sources.removeIf(unused) > 0) {
-        commit(std::move(next));
-    }
+    edit(QStringLiteral("Remove Unmapped Sources"), [](Project& next) {
+        const QSet<QUuid> used = mappedSources(next);
+        next.sources.removeIf([&used](const Source& source) { return !used.contains(source.id); });
+    });
 }
 
 QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type,
@@ -297,21 +342,22 @@ QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type
     Output output =
         newPlaceholderOutput(name, type, canvas != nullptr ? sizeOf(*canvas) : kDefaultSize);
     output.isLive = true;
-    Project next = project_;
-    next.outputs << output;
-    next.routes << CanvasOutputRoute{QUuid::createUuid(), canvasId, output.id};
-    commit(std::move(next));
+    edit(QStringLiteral("Add Output"), [&](Project& next) {
+        next.outputs << output;
+        next.routes << CanvasOutputRoute{QUuid::createUuid(), canvasId, output.id};
+    });
     return output.id;
 }
 
 QUuid ProjectStore::addSourceAndMapping(const QString& name, SourceType type, PixelSize size,
                                         const QUuid& canvasId) {
     const Source source = newSource(name, type, size);
-    Project next = project_;
-    next.sources << source;
-    next.mappings << newMapping(canvasId, source.id,
-                                initialRect(findById(project_.canvases, canvasId), size));
-    commit(std::move(next));
+    const Mapping mapping =
+        newMapping(canvasId, source.id, initialRect(findById(project_.canvases, canvasId), size));
+    edit(QStringLiteral("Add Source"), [&](Project& next) {
+        next.sources << source;
+        next.mappings << mapping;
+    });
     return source.id;
 }
 
@@ -338,12 +384,20 @@ std::optional<RecordBinding<Record>> ProjectStore::bindingFor(const QList<Record
 }
 
 void ProjectStore::touch() {
-    commit(project_);
+    Project next = project_;
+    next.updatedAt = QDateTime::currentDateTimeUtc();
+    assign(std::move(next));
 }
 
-void ProjectStore::commit(Project next) {
-    next.updatedAt = QDateTime::currentDateTimeUtc();
-    setProject(std::move(next));
+void ProjectStore::assign(Project next) {
+    project_ = std::move(next);
+    emit projectChanged();
+    scheduleValidation();
+}
+
+void ProjectStore::restore(const Project& snapshot) {
+    ++historyGeneration_;
+    assign(withSwitchesOf(project_, snapshot));
 }
 
 void ProjectStore::scheduleValidation() {
