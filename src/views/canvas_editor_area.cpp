@@ -533,13 +533,11 @@ void CanvasEditorArea::place(CanvasEditorArrangement::Placement placement) {
     }
     const std::optional<PixelRect> rect =
         CanvasEditorArrangement::placed(m->rect, placement, *canvas_, sourceFor(*m));
-    static const QHash<Placement, QString> names{
-        {Placement::fill, QStringLiteral("Fill Canvas")},
-        {Placement::center, QStringLiteral("Center on Canvas")},
-        {Placement::native, QStringLiteral("Native Size")},
-    };
+    const QString name = placement == Placement::fill     ? QStringLiteral("Fill Canvas")
+                         : placement == Placement::center ? QStringLiteral("Center on Canvas")
+                                                          : QStringLiteral("Native Size");
     if (rect) {
-        commitRect(m->id, *rect, names.value(placement));
+        commitRect(m->id, *rect, name);
     }
 }
 
@@ -549,14 +547,12 @@ void CanvasEditorArea::reorder(CanvasEditorArrangement::Order order) {
     if (m == nullptr) {
         return;
     }
-    static const QHash<Order, QString> names{
-        {Order::toFront, QStringLiteral("Bring to Front")},
-        {Order::forward, QStringLiteral("Bring Forward")},
-        {Order::backward, QStringLiteral("Send Backward")},
-        {Order::toBack, QStringLiteral("Send to Back")},
-    };
+    const QString name = order == Order::toFront    ? QStringLiteral("Bring to Front")
+                         : order == Order::forward  ? QStringLiteral("Bring Forward")
+                         : order == Order::backward ? QStringLiteral("Send Backward")
+                                                    : QStringLiteral("Send to Back");
     const QUuid id = m->id;
-    commitEdit(store_, names.value(order), [&](Project& project) {
+    commitEdit(store_, name, [&](Project& project) {
         CanvasEditorArrangement::reorder(project.mappings, id, order);
     });
 }

@@ -153,7 +153,8 @@ QWidget* CanvasEditorToolbar::makeZoomControls() {
         {"25%", 0.25}, {"50%", 0.5}, {"75%", 0.75}, {"100%", 1.0}, {"150%", 1.5}, {"200%", 2.0}, {"400%", 4.0},
     }};
     for (const auto& [text, value] : items) {
-        menu->addAction(QString::fromLatin1(text), this, [this, value = value] { area_.setZoomScale(value); });
+        QAction* item = menu->addAction(QString::fromLatin1(text));
+        connect(item, &QAction::triggered, this, [this, value = value] { area_.setZoomScale(value); });
     }
     zoomMenu_->setMenu(menu);
     QToolButton* in = toggle(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom in"),

@@ -36,7 +36,7 @@ CanvasWorkspaceDiagnostics::CanvasWorkspaceDiagnostics(QWidget* parent) : QFrame
     setVisible(false);
 }
 
-void CanvasWorkspaceDiagnostics::show(const Project& project, const QList<ValidationIssue>& issues,
+void CanvasWorkspaceDiagnostics::display(const Project& project, const QList<ValidationIssue>& issues,
                                       const QUuid& canvasId, const OutputStatusById& statuses) {
     const QList<ValidationIssue> concerning = Model::canvasIssues(project, issues, canvasId);
     const QList<Model::EngineError> errors =

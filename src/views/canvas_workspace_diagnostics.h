@@ -16,7 +16,7 @@ class CanvasWorkspaceDiagnostics : public QFrame {
 public:
     explicit CanvasWorkspaceDiagnostics(QWidget* parent = nullptr);
 
-    void show(const Project& project, const QList<ValidationIssue>& issues, const QUuid& canvasId,
+    void display(const Project& project, const QList<ValidationIssue>& issues, const QUuid& canvasId,
               const OutputStatusById& statuses);
 
 private:

@@ -6,13 +6,17 @@
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavorin {
 
@@ -43,7 +47,7 @@ CanvasWorkspaceOutputs::CanvasWorkspaceOutputs(ProjectStore& store, Frames frame
     content_->setSpacing(6);
 }
 
-void CanvasWorkspaceOutputs::show(const QUuid& canvasId, const OutputStatusById& statuses) {
+void CanvasWorkspaceOutputs::display(const QUuid& canvasId, const OutputStatusById& statuses) {
     canvasId_ = canvasId;
     statuses_ = statuses;
     rebuild();
@@ -129,7 +133,7 @@ QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
                  {OutputType::syphonOutput, "app.connected.to.app.below.fill", " Syphon"},
                  {OutputType::sdiOutput, "cable.connector", " SDI"}};
     for (const auto& k : kinds) {
-        menu->addAction(CanvasEditorSymbols::icon(QString::fromLatin1(k.symbol), DarkTheme::white(0.7)),
+        Style::menuItem(menu, CanvasEditorSymbols::icon(QString::fromLatin1(k.symbol), DarkTheme::white(0.7)),
                         Model::typeLabel(k.type), this,
                         [this, type = k.type, name = base + QString::fromLatin1(k.suffix)] {
                             store_.addOutputRoutedToCanvas(name, type, canvasId_);
@@ -140,7 +144,7 @@ QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
         menu->addSeparator();
         menu->addSection(QStringLiteral("Route Existing"));
         for (const Output& o : unrouted) {
-            menu->addAction(CanvasEditorSymbols::icon(Model::outputSymbol(o.type), DarkTheme::white(0.7)), o.label(),
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::outputSymbol(o.type), DarkTheme::white(0.7)), o.label(),
                             this, [this, id = o.id] { store_.addRoute(canvasId_, id); });
         }
     }

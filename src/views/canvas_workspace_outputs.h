@@ -28,7 +28,7 @@ public:
 
     CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent = nullptr);
 
-    void show(const QUuid& canvasId, const OutputStatusById& statuses);
+    void display(const QUuid& canvasId, const OutputStatusById& statuses);
     // The picture the preview shows for an output: its first route's canvas at the preview size.
     std::optional<QImage> renderPreview(const QUuid& outputId) const;
     const QUuid& previewingOutputId() const { return previewingOutputId_; }

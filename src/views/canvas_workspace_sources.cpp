@@ -8,6 +8,7 @@
 #include "views/dark_theme.h"
 
 #include <QHBoxLayout>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,7 +62,7 @@ CanvasWorkspaceSources::CanvasWorkspaceSources(ProjectStore& store, Frames frame
     content_->setSpacing(6);
 }
 
-void CanvasWorkspaceSources::show(const QUuid& canvasId, const QUuid& selectedMappingId) {
+void CanvasWorkspaceSources::display(const QUuid& canvasId, const QUuid& selectedMappingId) {
     canvasId_ = canvasId;
     selectedId_ = selectedMappingId;
     rebuild();
@@ -128,7 +129,7 @@ QMenu* CanvasWorkspaceSources::addSourceMenu(QWidget* owner, const Project& proj
         for (const DetectedSource& d : detected) {
             Source shape;
             shape.type = d.type;
-            menu->addAction(CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
                             this, [this, d] {
                                 const QUuid sourceId = store_.addDetectedSource(d, true);
                                 store_.addMapping(canvasId_, sourceId);
@@ -137,7 +138,7 @@ QMenu* CanvasWorkspaceSources::addSourceMenu(QWidget* owner, const Project& proj
     }
     menu->addSection(QStringLiteral("Placeholder"));
     for (const PixelSize size : Model::placeholderSizes(Model::findCanvas(project, canvasId_))) {
-        menu->addAction(QStringLiteral("%1 \u00d7 %2").arg(size.w).arg(size.h), this, [this, size] {
+        Style::menuItem(menu, QIcon(), QStringLiteral("%1 \u00d7 %2").arg(size.w).arg(size.h), this, [this, size] {
             store_.addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId_);
         });
     }
@@ -153,7 +154,7 @@ QMenu* CanvasWorkspaceSources::changeSourceMenu(QWidget* owner, const Project& p
         for (const DetectedSource& d : detected) {
             Source shape;
             shape.type = d.type;
-            menu->addAction(CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
                             this, [this, d, mappingId] {
                                 store_.changeMappingSource(mappingId, store_.addDetectedSource(d, false));
                             });
@@ -168,7 +169,7 @@ QMenu* CanvasWorkspaceSources::changeSourceMenu(QWidget* owner, const Project& p
     if (!existing.isEmpty()) {
         menu->addSection(QStringLiteral("Existing"));
         for (const Source& s : existing) {
-            menu->addAction(CanvasEditorSymbols::icon(Model::sourceSymbol(&s), DarkTheme::white(0.7)), s.name, this,
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&s), DarkTheme::white(0.7)), s.name, this,
                             [this, mappingId, id = s.id] { store_.changeMappingSource(mappingId, id); });
         }
     }

@@ -29,7 +29,7 @@ public:
     CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,
                            QWidget* parent = nullptr);
 
-    void show(const QUuid& canvasId, const QUuid& selectedMappingId);
+    void display(const QUuid& canvasId, const QUuid& selectedMappingId);
     const QUuid& previewingSourceId() const { return previewingSourceId_; }
 
 signals:

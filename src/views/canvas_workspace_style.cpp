@@ -5,7 +5,9 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QAction>
 #include <QLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 
@@ -74,6 +76,13 @@ QToolButton* iconButton(const QString& symbolName, const QColor& colour, const Q
     button->setAutoRaise(true);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
+}
+
+QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,
+                  std::function<void()> action) {
+    QAction* item = menu->addAction(icon, text);
+    QObject::connect(item, &QAction::triggered, context, std::move(action));
+    return item;
 }
 
 void clear(QLayout* layout) {

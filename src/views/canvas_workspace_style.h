@@ -3,7 +3,14 @@
 #include <QColor>
 #include <QString>
 
+#include <QIcon>
+
+#include <functional>
+
+class QAction;
 class QFrame;
+class QMenu;
+class QObject;
 class QLabel;
 class QLayout;
 class QToolButton;
@@ -24,6 +31,9 @@ QLabel* symbol(const QString& name, const QColor& colour, int size);
 QLabel* dot(const QColor& colour, int size);
 QToolButton* iconButton(const QString& symbol, const QColor& colour, const QString& help,
                         const QString& objectName);
+// A menu item that runs `action` (tied to `context`'s lifetime).
+QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,
+                  std::function<void()> action);
 // Deletes every item and widget of a layout.
 void clear(QLayout* layout);
 

@@ -16,6 +16,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tavorin {
 
 namespace Style = CanvasWorkspaceStyle;
@@ -204,12 +206,18 @@ void CanvasWorkspaceView::commitCanvasField(QLineEdit* field) {
 
 void CanvasWorkspaceView::refreshCards() {
     cardRefresh_.stop();
-    sources_->show(canvasId_, selectedId_);
-    outputs_->show(canvasId_, statuses_);
+    sources_->display(canvasId_, selectedId_);
+    outputs_->display(canvasId_, statuses_);
+}
+
+void CanvasWorkspaceView::refreshPreviews() {
+    if (!sources_->previewingSourceId().isNull() || !outputs_->previewingOutputId().isNull()) {
+        refreshCards();
+    }
 }
 
 void CanvasWorkspaceView::refreshDiagnostics() {
-    diagnostics_->show(store_.project(), store_.validationIssues(), canvasId_, statuses_);
+    diagnostics_->display(store_.project(), store_.validationIssues(), canvasId_, statuses_);
 }
 
 }  // namespace tavorin

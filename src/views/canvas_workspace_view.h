@@ -40,6 +40,8 @@ public:
     void setSelectedMappingId(const QUuid& id);
     const QUuid& selectedMappingId() const { return selectedId_; }
     double editorHeight() const { return editorHeight_; }
+    // Builds the open source and output previews again from the newest frames.
+    void refreshPreviews();
 
     CanvasEditorView& editor() const { return *editor_; }
     CanvasWorkspaceSources& sources() const { return *sources_; }

@@ -8,13 +8,18 @@
 #include "store/project_store.h"
 #include "store/store_fixtures.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QUndoStack>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavorin {
 namespace {
@@ -203,6 +208,40 @@ TEST_F(CanvasEditorTest, CtrlWheelZoomsAboutThePointerAndMiddleButtonPans) {
     QTest::mouseMove(area_.get(), QPoint(530, 250));
     QTest::mouseRelease(area_.get(), Qt::MiddleButton, {}, QPoint(530, 250));
     EXPECT_NEAR(area_->metrics().offsetX, before + 30, 1e-6);
+}
+
+void pressArrow(QWidget* widget, bool repeat) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST_F(CanvasEditorTest, EveryGestureIsOneUndoStepAndUndoRestoresIt) {
+    const struct {
+        const char* name;
+        std::function<void()> gesture;
+        int steps;
+        const char* action;
+    } cases[] = {
+        {"body drag of three moves", [this] { drag(at(120, 120), {at(130, 125), at(161, 133), at(173, 139)}); }, 1, "Move Mapping"},
+        {"resize of three steps", [this] { drag(at(200, 200), {at(230, 215), at(260, 215), at(277, 229)}); }, 1, "Resize Mapping"},
+        {"three arrow presses", [this] { for (int i = 0; i < 3; ++i) pressArrow(area_.get(), false); }, 3, "Move Mapping"},
+        {"one held arrow key", [this] { for (bool repeat : {false, true, true}) pressArrow(area_.get(), repeat); }, 1, "Move Mapping"},
+        {"alignment", [this] { area_->align(CanvasEditorArrangement::Alignment::right); }, 1, "Align Mapping"},
+        {"bring to front", [this] { area_->reorder(CanvasEditorArrangement::Order::toFront); }, 1, "Bring to Front"},
+    };
+    area_->setSnapEnabled(false);
+    for (const auto& c : cases) {
+        area_->setSelectedMappingId(first_.id);
+        const Project before = store_->project();
+        QUndoStack& undo = store_->undoStack();
+        const int index = undo.index();
+        c.gesture();
+        EXPECT_EQ(undo.index() - index, c.steps) << c.name;
+        EXPECT_EQ(undo.undoText(), QString::fromLatin1(c.action)) << c.name;
+        EXPECT_NE(store_->project().mappings, before.mappings) << c.name;
+        undo.setIndex(index);
+        EXPECT_EQ(store_->project().mappings, before.mappings) << c.name;
+    }
 }
 
 TEST(CanvasEditorHostile, ZeroCanvasFarMappingsAndManyMappingsStayUsable) {

@@ -147,8 +147,8 @@ TEST_F(WorkspaceIssues, CardShowsEngineErrorsThenIssuesAndHidesWhenClean) {
     statuses.insert(out.id, {out.id, OutputEngineState::error, QStringLiteral("Sender failed"), {},
                              {{QStringLiteral("path"), QStringLiteral("/x")}, {QStringLiteral("code"), QStringLiteral("7")}}});
     CanvasWorkspaceDiagnostics card;
-    card.show(project_, {ValidationIssue::canvasMissingOutput(here_.id)}, here_.id, statuses);
-    EXPECT_TRUE(card.isVisibleTo(nullptr) || !card.isHidden());
+    card.display(project_, {ValidationIssue::canvasMissingOutput(here_.id)}, here_.id, statuses);
+    EXPECT_FALSE(card.isHidden());
     QStringList texts;
     for (QLabel* label : card.findChild<QWidget*>(QStringLiteral("engineErrorRow"))->findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) {
@@ -158,7 +158,7 @@ TEST_F(WorkspaceIssues, CardShowsEngineErrorsThenIssuesAndHidesWhenClean) {
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Main Wall \u2014 Engine Error"), QStringLiteral("Sender failed"),
                                   QStringLiteral("code: 7"), QStringLiteral("path: /x")}));
     EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("issueCount"))->text(), QStringLiteral("2"));
-    card.show(project_, {}, here_.id, {});
+    card.display(project_, {}, here_.id, {});
     EXPECT_TRUE(card.isHidden());
 }
 
