@@ -323,6 +323,9 @@ void CanvasEditorArea::mouseReleaseEvent(QMouseEvent* event) {
         update();
     }
     hover(event->position());
+    if (ended != Gesture::none) {
+        emit gestureEnded();
+    }
 }
 
 PixelRect CanvasEditorArea::proposedMove(const QPointF& translation) const {

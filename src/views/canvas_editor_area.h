@@ -47,6 +47,8 @@ public:
     bool snapEnabled() const { return snapEnabled_; }
     const SnapGuides& snapGuides() const { return guides_; }
     QPointF dragOffset() const { return dragOffset_; }
+    // A move, resize or pan is under way.
+    bool isDragging() const { return gesture_ != Gesture::none; }
 
     void setShowGrid(bool on);
     void setSnapEnabled(bool on);
@@ -64,6 +66,7 @@ public:
 
 signals:
     void selectionChanged(const QUuid& mappingId);
+    void gestureEnded();
     // Zoom, grid, snapping or the selected mapping's rectangle changed.
     void editorStateChanged();
 

@@ -68,12 +68,14 @@ CanvasWorkspaceView::CanvasWorkspaceView(ProjectStore& store, Frames frames, Det
     column->addStretch(1);
     setWidget(page);
 
-    cardRefresh_.setSingleShot(true);
-    cardRefresh_.setInterval(kCardRefreshMs);
-    connect(&cardRefresh_, &QTimer::timeout, this, &CanvasWorkspaceView::refreshCards);
     connect(&store_, &ProjectStore::projectChanged, this, &CanvasWorkspaceView::projectChanged);
     connect(&store_, &ProjectStore::validationIssuesChanged, this, &CanvasWorkspaceView::refreshDiagnostics);
     connect(&editor_->area(), &CanvasEditorArea::selectionChanged, this, &CanvasWorkspaceView::setSelectedMappingId);
+    connect(&editor_->area(), &CanvasEditorArea::gestureEnded, this, [this] {
+        if (cardsBehind_) {
+            refreshCards();
+        }
+    });
     connect(sources_, &CanvasWorkspaceSources::selectionRequested, this, &CanvasWorkspaceView::setSelectedMappingId);
 }
 
@@ -164,8 +166,12 @@ void CanvasWorkspaceView::setSelectedMappingId(const QUuid& id) {
 
 void CanvasWorkspaceView::projectChanged() {
     refreshHeader();
-    if (!cardRefresh_.isActive()) {
-        cardRefresh_.start();
+    // A resize writes the project on every pointer move: the cards follow at most every
+    // few frames then, and once more when the drag ends.
+    cardsBehind_ = editor_->area().isDragging() && sinceCardRefresh_.isValid() &&
+                   sinceCardRefresh_.elapsed() < kCardRefreshMs;
+    if (!cardsBehind_) {
+        refreshCards();
     }
 }
 
@@ -205,7 +211,8 @@ void CanvasWorkspaceView::commitCanvasField(QLineEdit* field) {
 }
 
 void CanvasWorkspaceView::refreshCards() {
-    cardRefresh_.stop();
+    cardsBehind_ = false;
+    sinceCardRefresh_.start();
     sources_->display(canvasId_, selectedId_);
     outputs_->display(canvasId_, statuses_);
 }

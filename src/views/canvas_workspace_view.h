@@ -3,10 +3,10 @@
 #include "model/detected_source.h"
 #include "views/canvas_workspace_model.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QScrollArea>
-#include <QTimer>
 
 #include <functional>
 
@@ -73,7 +73,8 @@ private:
     CanvasWorkspaceDiagnostics* diagnostics_ = nullptr;
     CanvasWorkspaceSources* sources_ = nullptr;
     CanvasWorkspaceOutputs* outputs_ = nullptr;
-    QTimer cardRefresh_;
+    bool cardsBehind_ = false;
+    QElapsedTimer sinceCardRefresh_;
 };
 
 }  // namespace tavorin

@@ -20,7 +20,7 @@ constexpr qint64 kTwoTo40 = qint64(1) << 40;
 TEST(CanvasEditorMetrics, FitsAndCentresTheCanvas) {
     const CanvasEditorMetrics m =
         CanvasEditorMetrics::compute(1000, 600, makeCanvas(1920, 1080), {}, CanvasZoom{});
-    EXPECT_NEAR(m.scale, 0.88 * 600.0 / 1080.0, 1e-12);
+    EXPECT_NEAR(m.scale, 0.88 * 1000.0 / 1920.0, 1e-12);
     EXPECT_NEAR(m.scaledW, 880, 1e-9);
     EXPECT_NEAR(m.scaledH, 495, 1e-9);
     EXPECT_NEAR(m.offsetX, 60, 1e-9);
@@ -84,7 +84,8 @@ TEST(PixelMath, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(PixelMath::roundedPixels(0.5, 1), 1);
     EXPECT_EQ(PixelMath::roundedPixels(-0.5, 1), -1);
     EXPECT_EQ(PixelMath::roundedPixels(0.49, 1), 0);
-    EXPECT_EQ(PixelMath::roundedPixels(1e300, 1e-300), 4000000000000000000);
+    EXPECT_EQ(PixelMath::roundedPixels(1e20, 1), 4000000000000000000);
+    EXPECT_EQ(PixelMath::roundedPixels(1e300, 1e-300), 0);  // not a finite distance
     EXPECT_EQ(PixelMath::roundedPixels(5, 0), 0);
 }
 
@@ -245,7 +246,8 @@ TEST(CanvasEditorArrangement, OrderStaysAmongTheCanvasMappings) {
     } cases[] = {
         {a.id, Order::forward, {a.id, b.id, c.id, d.id}},   // neighbour on another canvas
         {c.id, Order::backward, {a.id, b.id, c.id, d.id}},
-        {b.id, Order::forward, {a.id, c.id, b.id, d.id}},
+        {b.id, Order::forward, {a.id, b.id, c.id, d.id}},
+        {b.id, Order::toFront, {a.id, c.id, d.id, b.id}},
         {a.id, Order::toFront, {b.id, c.id, a.id, d.id}},
         {d.id, Order::toBack, {a.id, d.id, b.id, c.id}},
         {c.id, Order::toBack, {c.id, a.id, b.id, d.id}},

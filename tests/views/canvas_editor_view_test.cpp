@@ -130,6 +130,7 @@ TEST_F(CanvasEditorTest, BodyDragSnapsLiveAndCommitsOnceOnRelease) {
         project.mappings = {project.mappings[0]};
         project.mappings[0].rect = c.start;
         store_->setProject(project);
+        area_->setSelectedMappingId({});  // no handles over the thin body
         QSignalSpy commits(store_.get(), &ProjectStore::projectChanged);
         const QPoint from = at(c.start.x + 5, c.start.y + 5);
         QTest::mousePress(area_.get(), Qt::LeftButton, {}, from);

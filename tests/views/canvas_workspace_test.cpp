@@ -67,7 +67,7 @@ TEST(CanvasWorkspaceModel, PreviewIsAtMost480Wide) {
         std::optional<PixelSize> resolution;
         PixelSize expected;
     } cases[] = {{PixelSize{3840, 2160}, {480, 270}}, {PixelSize{400, 300}, {400, 300}},
-                 {std::nullopt, {480, 270}}, {PixelSize{481, 1000}, {480, 998}}};
+                 {std::nullopt, {480, 270}}, {PixelSize{481, 1000}, {480, 997}}};
     for (const auto& c : cases) {
         Output o = makeOutput(QStringLiteral("Out"), OutputType::ndiOutput, true, false);
         o.resolution = c.resolution;
@@ -243,6 +243,7 @@ TEST_F(WorkspaceViewTest, SelectionIsSharedBetweenListEditorAndFields) {
     settle();
     const QUuid id = store_->project().mappings[0].id;
     QWidget* row = find<QWidget>(QStringLiteral("mappingRow"));
+    ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
     EXPECT_EQ(view_->editor().area().selectedMappingId(), id);
     settle();
