@@ -64,12 +64,9 @@ void ContentView::selectCanvas(const QUuid& id) {
     showSelection();
 }
 
-void ContentView::setOutputStatuses(const OutputStatusTables& tables) {
-    statusBar_->setStatuses(tables);
-    OutputStatusById byOutput = tables.ndi;
-    byOutput.insert(tables.syphon);
-    byOutput.insert(tables.deckLink);
-    workspace_->setStatuses(byOutput);
+void ContentView::setOutputStatuses(const OutputStatusTable& statuses) {
+    statusBar_->setStatuses(statuses);
+    workspace_->setStatuses(statuses);
 }
 
 void ContentView::refreshPreview() {

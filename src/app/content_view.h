@@ -29,7 +29,7 @@ public:
 
     const std::optional<QUuid>& selectedCanvasId() const { return selection_.selectedId(); }
     void selectCanvas(const QUuid& id);
-    void setOutputStatuses(const OutputStatusTables& tables);
+    void setOutputStatuses(const OutputStatusTable& statuses);
     // Draws the open source and output previews again, for frames that arrived since.
     void refreshPreview();
 

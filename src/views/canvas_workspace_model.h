@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/project.h"
-#include "render/output_engine_status.h"
+#include "outputs/output_engine_status.h"
 #include "store/validation_issue.h"
 
 #include <QHash>

@@ -2,6 +2,7 @@
 // sees them, saved as PNG files in the folder given as the only argument. Run it under a
 // display (for example xvfb-run); outputs are sent through the test stand-in of the NDI runtime.
 #include "app/content_view.h"
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/document_window.h"
 #include "app/update_checker.h"
@@ -52,7 +53,7 @@ void sendMouse(QWidget& widget, QEvent::Type type, const QPointF& at) {
 // The sample project's workspace in the middle of a drag: the first mapping selected and
 // pulled until its left edge snaps, with the guide showing.
 bool saveWorkspaceWithSnapGuide(DocumentWindow& window, const QDir& folder) {
-    tavorin::CanvasWorkspaceView& workspace = window.container().content().workspace();
+    tavorin::CanvasWorkspaceView& workspace = window.view().content().workspace();
     tavorin::CanvasEditorArea& area = workspace.editor().area();
     if (area.mappings().isEmpty()) {
         return false;
@@ -67,7 +68,7 @@ bool saveWorkspaceWithSnapGuide(DocumentWindow& window, const QDir& folder) {
     sendMouse(area, QEvent::MouseMove, from + QPointF(m.scale * pixels, m.scale * 3));
     const bool saved = save(window, folder, QStringLiteral("canvas-workspace.png"));
     sendMouse(area, QEvent::MouseButtonRelease, from + QPointF(m.scale * pixels, m.scale * 3));
-    window.container().content().workspace().editor().area().setSelectedMappingId({});
+    window.view().content().workspace().editor().area().setSelectedMappingId({});
     return saved;
 }
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     issues.setAttribute(Qt::WA_DeleteOnClose, false);
     issues.show();
     QTest::qWait(600);  // the issues follow the project after the validation delay
-    saved &= save(issues.container().content().workspace().diagnostics(), folder,
+    saved &= save(issues.view().content().workspace().diagnostics(), folder,
                   QStringLiteral("workspace-diagnostics.png"));
     issues.close();
 
