@@ -5,15 +5,15 @@
 #include "views/canvas_editor_pixel_math.h"
 #include "views/canvas_editor_snapping.h"
 
-#include "store/store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace tavorin {
 namespace {
 
-using fixtures::makeCanvas;
-using fixtures::makeMapping;
+using testing::makeCanvas;
+using testing::makeMapping;
 
 constexpr qint64 kTwoTo40 = qint64(1) << 40;
 
@@ -214,7 +214,7 @@ TEST(CanvasEditorArrangement, AlignmentTruncatesTowardZero) {
 TEST(CanvasEditorArrangement, PlacementFillCenterNative) {
     using CanvasEditorArrangement::Placement;
     const Canvas canvas = makeCanvas(1920, 1080);
-    const Source source = fixtures::makeSource(QStringLiteral("Cam"), SourceType::camera, 1280, 721);
+    const Source source = testing::makeSource(QStringLiteral("Cam"), SourceType::camera, 1280, 721);
     const PixelRect r{5, 5, 101, 11};
     EXPECT_EQ(CanvasEditorArrangement::placed(r, Placement::fill, canvas, nullptr), (PixelRect{0, 0, 1920, 1080}));
     EXPECT_EQ(CanvasEditorArrangement::placed(r, Placement::center, canvas, nullptr), (PixelRect{909, 534, 101, 11}));

@@ -6,7 +6,7 @@
 #include "views/canvas_editor_view.h"
 
 #include "store/project_store.h"
-#include "store/store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,9 +24,9 @@
 namespace tavorin {
 namespace {
 
-using fixtures::makeCanvas;
-using fixtures::makeMapping;
-using fixtures::makeSource;
+using testing::makeCanvas;
+using testing::makeMapping;
+using testing::makeSource;
 
 class CanvasEditorTest : public ::testing::Test {
 protected:

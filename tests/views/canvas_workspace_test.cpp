@@ -8,7 +8,7 @@
 #include "views/canvas_workspace_view.h"
 
 #include "store/project_store.h"
-#include "store/store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,9 +25,9 @@ namespace tavorin {
 namespace {
 
 namespace Model = CanvasWorkspaceModel;
-using fixtures::makeCanvas;
-using fixtures::makeMapping;
-using fixtures::makeSource;
+using testing::makeCanvas;
+using testing::makeMapping;
+using testing::makeSource;
 
 Output makeOutput(const QString& name, OutputType type, bool enabled, bool live) {
     Output o;
