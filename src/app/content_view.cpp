@@ -12,12 +12,12 @@
 
 namespace tavorin {
 
-ContentView::ContentView(ProjectStore& store, CanvasPreviewView::FrameSource frames,
+ContentView::ContentView(ProjectStore& store, FrameSource frames,
                          QWidget* parent)
     : QWidget(parent), store_(store), sidebar_(new CanvasSidebar) {
     setObjectName(QStringLiteral("contentView"));
     setMinimumSize(1280, 800);
-    preview_ = new CanvasPreviewView(store_, std::move(frames));
+    workspace_ = new CanvasWorkspaceView(store_, std::move(frames));
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
@@ -48,7 +48,7 @@ QWidget* ContentView::makeDetailColumn() {
     column->setPalette(palette);
     emptyState_ = new SelectCanvasView;
     detail_ = new QStackedWidget;
-    detail_->addWidget(preview_);
+    detail_->addWidget(workspace_);
     detail_->addWidget(emptyState_);
     statusBar_ = new OutputStatusBar(store_);
     auto* stack = new QVBoxLayout(column);
@@ -66,10 +66,11 @@ void ContentView::selectCanvas(const QUuid& id) {
 
 void ContentView::setOutputStatuses(const OutputStatusTable& statuses) {
     statusBar_->setStatuses(statuses);
+    workspace_->setStatuses(statuses);
 }
 
 void ContentView::refreshPreview() {
-    preview_->refresh();
+    workspace_->refreshPreviews();
 }
 
 void ContentView::createCanvas() {
@@ -91,8 +92,8 @@ void ContentView::showSelection() {
     const std::optional<QUuid>& selected = selection_.selectedId();
     sidebar_->setRows(CanvasRow::rowsFor(store_.project()), selected);
     if (selected) {
-        preview_->showCanvas(*selected);
-        detail_->setCurrentWidget(preview_);
+        workspace_->showCanvas(*selected);
+        detail_->setCurrentWidget(workspace_);
     } else {
         detail_->setCurrentWidget(emptyState_);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/canvas_preview_view.h"
 #include "app/canvas_selection.h"
 #include "app/output_status_bar_model.h"
+#include "views/canvas_workspace_view.h"
 
 #include <QWidget>
 
@@ -22,17 +22,19 @@ class ContentView : public QWidget {
     Q_OBJECT
 
 public:
-    ContentView(ProjectStore& store, CanvasPreviewView::FrameSource frames,
+    using FrameSource = CanvasWorkspaceView::Frames;
+
+    ContentView(ProjectStore& store, FrameSource frames,
                 QWidget* parent = nullptr);
 
     const std::optional<QUuid>& selectedCanvasId() const { return selection_.selectedId(); }
     void selectCanvas(const QUuid& id);
     void setOutputStatuses(const OutputStatusTable& statuses);
-    // Composites the selected canvas again, for frames that arrived since.
+    // Draws the open source and output previews again, for frames that arrived since.
     void refreshPreview();
 
     CanvasSidebar& sidebar() const { return *sidebar_; }
-    CanvasPreviewView& preview() const { return *preview_; }
+    CanvasWorkspaceView& workspace() const { return *workspace_; }
     OutputStatusBar& statusBar() const { return *statusBar_; }
 
 private:
@@ -46,7 +48,7 @@ private:
     CanvasSelection selection_;
     CanvasSidebar* sidebar_;
     QStackedWidget* detail_ = nullptr;
-    CanvasPreviewView* preview_ = nullptr;
+    CanvasWorkspaceView* workspace_ = nullptr;
     SelectCanvasView* emptyState_ = nullptr;
     OutputStatusBar* statusBar_ = nullptr;
 };

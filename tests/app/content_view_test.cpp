@@ -7,6 +7,8 @@
 #include "support/output_status_test_projects.h"
 #include "store/ready_made_projects.h"
 #include "support/window_test_fixture.h"
+#include "views/canvas_editor_area.h"
+#include "views/canvas_editor_view.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -115,19 +117,17 @@ TEST_F(ContentViewTest, TheLiveBadgeCountsRoutedOutputsThatAreEnabledAndLive) {
     EXPECT_EQ(content(window).sidebar().rowButtons()[0]->liveBadgeText(), "");
 }
 
-TEST_F(ContentViewTest, ThePreviewIsTheCompositedCanvasAtItsShape) {
+TEST_F(ContentViewTest, TheDetailColumnShowsTheSelectedCanvasInItsWorkspace) {
     Project project = blankProject();
     ProjectStore shaping(project);
     const QUuid canvasId = shaping.addCanvas();
     shaping.addSourceAndMapping("Bars", SourceType::placeholder, {1920, 1080}, canvasId);
     DocumentWindow& window = openWindow(shaping.project());
-    const QImage& picture = content(window).preview().picture();
-    ASSERT_FALSE(picture.isNull());
-    const double shape = double(picture.width()) / picture.height();
-    EXPECT_NEAR(shape, 1920.0 / 1080.0, 0.02);
-    // Colour bars: white at the left, blue at the right.
-    EXPECT_EQ(picture.pixelColor(2, picture.height() / 2), QColor(Qt::white));
-    EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() / 2), QColor(Qt::blue));
+    CanvasWorkspaceView& workspace = content(window).workspace();
+    EXPECT_TRUE(workspace.isVisible());
+    EXPECT_EQ(workspace.canvasId(), canvasId);
+    ASSERT_EQ(workspace.editor().area().mappings().size(), 1);
+    EXPECT_EQ(workspace.editor().area().mappings()[0].rect, (PixelRect{0, 0, 1920, 1080}));
 }
 
 }  // namespace

@@ -1,20 +1,27 @@
 // Takes the README's screenshots: the windows and sheets of the application, drawn as a user
 // sees them, saved as PNG files in the folder given as the only argument. Run it under a
 // display (for example xvfb-run); outputs are sent through the test stand-in of the NDI runtime.
+#include "app/content_view.h"
 #include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/document_window.h"
 #include "app/update_checker.h"
 #include "store/ready_made_projects.h"
+#include "views/canvas_editor_area.h"
+#include "views/canvas_editor_view.h"
+#include "views/canvas_workspace_diagnostics.h"
+#include "views/canvas_workspace_view.h"
 #include "views/dark_theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -37,6 +44,34 @@ QDialog* visibleSheet(DocumentWindow& window, const QString& objectName) {
     return nullptr;
 }
 
+void sendMouse(QWidget& widget, QEvent::Type type, const QPointF& at) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// The sample project's workspace in the middle of a drag: the first mapping selected and
+// pulled until its left edge snaps, with the guide showing.
+bool saveWorkspaceWithSnapGuide(DocumentWindow& window, const QDir& folder) {
+    tavorin::CanvasWorkspaceView& workspace = window.view().content().workspace();
+    tavorin::CanvasEditorArea& area = workspace.editor().area();
+    if (area.mappings().isEmpty()) {
+        return false;
+    }
+    const tavorin::Mapping mapping = area.mappings().first();
+    const tavorin::CanvasEditorMetrics& m = area.metrics();
+    const QPointF from = m.viewRect(mapping.rect).center();
+    // 27 canvas pixels to the right of a grid line: the left edge lands 4 pixels from it.
+    const double pixels = 50.0 * std::ceil(double(mapping.rect.x + 1) / 50.0) + 46 - double(mapping.rect.x);
+    sendMouse(area, QEvent::MouseButtonPress, from);
+    sendMouse(area, QEvent::MouseMove, from + QPointF(m.scale * pixels / 2, 0));
+    sendMouse(area, QEvent::MouseMove, from + QPointF(m.scale * pixels, m.scale * 3));
+    const bool saved = save(window, folder, QStringLiteral("canvas-workspace.png"));
+    sendMouse(area, QEvent::MouseButtonRelease, from + QPointF(m.scale * pixels, m.scale * 3));
+    window.view().content().workspace().editor().area().setSelectedMappingId({});
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +92,20 @@ int main(int argc, char** argv) {
     sample.setAttribute(Qt::WA_DeleteOnClose, false);
     sample.show();
     saved &= save(sample, folder, QStringLiteral("sample-project.png"));
+
+    saved &= saveWorkspaceWithSnapGuide(sample, folder);
+
+    tavorin::Project troubled = tavorin::exampleProject();
+    troubled.routes.clear();
+    troubled.mappings[0].rect = {-200, 40, 2400, 1300};
+    DocumentWindow issues(tavorin::ProjectDocument{troubled}, QStringLiteral("/home/show/Rehearsal.tvrn"),
+                          updates);
+    issues.setAttribute(Qt::WA_DeleteOnClose, false);
+    issues.show();
+    QTest::qWait(600);  // the issues follow the project after the validation delay
+    saved &= save(issues.view().content().workspace().diagnostics(), folder,
+                  QStringLiteral("workspace-diagnostics.png"));
+    issues.close();
 
     sample.container().requestPreviewReport();
     saved &= save(*visibleSheet(sample, QStringLiteral("reportPreviewSheet")), folder,

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "views/canvas_workspace_model.h"
+
+#include <QFrame>
+
+class QVBoxLayout;
+
+namespace tavorin {
+
+// The workspace's "Issues" card: engine errors of the canvas's outputs, then the validation
+// issues that concern the canvas, each in plain words. Hidden when there is nothing to show.
+class CanvasWorkspaceDiagnostics : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit CanvasWorkspaceDiagnostics(QWidget* parent = nullptr);
+
+    void display(const Project& project, const QList<ValidationIssue>& issues, const QUuid& canvasId,
+              const OutputStatusById& statuses);
+
+private:
+    QWidget* engineErrorRow(const CanvasWorkspaceModel::EngineError& error);
+    QWidget* issueRow(const ValidationIssue& issue, const Project& project);
+
+    QVBoxLayout* rows_;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,335 @@
+#include "views/canvas_workspace_model.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace tavorin::CanvasWorkspaceModel {
+
+using Kind = ValidationIssue::Kind;
+
+const Canvas* findCanvas(const Project& project, const QUuid& canvasId) {
+    for (const Canvas& c : project.canvases) {
+        if (c.id == canvasId) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+const Source* findSource(const Project& project, const QUuid& sourceId) {
+    for (const Source& s : project.sources) {
+        if (s.id == sourceId) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+QList<Mapping> canvasMappings(const Project& project, const QUuid& canvasId) {
+    QList<Mapping> result;
+    for (const Mapping& m : project.mappings) {
+        if (m.canvasId == canvasId) {
+            result.append(m);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+QSet<QUuid> routedIds(const Project& project, const QUuid& canvasId) {
+    QSet<QUuid> ids;
+    for (const CanvasOutputRoute& r : project.routes) {
+        if (r.canvasId == canvasId) {
+            ids.insert(r.outputId);
+        }
+    }
+    return ids;
+}
+
+QList<Output> outputsWhere(const Project& project, const QUuid& canvasId, bool routed) {
+    const QSet<QUuid> ids = routedIds(project, canvasId);
+    QList<Output> result;
+    QSet<QUuid> seen;
+    for (const Output& o : project.outputs) {
+        if (ids.contains(o.id) == routed && !(routed && seen.contains(o.id))) {
+            result.append(o);
+            seen.insert(o.id);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+QList<Output> routedOutputs(const Project& project, const QUuid& canvasId) {
+    return outputsWhere(project, canvasId, true);
+}
+
+QList<Output> unroutedOutputs(const Project& project, const QUuid& canvasId) {
+    return outputsWhere(project, canvasId, false);
+}
+
+std::optional<QUuid> firstRoute(const Project& project, const QUuid& canvasId, const QUuid& outputId) {
+    for (const CanvasOutputRoute& r : project.routes) {
+        if (r.canvasId == canvasId && r.outputId == outputId) {
+            return r.id;
+        }
+    }
+    return std::nullopt;
+}
+
+double editorHeight(double start, double dragged) {
+    return std::clamp(start + dragged, kMinimumEditorHeight, kMaximumEditorHeight);
+}
+
+QList<PixelSize> placeholderSizes(const Canvas* canvas) {
+    QList<PixelSize> sizes{{1920, 1080}};
+    if (canvas != nullptr && !(canvas->pixelWidth == 1920 && canvas->pixelHeight == 1080)) {
+        sizes.append({canvas->pixelWidth, canvas->pixelHeight});
+    }
+    return sizes;
+}
+
+std::optional<OutputEngineStatus> statusFor(const Output& output, const OutputStatusById& statuses) {
+    if (output.type == OutputType::nativeOutput) {
+        return std::nullopt;
+    }
+    const auto it = statuses.constFind(output.id);
+    return it == statuses.cend() ? std::nullopt : std::optional(*it);
+}
+
+OutputEngineState stateFor(const Output& output, const OutputStatusById& statuses) {
+    const auto status = statusFor(output, statuses);
+    return status ? status->state : OutputEngineState::stopped;
+}
+
+QString typeLabel(OutputType type) {
+    switch (type) {
+    case OutputType::ndiOutput: return QStringLiteral("NDI Output");
+    case OutputType::syphonOutput: return QStringLiteral("Shared Frames Output");
+    case OutputType::sdiOutput: return QStringLiteral("SDI Output (Beta)");
+    case OutputType::nativeOutput: return QStringLiteral("Native Display");
+    }
+    return {};
+}
+
+QString statusLabel(const Output& output, const OutputStatusById& statuses) {
+    if (const auto status = statusFor(output, statuses); status && !status->detail.isEmpty()) {
+        return status->detail;
+    }
+    return output.isEnabled ? typeLabel(output.type) : QStringLiteral("Disabled");
+}
+
+QString outputSymbol(OutputType type) {
+    switch (type) {
+    case OutputType::ndiOutput: return QStringLiteral("network");
+    case OutputType::syphonOutput: return QStringLiteral("display");
+    case OutputType::sdiOutput: return QStringLiteral("cable.connector.horizontal");
+    case OutputType::nativeOutput: return QStringLiteral("macwindow");
+    }
+    return {};
+}
+
+QString sourceSymbol(const Source* source) {
+    if (source == nullptr) {
+        return QStringLiteral("checkerboard.rectangle");
+    }
+    switch (source->type) {
+    case SourceType::syphon: return QStringLiteral("display");
+    case SourceType::ndi: return QStringLiteral("network");
+    case SourceType::camera: return QStringLiteral("video");
+    case SourceType::placeholder: return QStringLiteral("checkerboard.rectangle");
+    case SourceType::decklink: return QStringLiteral("rectangle.connected.to.line.below");
+    }
+    return {};
+}
+
+bool allLive(const QList<Output>& routed) {
+    return std::all_of(routed.begin(), routed.end(), [](const Output& o) { return o.isLive; });
+}
+
+int liveCount(const QList<Output>& routed) {
+    return static_cast<int>(std::count_if(routed.begin(), routed.end(),
+                                          [](const Output& o) { return o.isEnabled && o.isLive; }));
+}
+
+void switchAll(Project& project, const QList<Output>& routed) {
+    const bool stop = allLive(routed);
+    for (const Output& r : routed) {
+        for (Output& o : project.outputs) {
+            if (o.id == r.id) {
+                if (stop) {
+                    o.isLive = false;
+                } else {
+                    o.isEnabled = true;
+                    o.isLive = true;
+                }
+                break;
+            }
+        }
+    }
+}
+
+void toggleLive(Project& project, const QUuid& outputId) {
+    for (Output& o : project.outputs) {
+        if (o.id == outputId) {
+            if (o.isLive) {
+                o.isLive = false;
+            } else {
+                o.isEnabled = true;
+                o.isLive = true;
+            }
+            return;
+        }
+    }
+}
+
+PixelSize previewSize(const Output& output, const Canvas& canvas) {
+    const PixelSize full = output.resolution.value_or(PixelSize{canvas.pixelWidth, canvas.pixelHeight});
+    const double scale = full.w <= kMaximumPreviewWidth ? 1.0 : double(kMaximumPreviewWidth) / double(full.w);
+    const auto scaled = [scale](qint64 v) {
+        return static_cast<qint64>(std::clamp(scale * double(v), 0.0, 1.0e9));
+    };
+    return {scaled(full.w), scaled(full.h)};
+}
+
+QList<ValidationIssue> canvasIssues(const Project& project, const QList<ValidationIssue>& issues,
+                                    const QUuid& canvasId) {
+    QSet<QUuid> mappingIds;
+    for (const Mapping& m : project.mappings) {
+        if (m.canvasId == canvasId) {
+            mappingIds.insert(m.id);
+        }
+    }
+    const auto splitOnCanvas = [&](const QUuid& splitId) {
+        return std::any_of(project.splits.begin(), project.splits.end(), [&](const WallSplit& s) {
+            return s.id == splitId && s.canvasId == canvasId;
+        });
+    };
+    const auto routeOnCanvas = [&](const QUuid& routeId) {
+        return std::any_of(project.routes.begin(), project.routes.end(), [&](const CanvasOutputRoute& r) {
+            return r.id == routeId && r.canvasId == canvasId;
+        });
+    };
+    QList<ValidationIssue> result;
+    for (const ValidationIssue& issue : issues) {
+        bool concerns = false;
+        switch (issue.kind) {
+        case Kind::canvasDimensionNonPositive:
+        case Kind::canvasMissingOutput:
+        case Kind::mappingMissingCanvas:
+        case Kind::splitMissingCanvas:
+        case Kind::routeMissingCanvas: concerns = issue.canvasId == canvasId; break;
+        case Kind::mappingMissingSource:
+        case Kind::mappingRectInvalid: concerns = mappingIds.contains(issue.mappingId); break;
+        case Kind::mappingOutOfBounds:
+            concerns = issue.canvasId == canvasId || mappingIds.contains(issue.mappingId);
+            break;
+        case Kind::splitSegmentMissingOutput:
+        case Kind::splitSegmentOutOfBounds:
+        case Kind::splitSegmentsOverlap: concerns = splitOnCanvas(issue.splitId); break;
+        case Kind::routeMissingOutput: concerns = routeOnCanvas(issue.routeId); break;
+        case Kind::sourceDimensionNonPositive:
+        case Kind::sourcePlaceholderImageMissing:
+        case Kind::outputResolutionInvalid:
+        case Kind::outputResolutionMismatch: concerns = false; break;
+        }
+        if (concerns) {
+            result.append(issue);
+        }
+    }
+    return result;
+}
+
+QList<EngineError> engineErrors(const QList<Output>& routed, const OutputStatusById& statuses) {
+    QList<EngineError> result;
+    for (const Output& o : routed) {
+        if (const auto status = statusFor(o, statuses); status && status->state == OutputEngineState::error) {
+            result.append({o, *status});
+        }
+    }
+    return result;
+}
+
+QStringList infoLines(const OutputEngineStatus& status) {
+    QStringList lines;
+    for (auto it = status.info.cbegin(); it != status.info.cend(); ++it) {  // QMap: sorted by key
+        lines.append(QStringLiteral("%1: %2").arg(it.key(), it.value()));
+    }
+    return lines;
+}
+
+namespace {
+
+QString mappingName(const Project& project, const QUuid& mappingId) {
+    for (const Mapping& m : project.mappings) {
+        if (m.id == mappingId) {
+            const Source* source = findSource(project, m.sourceId);
+            return source != nullptr ? source->name : QStringLiteral("Mapping");
+        }
+    }
+    return QStringLiteral("Mapping");
+}
+
+QString outputName(const Project& project, const QUuid& outputId) {
+    for (const Output& o : project.outputs) {
+        if (o.id == outputId) {
+            return o.name;
+        }
+    }
+    return QStringLiteral("unknown");
+}
+
+}  // namespace
+
+QString friendlyIssueMessage(const ValidationIssue& issue, const Project& project) {
+    const QString times = QStringLiteral("\u00d7");
+    const PixelRect& r = issue.rect;
+    switch (issue.kind) {
+    case Kind::canvasDimensionNonPositive:
+        return QStringLiteral("Canvas has invalid dimensions (%1%2%3)").arg(issue.width).arg(times).arg(issue.height);
+    case Kind::canvasMissingOutput:
+        return QStringLiteral("Canvas has no outputs assigned \u2014 content won't be broadcast");
+    case Kind::mappingMissingSource:
+        return QStringLiteral("%1 references missing source").arg(mappingName(project, issue.mappingId));
+    case Kind::mappingRectInvalid:
+        return QStringLiteral("%1 has invalid size (%2%3%4)")
+            .arg(mappingName(project, issue.mappingId)).arg(r.w).arg(times).arg(r.h);
+    case Kind::mappingOutOfBounds:
+        return QStringLiteral("%1 extends beyond canvas (%2%3%4 at %5,%6 vs canvas %7%3%8)")
+            .arg(mappingName(project, issue.mappingId)).arg(r.w).arg(times).arg(r.h).arg(r.x).arg(r.y)
+            .arg(issue.canvasSize.w).arg(issue.canvasSize.h);
+    case Kind::routeMissingCanvas: return QStringLiteral("Route references missing canvas");
+    case Kind::routeMissingOutput:
+        return QStringLiteral("Route references missing output (%1)").arg(outputName(project, issue.outputId));
+    default: return issue.message();
+    }
+}
+
+QString issueSymbol(const ValidationIssue& issue) {
+    switch (issue.kind) {
+    case Kind::canvasDimensionNonPositive: return QStringLiteral("rectangle.slash");
+    case Kind::canvasMissingOutput: return QStringLiteral("antenna.radiowaves.left.and.right.slash");
+    case Kind::mappingMissingCanvas:
+    case Kind::mappingMissingSource: return QStringLiteral("link.badge.plus");
+    case Kind::mappingRectInvalid: return QStringLiteral("rectangle.dashed");
+    case Kind::mappingOutOfBounds: return QStringLiteral("arrow.up.right.and.arrow.down.left.rectangle");
+    case Kind::routeMissingCanvas:
+    case Kind::routeMissingOutput: return QStringLiteral("arrow.triangle.branch");
+    default: return QStringLiteral("exclamationmark.triangle");
+    }
+}
+
+Severity issueSeverity(const ValidationIssue& issue) {
+    switch (issue.kind) {
+    case Kind::canvasDimensionNonPositive:
+    case Kind::mappingRectInvalid: return Severity::red;
+    case Kind::canvasMissingOutput:
+    case Kind::mappingOutOfBounds: return Severity::orange;
+    default: return Severity::yellow;
+    }
+}
+
+}  // namespace tavorin::CanvasWorkspaceModel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/project.h"
+#include "outputs/output_engine_status.h"
+#include "store/validation_issue.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace tavorin {
+
+// Engine statuses by output id (outputs without an entry have no status).
+using OutputStatusById = QHash<QUuid, OutputEngineStatus>;
+
+// What the canvas workspace derives from the project, the issues and the engine statuses.
+namespace CanvasWorkspaceModel {
+
+inline constexpr double kMinimumEditorHeight = 180;
+inline constexpr double kMaximumEditorHeight = 800;
+inline constexpr int kMaximumPreviewWidth = 480;
+
+const Canvas* findCanvas(const Project& project, const QUuid& canvasId);
+const Source* findSource(const Project& project, const QUuid& sourceId);
+QList<Mapping> canvasMappings(const Project& project, const QUuid& canvasId);
+// The outputs some route of the canvas names, each once, in project order.
+QList<Output> routedOutputs(const Project& project, const QUuid& canvasId);
+QList<Output> unroutedOutputs(const Project& project, const QUuid& canvasId);
+// The id of the first route from the canvas to the output.
+std::optional<QUuid> firstRoute(const Project& project, const QUuid& canvasId, const QUuid& outputId);
+
+// The editor card's height while its grip is dragged `dragged` points down from `start`.
+double editorHeight(double start, double dragged);
+// The placeholder sizes the add-source menu offers: 1920 × 1080, and the canvas's size too
+// when it differs.
+QList<PixelSize> placeholderSizes(const Canvas* canvas);
+
+std::optional<OutputEngineStatus> statusFor(const Output& output, const OutputStatusById& statuses);
+OutputEngineState stateFor(const Output& output, const OutputStatusById& statuses);
+QString statusLabel(const Output& output, const OutputStatusById& statuses);
+QString typeLabel(OutputType type);
+QString outputSymbol(OutputType type);
+QString sourceSymbol(const Source* source);
+
+// "Go live all" turns every routed output enabled and live; "Stop all" (when all were live)
+// takes them off live and leaves them enabled.
+bool allLive(const QList<Output>& routed);
+void switchAll(Project& project, const QList<Output>& routed);
+// "GO" enables and makes live; "LIVE" takes off live.
+void toggleLive(Project& project, const QUuid& outputId);
+int liveCount(const QList<Output>& routed);
+
+// The output preview's picture size: the output's resolution (else the canvas's size),
+// scaled down to at most 480 pixels wide.
+PixelSize previewSize(const Output& output, const Canvas& canvas);
+
+// The issues that concern the canvas, in order.
+QList<ValidationIssue> canvasIssues(const Project& project, const QList<ValidationIssue>& issues,
+                                    const QUuid& canvasId);
+struct EngineError {
+    Output output;
+    OutputEngineStatus status;
+};
+QList<EngineError> engineErrors(const QList<Output>& routed, const OutputStatusById& statuses);
+// "key: value" lines of a status's info, sorted by key.
+QStringList infoLines(const OutputEngineStatus& status);
+
+QString friendlyIssueMessage(const ValidationIssue& issue, const Project& project);
+QString issueSymbol(const ValidationIssue& issue);
+enum class Severity { red, orange, yellow };
+Severity issueSeverity(const ValidationIssue& issue);
+
+}  // namespace CanvasWorkspaceModel
+}  // namespace tavorin

@@ -1,0 +1,302 @@
+#include "views/canvas_workspace_outputs.h"
+
+#include "store/project_store.h"
+#include "views/canvas_editor_commit.h"
+#include "views/canvas_editor_symbols.h"
+#include "views/canvas_workspace_style.h"
+#include "views/dark_theme.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavorin {
+
+namespace Style = CanvasWorkspaceStyle;
+namespace Model = CanvasWorkspaceModel;
+
+namespace {
+
+QColor stateColour(OutputEngineState state) {
+    switch (state) {
+    case OutputEngineState::stopped: return DarkTheme::white(0.15);
+    case OutputEngineState::starting: return DarkTheme::orange();
+    case OutputEngineState::running: return DarkTheme::green();
+    case OutputEngineState::error: return DarkTheme::red();
+    }
+    return DarkTheme::white(0.15);
+}
+
+}  // namespace
+
+CanvasWorkspaceOutputs::CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent)
+    : QFrame(parent), store_(store), frames_(std::move(frames)) {
+    setObjectName(QStringLiteral("outputsCard"));
+    setStyleSheet(QStringLiteral("QFrame#outputsCard { background: rgb(31,31,36); border: 1px solid rgba(255,255,255,0.06); "
+                                 "border-radius: 12px; }"));
+    content_ = new QVBoxLayout(this);
+    content_->setContentsMargins(14, 12, 14, 12);
+    content_->setSpacing(6);
+}
+
+void CanvasWorkspaceOutputs::display(const QUuid& canvasId, const OutputStatusById& statuses) {
+    canvasId_ = canvasId;
+    statuses_ = statuses;
+    rebuild();
+}
+
+void CanvasWorkspaceOutputs::rebuild() {
+    Style::clear(content_);
+    const QList<Output> routed = Model::routedOutputs(store_.project(), canvasId_);
+    content_->addWidget(header(routed));
+    if (routed.isEmpty()) {
+        auto* empty = new QWidget;
+        auto* column = new QVBoxLayout(empty);
+        column->addWidget(Style::symbol(QStringLiteral("antenna.radiowaves.left.and.right"), DarkTheme::white(0.25), 18),
+                          0, Qt::AlignHCenter);
+        column->addWidget(Style::text(QStringLiteral("No outputs routed"), DarkTheme::white(0.5), 10), 0, Qt::AlignHCenter);
+        column->addWidget(Style::text(QStringLiteral("Add an output to broadcast this canvas"), DarkTheme::white(0.3), 9),
+                          0, Qt::AlignHCenter);
+        content_->addWidget(empty);
+    }
+    bool previewRouted = false;
+    for (const Output& o : routed) {
+        content_->addWidget(outputRow(o));
+        previewRouted = previewRouted || o.id == previewingOutputId_;
+    }
+    if (previewRouted) {
+        content_->addWidget(previewPanel(previewingOutputId_));
+    }
+    content_->addStretch(1);
+}
+
+QWidget* CanvasWorkspaceOutputs::header(const QList<Output>& routed) {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->setSpacing(6);
+    row->addWidget(Style::symbol(QStringLiteral("arrow.up.right.video"), DarkTheme::white(0.6), 14));
+    row->addWidget(Style::text(QStringLiteral("Outputs"), DarkTheme::white(0.9), 11, true));
+    if (!routed.isEmpty()) {
+        row->addWidget(Style::text(QString::number(routed.size()), DarkTheme::white(0.4), 9.5));
+    }
+    const int live = Model::liveCount(routed);
+    if (live > 0) {
+        row->addWidget(Style::dot(DarkTheme::green(), 5));
+        QLabel* count = Style::text(QStringLiteral("%1 live").arg(live), DarkTheme::green(), 9);
+        count->setObjectName(QStringLiteral("liveCount"));
+        row->addWidget(count);
+    }
+    row->addStretch(1);
+    if (!routed.isEmpty()) {
+        const bool stop = Model::allLive(routed);
+        auto* all = new QPushButton(CanvasEditorSymbols::icon(stop ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"),
+                                                              stop ? DarkTheme::red() : DarkTheme::green()),
+                                    stop ? QStringLiteral("Stop all") : QStringLiteral("Go live all"));
+        all->setObjectName(QStringLiteral("allOutputsButton"));
+        connect(all, &QPushButton::clicked, this, [this] {
+            const QList<Output> now = Model::routedOutputs(store_.project(), canvasId_);
+            switchOutputs(store_, [&](Project& p) { Model::switchAll(p, now); });
+        });
+        row->addWidget(all);
+    }
+    auto* add = new QToolButton;
+    add->setObjectName(QStringLiteral("addOutputButton"));
+    add->setIcon(CanvasEditorSymbols::icon(QStringLiteral("plus"), DarkTheme::accent()));
+    add->setToolTip(QStringLiteral("Add output"));
+    add->setPopupMode(QToolButton::InstantPopup);
+    add->setMenu(addOutputMenu(add));
+    row->addWidget(add);
+    return header;
+}
+
+QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("addOutputMenu"));
+    const Project& project = store_.project();
+    const Canvas* canvas = Model::findCanvas(project, canvasId_);
+    const QString base = canvas != nullptr ? canvas->name : QStringLiteral("Canvas");
+    menu->addSection(QStringLiteral("Create New"));
+    const struct {
+        OutputType type;
+        const char* symbol;
+        const char* suffix;
+    } kinds[] = {{OutputType::ndiOutput, "network", " NDI"},
+                 {OutputType::syphonOutput, "app.connected.to.app.below.fill", " Syphon"},
+                 {OutputType::sdiOutput, "cable.connector", " SDI"}};
+    for (const auto& k : kinds) {
+        Style::menuItem(menu, CanvasEditorSymbols::icon(QString::fromLatin1(k.symbol), DarkTheme::white(0.7)),
+                        Model::typeLabel(k.type), this,
+                        [this, type = k.type, name = base + QString::fromLatin1(k.suffix)] {
+                            store_.addOutputRoutedToCanvas(name, type, canvasId_);
+                        });
+    }
+    const QList<Output> unrouted = Model::unroutedOutputs(project, canvasId_);
+    if (!unrouted.isEmpty()) {
+        menu->addSeparator();
+        menu->addSection(QStringLiteral("Route Existing"));
+        for (const Output& o : unrouted) {
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::outputSymbol(o.type), DarkTheme::white(0.7)), o.label(),
+                            this, [this, id = o.id] { store_.addRoute(canvasId_, id); });
+        }
+    }
+    return menu;
+}
+
+QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
+    auto* row = new QFrame;
+    row->setObjectName(QStringLiteral("outputRow"));
+    row->setProperty("outputId", output.id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(8);
+    const OutputEngineState state = Model::stateFor(output, statuses_);
+    QLabel* dot = Style::dot(stateColour(state), 7);
+    dot->setObjectName(QStringLiteral("statusDot"));
+    dot->setProperty("state", static_cast<int>(state));
+    layout->addWidget(dot);
+    layout->addWidget(Style::symbol(Model::outputSymbol(output.type), DarkTheme::white(0.6), 14));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    QLabel* name = Style::text(output.label(), DarkTheme::white(0.85), 10);
+    name->setObjectName(QStringLiteral("outputName"));
+    texts->addWidget(name);
+    QString status = Model::statusLabel(output, statuses_);
+    if (output.resolution) {
+        status += QStringLiteral("  %1\u00d7%2").arg(output.resolution->w).arg(output.resolution->h);
+    }
+    QLabel* statusText = Style::text(status, state == OutputEngineState::running ? Style::withAlpha(DarkTheme::green(), 0.7)
+                                                                                 : DarkTheme::white(0.25),
+                                     8.5);
+    statusText->setObjectName(QStringLiteral("outputStatus"));
+    texts->addWidget(statusText);
+    layout->addLayout(texts, 1);
+    const QUuid id = output.id;
+    const bool previewing = previewingOutputId_ == id;
+    QToolButton* eye = Style::iconButton(previewing ? QStringLiteral("eye.fill") : QStringLiteral("eye"),
+                                         previewing ? DarkTheme::accent() : DarkTheme::white(0.5),
+                                         QStringLiteral("Preview output"), QStringLiteral("previewOutputButton"));
+    connect(eye, &QToolButton::clicked, this, [this, id] {
+        previewingOutputId_ = previewingOutputId_ == id ? QUuid() : id;
+        rebuild();
+    });
+    layout->addWidget(eye);
+    auto* live = new QPushButton(output.isLive ? QStringLiteral("LIVE") : QStringLiteral("GO"));
+    live->setObjectName(QStringLiteral("liveButton"));
+    live->setFixedWidth(44);
+    live->setStyleSheet(QStringLiteral("QPushButton { font-size: 8pt; font-weight: 900; color: %1; }")
+                            .arg(Style::rgba(output.isLive ? DarkTheme::green() : DarkTheme::white(0.35))));
+    connect(live, &QPushButton::clicked, this, [this, id] {
+        switchOutputs(store_, [&](Project& p) { Model::toggleLive(p, id); });
+    });
+    layout->addWidget(live);
+    auto* enabled = new QCheckBox;
+    enabled->setObjectName(QStringLiteral("enabledSwitch"));
+    enabled->setChecked(output.isEnabled);
+    connect(enabled, &QCheckBox::toggled, this, [this, id](bool on) {
+        switchOutputs(store_, [&](Project& p) {
+            for (Output& o : p.outputs) {
+                if (o.id == id) {
+                    o.isEnabled = on;
+                    return;
+                }
+            }
+        });
+    });
+    layout->addWidget(enabled);
+    QToolButton* remove = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QStringLiteral("Remove route"),
+                                            QStringLiteral("removeRouteButton"));
+    connect(remove, &QToolButton::clicked, this, [this, id] {
+        if (const auto route = Model::firstRoute(store_.project(), canvasId_, id)) {
+            store_.removeRoute(*route);
+        }
+    });
+    layout->addWidget(remove);
+    return row;
+}
+
+std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputId) const {
+    const Project& project = store_.project();
+    const Output* output = nullptr;
+    for (const Output& o : project.outputs) {
+        if (o.id == outputId) {
+            output = &o;
+            break;
+        }
+    }
+    const CanvasOutputRoute* route = nullptr;
+    for (const CanvasOutputRoute& r : project.routes) {
+        if (r.outputId == outputId) {
+            route = &r;
+            break;
+        }
+    }
+    const Canvas* canvas = route != nullptr ? Model::findCanvas(project, route->canvasId) : nullptr;
+    if (output == nullptr || canvas == nullptr) {
+        return std::nullopt;
+    }
+    CanvasRenderer::RenderInput input;
+    input.canvas = *canvas;
+    input.mappings = Model::canvasMappings(project, canvas->id);
+    for (const Source& s : project.sources) {
+        input.sources.insert(s.id, s);
+    }
+    input.sourceFrames = frames_ ? frames_() : QHash<QUuid, QImage>{};
+    const PixelSize size = Model::previewSize(*output, *canvas);
+    input.outputSize = size;
+    const auto dimension = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 1, 4096)); };
+    return renderer_.renderImage(input, dimension(size.w), dimension(size.h));
+}
+
+QWidget* CanvasWorkspaceOutputs::previewPanel(const QUuid& outputId) {
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("outputPreview"));
+    panel->setStyleSheet(QStringLiteral("QFrame#outputPreview { background: rgba(0,0,0,0.3); border-radius: 8px; }"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 8, 10, 8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(Style::symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
+    const Output* output = nullptr;
+    for (const Output& o : store_.project().outputs) {
+        if (o.id == outputId) {
+            output = &o;
+        }
+    }
+    header->addWidget(Style::text(output ? output->label() : QStringLiteral("Output"), DarkTheme::white(0.85), 10, true));
+    if (output && output->resolution) {
+        header->addWidget(Style::text(QStringLiteral("%1\u00d7%2").arg(output->resolution->w).arg(output->resolution->h),
+                                      DarkTheme::white(0.4), 8.5, false, true));
+    }
+    header->addStretch(1);
+    QToolButton* close = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(),
+                                           QStringLiteral("closeOutputPreview"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        previewingOutputId_ = {};
+        rebuild();
+    });
+    header->addWidget(close);
+    column->addLayout(header);
+    auto* area = new QLabel;
+    area->setObjectName(QStringLiteral("outputPreviewPicture"));
+    area->setFixedHeight(160);
+    area->setAlignment(Qt::AlignCenter);
+    if (const std::optional<QImage> picture = renderPreview(outputId)) {
+        area->setProperty("pictureSize", picture->size());
+        area->setPixmap(QPixmap::fromImage(picture->scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } else {
+        area->setText(QStringLiteral("No canvas routed"));
+        area->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
+    }
+    column->addWidget(area);
+    return panel;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "render/canvas_renderer.h"
+#include "views/canvas_workspace_model.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QImage>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QVBoxLayout;
+
+namespace tavorin {
+
+class ProjectStore;
+
+// The workspace's "Outputs" card: the outputs routed to the canvas with their engine status,
+// GO / LIVE, the enabled switch and remove-route; "Go live all" / "Stop all"; the add-output
+// menu; and a preview of what one output receives, at most 480 pixels wide.
+class CanvasWorkspaceOutputs : public QFrame {
+    Q_OBJECT
+
+public:
+    using Frames = std::function<QHash<QUuid, QImage>()>;
+
+    CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent = nullptr);
+
+    void display(const QUuid& canvasId, const OutputStatusById& statuses);
+    // The picture the preview shows for an output: its first route's canvas at the preview size.
+    std::optional<QImage> renderPreview(const QUuid& outputId) const;
+    const QUuid& previewingOutputId() const { return previewingOutputId_; }
+
+private:
+    void rebuild();
+    QWidget* header(const QList<Output>& routed);
+    QWidget* outputRow(const Output& output);
+    QWidget* previewPanel(const QUuid& outputId);
+    QMenu* addOutputMenu(QWidget* owner);
+
+    ProjectStore& store_;
+    Frames frames_;
+    CanvasRenderer renderer_;
+    QUuid canvasId_;
+    OutputStatusById statuses_;
+    QUuid previewingOutputId_;
+    QVBoxLayout* content_;
+};
+
+}  // namespace tavorin

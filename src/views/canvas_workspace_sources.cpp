@@ -1,0 +1,311 @@
+#include "views/canvas_workspace_sources.h"
+
+#include "store/project_store.h"
+#include "views/canvas_editor_palette.h"
+#include "views/canvas_editor_symbols.h"
+#include "views/canvas_workspace_model.h"
+#include "views/canvas_workspace_style.h"
+#include "views/dark_theme.h"
+
+#include <QHBoxLayout>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavorin {
+
+namespace Style = CanvasWorkspaceStyle;
+namespace Model = CanvasWorkspaceModel;
+
+namespace {
+
+// A row that reports a click anywhere on it.
+class ClickableRow : public QFrame {
+public:
+    explicit ClickableRow(std::function<void()> clicked) : clicked_(std::move(clicked)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            clicked_();
+        }
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
+// A whole number of at least 0 (the shared integer entry format).
+QLineEdit* integerField(qint64 value, int width, const QString& objectName) {
+    auto* field = new QLineEdit(QString::number(value));
+    field->setObjectName(objectName);
+    field->setFixedWidth(width);
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
+    return field;
+}
+
+}  // namespace
+
+CanvasWorkspaceSources::CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,
+                                               QWidget* parent)
+    : QFrame(parent), store_(store), frames_(std::move(frames)), detected_(std::move(detected)) {
+    setObjectName(QStringLiteral("sourcesCard"));
+    setStyleSheet(QStringLiteral("QFrame#sourcesCard { background: rgb(31,31,36); border: 1px solid rgba(255,255,255,0.06); "
+                                 "border-radius: 12px; }"));
+    content_ = new QVBoxLayout(this);
+    content_->setContentsMargins(14, 12, 14, 12);
+    content_->setSpacing(6);
+}
+
+void CanvasWorkspaceSources::display(const QUuid& canvasId, const QUuid& selectedMappingId) {
+    canvasId_ = canvasId;
+    selectedId_ = selectedMappingId;
+    rebuild();
+}
+
+void CanvasWorkspaceSources::rebuild() {
+    Style::clear(content_);
+    const Project& project = store_.project();
+    content_->addWidget(header(project));
+    const QList<Mapping> mappings = Model::canvasMappings(project, canvasId_);
+    if (mappings.isEmpty()) {
+        auto* empty = new QWidget;
+        auto* row = new QHBoxLayout(empty);
+        row->addWidget(Style::symbol(QStringLiteral("plus.rectangle.on.rectangle"), DarkTheme::white(0.25), 16));
+        row->addWidget(Style::text(QStringLiteral("No sources mapped"), DarkTheme::white(0.35), 10));
+        row->addStretch(1);
+        content_->addWidget(empty);
+    }
+    for (qint64 i = 0; i < mappings.size(); ++i) {
+        content_->addWidget(mappingRow(project, mappings[i], i));
+    }
+    if (const Source* previewing = Model::findSource(project, previewingSourceId_)) {
+        content_->addWidget(sourcePreview(*previewing));
+    }
+    if (!selectedId_.isNull()) {
+        for (const Mapping& m : mappings) {
+            if (m.id == selectedId_ && store_.bindingForMapping(m.id)) {
+                content_->addWidget(mappingEditor(m));
+            }
+        }
+    }
+    content_->addStretch(1);
+}
+
+QWidget* CanvasWorkspaceSources::header(const Project& project) {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->setSpacing(6);
+    row->addWidget(Style::symbol(QStringLiteral("square.stack.3d.down.right"), DarkTheme::white(0.6), 14));
+    row->addWidget(Style::text(QStringLiteral("Sources"), DarkTheme::white(0.9), 11, true));
+    QLabel* count = Style::text(QString::number(Model::canvasMappings(project, canvasId_).size()),
+                                DarkTheme::white(0.4), 9.5);
+    count->setObjectName(QStringLiteral("sourceCount"));
+    row->addWidget(count);
+    row->addStretch(1);
+    auto* add = new QToolButton;
+    add->setObjectName(QStringLiteral("addSourceButton"));
+    add->setText(QStringLiteral("Add Source"));
+    add->setIcon(CanvasEditorSymbols::icon(QStringLiteral("plus"), DarkTheme::accent()));
+    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    add->setPopupMode(QToolButton::InstantPopup);
+    add->setMenu(addSourceMenu(add, project));
+    row->addWidget(add);
+    return header;
+}
+
+QMenu* CanvasWorkspaceSources::addSourceMenu(QWidget* owner, const Project& project) {
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("addSourceMenu"));
+    const QList<DetectedSource> detected = detected_ ? detected_() : QList<DetectedSource>{};
+    if (!detected.isEmpty()) {
+        menu->addSection(QStringLiteral("Detected"));
+        for (const DetectedSource& d : detected) {
+            Source shape;
+            shape.type = d.type;
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
+                            this, [this, d] {
+                                const QUuid sourceId = store_.addDetectedSource(d, true);
+                                store_.addMapping(canvasId_, sourceId);
+                            });
+        }
+    }
+    menu->addSection(QStringLiteral("Placeholder"));
+    for (const PixelSize size : Model::placeholderSizes(Model::findCanvas(project, canvasId_))) {
+        Style::menuItem(menu, QIcon(), QStringLiteral("%1 \u00d7 %2").arg(size.w).arg(size.h), this, [this, size] {
+            store_.addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId_);
+        });
+    }
+    return menu;
+}
+
+QMenu* CanvasWorkspaceSources::changeSourceMenu(QWidget* owner, const Project& project, const Mapping& mapping) {
+    auto* menu = new QMenu(owner);
+    const QList<DetectedSource> detected = detected_ ? detected_() : QList<DetectedSource>{};
+    const QUuid mappingId = mapping.id;
+    if (!detected.isEmpty()) {
+        menu->addSection(QStringLiteral("Detected"));
+        for (const DetectedSource& d : detected) {
+            Source shape;
+            shape.type = d.type;
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
+                            this, [this, d, mappingId] {
+                                store_.changeMappingSource(mappingId, store_.addDetectedSource(d, false));
+                            });
+        }
+    }
+    QList<Source> existing;
+    for (const Source& s : project.sources) {
+        if (s.id != mapping.sourceId) {
+            existing.append(s);
+        }
+    }
+    if (!existing.isEmpty()) {
+        menu->addSection(QStringLiteral("Existing"));
+        for (const Source& s : existing) {
+            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&s), DarkTheme::white(0.7)), s.name, this,
+                            [this, mappingId, id = s.id] { store_.changeMappingSource(mappingId, id); });
+        }
+    }
+    return menu;
+}
+
+QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mapping& mapping, qint64 index) {
+    const QUuid id = mapping.id;
+    auto* row = new ClickableRow([this, id] { emit selectionRequested(selectedId_ == id ? QUuid() : id); });
+    row->setObjectName(QStringLiteral("mappingRow"));
+    row->setProperty("mappingId", id);
+    const bool selected = id == selectedId_;
+    row->setStyleSheet(QStringLiteral("QFrame#mappingRow { background: %1; border-radius: 6px; }")
+                           .arg(selected ? Style::rgba(Style::withAlpha(DarkTheme::accent(), 0.15))
+                                         : QStringLiteral("transparent")));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(8);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("colourBar"));
+    bar->setFixedSize(4, 28);
+    const QColor colour = MappingColors::palette(index);
+    bar->setProperty("colour", colour);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
+    layout->addWidget(bar);
+    const Source* source = Model::findSource(project, mapping.sourceId);
+    layout->addWidget(Style::symbol(Model::sourceSymbol(source), DarkTheme::white(0.6), 14));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(Style::text(source ? source->name : QStringLiteral("Unknown"), DarkTheme::white(0.85), 10));
+    const PixelRect& r = mapping.rect;
+    texts->addWidget(Style::text(QStringLiteral("%1\u00d7%2 at %3,%4").arg(r.w).arg(r.h).arg(r.x).arg(r.y),
+                                 DarkTheme::white(0.4), 8.5, false, true));
+    layout->addLayout(texts, 1);
+    const QUuid sourceId = mapping.sourceId;
+    const bool previewing = previewingSourceId_ == sourceId;
+    QToolButton* eye = Style::iconButton(previewing ? QStringLiteral("eye.fill") : QStringLiteral("eye"),
+                                         previewing ? DarkTheme::accent() : DarkTheme::white(0.5),
+                                         QStringLiteral("Preview source"), QStringLiteral("previewSourceButton"));
+    connect(eye, &QToolButton::clicked, this, [this, sourceId] {
+        previewingSourceId_ = previewingSourceId_ == sourceId ? QUuid() : sourceId;
+        rebuild();
+    });
+    layout->addWidget(eye);
+    QToolButton* change = Style::iconButton(QStringLiteral("arrow.triangle.swap"), DarkTheme::white(0.5),
+                                            QStringLiteral("Change source"), QStringLiteral("changeSourceButton"));
+    change->setPopupMode(QToolButton::InstantPopup);
+    change->setMenu(changeSourceMenu(change, project, mapping));
+    layout->addWidget(change);
+    QToolButton* remove = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QStringLiteral("Remove"),
+                                            QStringLiteral("removeMappingButton"));
+    connect(remove, &QToolButton::clicked, this, [this, id] {
+        if (selectedId_ == id) {
+            emit selectionRequested({});
+        }
+        store_.removeMapping(id);
+    });
+    layout->addWidget(remove);
+    return row;
+}
+
+QWidget* CanvasWorkspaceSources::sourcePreview(const Source& source) {
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("sourcePreview"));
+    panel->setStyleSheet(QStringLiteral("QFrame#sourcePreview { background: rgba(0,0,0,0.3); border-radius: 8px; }"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 8, 10, 8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(Style::symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
+    header->addWidget(Style::text(MappingTexts::label(&source), DarkTheme::white(0.85), 10, true));
+    header->addWidget(Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
+                                  DarkTheme::white(0.4), 8.5, false, true));
+    const QHash<QUuid, QImage> frames = frames_ ? frames_() : QHash<QUuid, QImage>{};
+    const QImage frame = frames.value(source.id);
+    if (!frame.isNull()) {
+        header->addWidget(Style::dot(DarkTheme::red(), 5));
+        header->addWidget(Style::text(QStringLiteral("LIVE"), DarkTheme::red(), 8, true));
+    }
+    header->addStretch(1);
+    QToolButton* close = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(),
+                                           QStringLiteral("closeSourcePreview"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        previewingSourceId_ = {};
+        rebuild();
+    });
+    header->addWidget(close);
+    column->addLayout(header);
+    auto* area = new QLabel;
+    area->setFixedHeight(160);
+    area->setAlignment(Qt::AlignCenter);
+    if (!frame.isNull()) {
+        area->setPixmap(QPixmap::fromImage(frame.scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } else {
+        area->setText(QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));
+        area->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
+    }
+    column->addWidget(area);
+    return panel;
+}
+
+QWidget* CanvasWorkspaceSources::mappingEditor(const Mapping& mapping) {
+    auto* editor = new QWidget;
+    editor->setObjectName(QStringLiteral("mappingEditor"));
+    auto* row = new QHBoxLayout(editor);
+    row->setContentsMargins(0, 6, 0, 0);
+    row->setSpacing(4);
+    const QUuid id = mapping.id;
+    const struct {
+        const char* label;
+        qint64 value;
+        qint64 PixelRect::*field;
+    } fields[] = {{"X", mapping.rect.x, &PixelRect::x},
+                  {"Y", mapping.rect.y, &PixelRect::y},
+                  {"W", mapping.rect.w, &PixelRect::w},
+                  {"H", mapping.rect.h, &PixelRect::h}};
+    for (const auto& f : fields) {
+        const QString label = QString::fromLatin1(f.label);
+        row->addWidget(Style::text(label, DarkTheme::white(0.4), 9));
+        QLineEdit* field = integerField(f.value, 52, QStringLiteral("mappingField") + label);
+        connect(field, &QLineEdit::editingFinished, this, [this, field, id, member = f.field] {
+            bool ok = false;
+            const qint64 value = field->text().toLongLong(&ok);
+            const auto binding = store_.bindingForMapping(id);
+            if (!ok || !binding) {
+                return;
+            }
+            Mapping edited = binding->get();
+            if (edited.rect.*member != value) {
+                edited.rect.*member = value;
+                binding->set(edited);
+            }
+        });
+        row->addWidget(field);
+    }
+    row->addStretch(1);
+    return editor;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/detected_source.h"
+#include "model/project.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QImage>
+
+#include <functional>
+
+class QVBoxLayout;
+class QMenu;
+
+namespace tavorin {
+
+class ProjectStore;
+
+// The workspace's "Sources" card: the canvas's mappings with their palette colours, the
+// add-source and change-source menus, a live preview of one source and the selected
+// mapping's X / Y / W / H fields.
+class CanvasWorkspaceSources : public QFrame {
+    Q_OBJECT
+
+public:
+    using Frames = std::function<QHash<QUuid, QImage>()>;
+    using Detected = std::function<QList<DetectedSource>()>;
+
+    CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,
+                           QWidget* parent = nullptr);
+
+    void display(const QUuid& canvasId, const QUuid& selectedMappingId);
+    const QUuid& previewingSourceId() const { return previewingSourceId_; }
+
+signals:
+    void selectionRequested(const QUuid& mappingId);
+
+private:
+    QWidget* header(const Project& project);
+    QWidget* mappingRow(const Project& project, const Mapping& mapping, qint64 index);
+    QWidget* sourcePreview(const Source& source);
+    QWidget* mappingEditor(const Mapping& mapping);
+    QMenu* addSourceMenu(QWidget* owner, const Project& project);
+    QMenu* changeSourceMenu(QWidget* owner, const Project& project, const Mapping& mapping);
+    void rebuild();
+
+    ProjectStore& store_;
+    Frames frames_;
+    Detected detected_;
+    QUuid canvasId_;
+    QUuid selectedId_;
+    QUuid previewingSourceId_;
+    QVBoxLayout* content_;
+};
+
+}  // namespace tavorin

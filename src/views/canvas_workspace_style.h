@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <QIcon>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QObject;
+class QLabel;
+class QLayout;
+class QToolButton;
+class QWidget;
+
+namespace tavorin {
+
+// The small pieces the workspace's cards are made of.
+namespace CanvasWorkspaceStyle {
+
+QString rgba(const QColor& colour);
+QColor withAlpha(QColor colour, double opacity);
+// A card: sRGB 0.12, 0.12, 0.14 with a faint white border, corner radius 12.
+QFrame* card(const QString& objectName);
+QLabel* text(const QString& content, const QColor& colour, double pointSize, bool bold = false,
+             bool monospaced = false);
+QLabel* symbol(const QString& name, const QColor& colour, int size);
+QLabel* dot(const QColor& colour, int size);
+QToolButton* iconButton(const QString& symbol, const QColor& colour, const QString& help,
+                        const QString& objectName);
+// A menu item that runs `action` (tied to `context`'s lifetime).
+QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,
+                  std::function<void()> action);
+// Deletes every item and widget of a layout.
+void clear(QLayout* layout);
+
+}  // namespace CanvasWorkspaceStyle
+}  // namespace tavorin

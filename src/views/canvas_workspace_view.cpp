@@ -1,0 +1,230 @@
+#include "views/canvas_workspace_view.h"
+
+#include "store/project_store.h"
+#include "views/canvas_editor_area.h"
+#include "views/canvas_editor_view.h"
+#include "views/canvas_workspace_diagnostics.h"
+#include "views/canvas_workspace_grip.h"
+#include "views/canvas_workspace_outputs.h"
+#include "views/canvas_workspace_sources.h"
+#include "views/canvas_workspace_style.h"
+#include "views/dark_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavorin {
+
+namespace Style = CanvasWorkspaceStyle;
+namespace Model = CanvasWorkspaceModel;
+
+namespace {
+
+// Cards follow the project at most this often while the editor writes on every pointer move.
+constexpr int kCardRefreshMs = 40;
+
+QLineEdit* sizeField(const QString& objectName) {
+    auto* field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setFixedWidth(64);
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
+    return field;
+}
+
+}  // namespace
+
+CanvasWorkspaceView::CanvasWorkspaceView(ProjectStore& store, Frames frames, Detected detected, QWidget* parent)
+    : QScrollArea(parent), store_(store) {
+    setObjectName(QStringLiteral("canvasWorkspace"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("workspacePage"));
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, DarkTheme::detailBackground());
+    page->setPalette(palette);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    header_ = makeHeader();
+    column->addWidget(header_);
+    column->addWidget(makeEditorCard());
+    diagnostics_ = new CanvasWorkspaceDiagnostics;
+    column->addWidget(diagnostics_);
+    sources_ = new CanvasWorkspaceSources(store_, frames, std::move(detected));
+    outputs_ = new CanvasWorkspaceOutputs(store_, std::move(frames));
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    cards->addWidget(sources_, 1, Qt::AlignTop);
+    cards->addWidget(outputs_, 1, Qt::AlignTop);
+    column->addLayout(cards);
+    column->addStretch(1);
+    setWidget(page);
+
+    connect(&store_, &ProjectStore::projectChanged, this, &CanvasWorkspaceView::projectChanged);
+    connect(&store_, &ProjectStore::validationIssuesChanged, this, &CanvasWorkspaceView::refreshDiagnostics);
+    connect(&editor_->area(), &CanvasEditorArea::selectionChanged, this, &CanvasWorkspaceView::setSelectedMappingId);
+    connect(&editor_->area(), &CanvasEditorArea::gestureEnded, this, [this] {
+        if (cardsBehind_) {
+            refreshCards();
+        }
+    });
+    connect(sources_, &CanvasWorkspaceSources::selectionRequested, this, &CanvasWorkspaceView::setSelectedMappingId);
+}
+
+QWidget* CanvasWorkspaceView::makeHeader() {
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("canvasHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    nameField_ = new QLineEdit;
+    nameField_->setObjectName(QStringLiteral("canvasNameField"));
+    nameField_->setPlaceholderText(QStringLiteral("Canvas Name"));
+    QFont big = nameField_->font();
+    big.setPointSizeF(16);
+    big.setBold(true);
+    nameField_->setFont(big);
+    nameField_->setFrame(false);
+    nameField_->setStyleSheet(QStringLiteral("background: transparent;"));
+    widthField_ = sizeField(QStringLiteral("canvasWidthField"));
+    heightField_ = sizeField(QStringLiteral("canvasHeightField"));
+    row->addWidget(nameField_, 1);
+    row->addWidget(Style::text(QStringLiteral("W"), DarkTheme::white(0.4), 9.5));
+    row->addWidget(widthField_);
+    row->addWidget(Style::text(QStringLiteral("H"), DarkTheme::white(0.4), 9.5));
+    row->addWidget(heightField_);
+    row->addWidget(Style::text(QStringLiteral("px"), DarkTheme::white(0.4), 9.5));
+    for (QLineEdit* field : {nameField_, widthField_, heightField_}) {
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { commitCanvasField(field); });
+    }
+    return header;
+}
+
+QWidget* CanvasWorkspaceView::makeEditorCard() {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    editorCard_ = new QFrame;
+    editorCard_->setObjectName(QStringLiteral("editorCard"));
+    editorCard_->setStyleSheet(QStringLiteral("QFrame#editorCard { background: black; border-radius: 12px; }"));
+    auto* inside = new QVBoxLayout(editorCard_);
+    inside->setContentsMargins(0, 0, 0, 0);
+    editor_ = new CanvasEditorView(store_);
+    inside->addWidget(editor_);
+    column->addWidget(editorCard_);
+    auto* grip = new CanvasWorkspaceGrip;
+    connect(grip, &CanvasWorkspaceGrip::dragStarted, this, [this] { gripStartHeight_ = editorHeight_; });
+    connect(grip, &CanvasWorkspaceGrip::dragged, this,
+            [this](double distance) { setEditorHeight(Model::editorHeight(gripStartHeight_, distance)); });
+    column->addWidget(grip);
+    setEditorHeight(editorHeight_);
+    return holder;
+}
+
+void CanvasWorkspaceView::setEditorHeight(double height) {
+    editorHeight_ = height;
+    editorCard_->setFixedHeight(static_cast<int>(std::lround(height)));
+}
+
+void CanvasWorkspaceView::showCanvas(const QUuid& canvasId) {
+    if (canvasId != canvasId_) {
+        selectedId_ = {};
+    }
+    canvasId_ = canvasId;
+    editor_->area().setCanvasId(canvasId);
+    refreshHeader();
+    refreshCards();
+    refreshDiagnostics();
+}
+
+void CanvasWorkspaceView::setStatuses(const OutputStatusById& statuses) {
+    if (statuses == statuses_) {
+        return;
+    }
+    statuses_ = statuses;
+    refreshCards();
+    refreshDiagnostics();
+}
+
+void CanvasWorkspaceView::setSelectedMappingId(const QUuid& id) {
+    if (id == selectedId_) {
+        return;
+    }
+    selectedId_ = id;
+    editor_->area().setSelectedMappingId(id);
+    refreshCards();
+}
+
+void CanvasWorkspaceView::projectChanged() {
+    refreshHeader();
+    // A resize writes the project on every pointer move: the cards follow at most every
+    // few frames then, and once more when the drag ends.
+    cardsBehind_ = editor_->area().isDragging() && sinceCardRefresh_.isValid() &&
+                   sinceCardRefresh_.elapsed() < kCardRefreshMs;
+    if (!cardsBehind_) {
+        refreshCards();
+    }
+}
+
+void CanvasWorkspaceView::refreshHeader() {
+    const Canvas* canvas = Model::findCanvas(store_.project(), canvasId_);
+    header_->setVisible(canvas != nullptr);
+    if (canvas == nullptr) {
+        return;
+    }
+    const auto show = [](QLineEdit* field, const QString& text) {
+        if (!field->hasFocus() && field->text() != text) {
+            field->setText(text);
+        }
+    };
+    show(nameField_, canvas->name);
+    show(widthField_, QString::number(canvas->pixelWidth));
+    show(heightField_, QString::number(canvas->pixelHeight));
+}
+
+void CanvasWorkspaceView::commitCanvasField(QLineEdit* field) {
+    const auto binding = store_.bindingForCanvas(canvasId_);
+    if (!binding) {
+        return;
+    }
+    Canvas canvas = binding->get();
+    bool ok = true;
+    if (field == nameField_) {
+        canvas.name = field->text();
+    } else if (field == widthField_) {
+        canvas.pixelWidth = field->text().toLongLong(&ok);
+    } else {
+        canvas.pixelHeight = field->text().toLongLong(&ok);
+    }
+    if (ok && !(canvas == binding->get())) {
+        binding->set(canvas);
+    }
+}
+
+void CanvasWorkspaceView::refreshCards() {
+    cardsBehind_ = false;
+    sinceCardRefresh_.start();
+    sources_->display(canvasId_, selectedId_);
+    outputs_->display(canvasId_, statuses_);
+}
+
+void CanvasWorkspaceView::refreshPreviews() {
+    if (!sources_->previewingSourceId().isNull() || !outputs_->previewingOutputId().isNull()) {
+        refreshCards();
+    }
+}
+
+void CanvasWorkspaceView::refreshDiagnostics() {
+    diagnostics_->display(store_.project(), store_.validationIssues(), canvasId_, statuses_);
+}
+
+}  // namespace tavorin

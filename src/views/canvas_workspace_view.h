@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/detected_source.h"
+#include "views/canvas_workspace_model.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QScrollArea>
+
+#include <functional>
+
+class QLineEdit;
+
+namespace tavorin {
+
+class CanvasEditorView;
+class CanvasWorkspaceDiagnostics;
+class CanvasWorkspaceOutputs;
+class CanvasWorkspaceSources;
+class ProjectStore;
+
+// Everything about one canvas on one scrolling page: its name and size, the interactive
+// editor in a card whose height the user drags (180 … 800 points), the issues and engine
+// errors that concern it, its sources and its outputs. The selected mapping is shared by the
+// editor, the mapping list and the mapping editor.
+class CanvasWorkspaceView : public QScrollArea {
+    Q_OBJECT
+
+public:
+    using Frames = std::function<QHash<QUuid, QImage>()>;
+    using Detected = std::function<QList<DetectedSource>()>;
+
+    CanvasWorkspaceView(ProjectStore& store, Frames frames, Detected detected = {},
+                        QWidget* parent = nullptr);
+
+    void showCanvas(const QUuid& canvasId);
+    const QUuid& canvasId() const { return canvasId_; }
+    void setStatuses(const OutputStatusById& statuses);
+    void setSelectedMappingId(const QUuid& id);
+    const QUuid& selectedMappingId() const { return selectedId_; }
+    double editorHeight() const { return editorHeight_; }
+    // Builds the open source and output previews again from the newest frames.
+    void refreshPreviews();
+
+    CanvasEditorView& editor() const { return *editor_; }
+    CanvasWorkspaceSources& sources() const { return *sources_; }
+    CanvasWorkspaceOutputs& outputs() const { return *outputs_; }
+    CanvasWorkspaceDiagnostics& diagnostics() const { return *diagnostics_; }
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeEditorCard();
+    void setEditorHeight(double height);
+    void projectChanged();
+    void refreshHeader();
+    void refreshCards();
+    void refreshDiagnostics();
+    void commitCanvasField(QLineEdit* field);
+
+    ProjectStore& store_;
+    QUuid canvasId_;
+    QUuid selectedId_;
+    OutputStatusById statuses_;
+    double editorHeight_ = 400;
+    double gripStartHeight_ = 400;
+    QWidget* header_ = nullptr;
+    QLineEdit* nameField_ = nullptr;
+    QLineEdit* widthField_ = nullptr;
+    QLineEdit* heightField_ = nullptr;
+    QWidget* editorCard_ = nullptr;
+    CanvasEditorView* editor_ = nullptr;
+    CanvasWorkspaceDiagnostics* diagnostics_ = nullptr;
+    CanvasWorkspaceSources* sources_ = nullptr;
+    CanvasWorkspaceOutputs* outputs_ = nullptr;
+    bool cardsBehind_ = false;
+    QElapsedTimer sinceCardRefresh_;
+};
+
+}  // namespace tavorin

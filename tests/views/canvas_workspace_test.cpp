@@ -1,0 +1,326 @@
+// The canvas workspace: what it derives from the project and what its cards do when used.
+#include "views/canvas_editor_area.h"
+#include "views/canvas_editor_view.h"
+#include "views/canvas_workspace_diagnostics.h"
+#include "views/canvas_workspace_model.h"
+#include "views/canvas_workspace_outputs.h"
+#include "views/canvas_workspace_sources.h"
+#include "views/canvas_workspace_view.h"
+
+#include "store/project_store.h"
+#include "support/store_fixtures.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+namespace Model = CanvasWorkspaceModel;
+using testing::makeCanvas;
+using testing::makeMapping;
+using testing::makeSource;
+
+Output makeOutput(const QString& name, OutputType type, bool enabled, bool live) {
+    Output o;
+    o.id = QUuid::createUuid();
+    o.name = name;
+    o.type = type;
+    o.isEnabled = enabled;
+    o.isLive = live;
+    return o;
+}
+
+CanvasOutputRoute route(const Canvas& canvas, const Output& output) {
+    return {QUuid::createUuid(), canvas.id, output.id};
+}
+
+void settle() {
+    QTest::qWait(80);  // the cards follow the project after a short delay
+}
+
+TEST(CanvasWorkspaceModel, GripHeightStaysWithinLimits) {
+    EXPECT_EQ(Model::editorHeight(400, 100), 500);
+    EXPECT_EQ(Model::editorHeight(400, 1000), 800);
+    EXPECT_EQ(Model::editorHeight(400, -1000), 180);
+}
+
+TEST(CanvasWorkspaceModel, PlaceholderSizesByCanvasSize) {
+    const Canvas hd = makeCanvas(1920, 1080);
+    const Canvas uhd = makeCanvas(3840, 2160);
+    EXPECT_EQ(Model::placeholderSizes(&hd), (QList<PixelSize>{{1920, 1080}}));
+    EXPECT_EQ(Model::placeholderSizes(&uhd), (QList<PixelSize>{{1920, 1080}, {3840, 2160}}));
+    EXPECT_EQ(Model::placeholderSizes(nullptr), (QList<PixelSize>{{1920, 1080}}));
+}
+
+TEST(CanvasWorkspaceModel, PreviewIsAtMost480Wide) {
+    const Canvas canvas = makeCanvas(1920, 1080);
+    const struct {
+        std::optional<PixelSize> resolution;
+        PixelSize expected;
+    } cases[] = {{PixelSize{3840, 2160}, {480, 270}}, {PixelSize{400, 300}, {400, 300}},
+                 {std::nullopt, {480, 270}}, {PixelSize{481, 1000}, {480, 997}}};
+    for (const auto& c : cases) {
+        Output o = makeOutput(QStringLiteral("Out"), OutputType::ndiOutput, true, false);
+        o.resolution = c.resolution;
+        EXPECT_EQ(Model::previewSize(o, canvas), c.expected);
+    }
+}
+
+TEST(CanvasWorkspaceModel, StatusLabelsFollowStatusThenTypeThenDisabled) {
+    Output ndi = makeOutput(QStringLiteral("A"), OutputType::ndiOutput, true, true);
+    Output shared = makeOutput(QStringLiteral("B"), OutputType::syphonOutput, true, false);
+    Output sdi = makeOutput(QStringLiteral("C"), OutputType::sdiOutput, false, false);
+    Output native = makeOutput(QStringLiteral("D"), OutputType::nativeOutput, true, true);
+    OutputStatusById statuses;
+    statuses.insert(ndi.id, {ndi.id, OutputEngineState::running, QStringLiteral("Frames: 120"), {}, {}});
+    statuses.insert(native.id, {native.id, OutputEngineState::error, QStringLiteral("boom"), {}, {}});
+    EXPECT_EQ(Model::statusLabel(ndi, statuses), QStringLiteral("Frames: 120"));
+    EXPECT_EQ(Model::statusLabel(shared, statuses), QStringLiteral("Shared Frames Output"));
+    EXPECT_EQ(Model::statusLabel(sdi, statuses), QStringLiteral("Disabled"));
+    EXPECT_EQ(Model::statusLabel(native, statuses), QStringLiteral("Native Display"));
+    EXPECT_EQ(Model::stateFor(native, statuses), OutputEngineState::stopped);
+    EXPECT_TRUE(Model::engineErrors({ndi, native}, statuses).isEmpty());
+}
+
+class WorkspaceIssues : public ::testing::Test {
+protected:
+    WorkspaceIssues() {
+        source_ = makeSource(QStringLiteral("Stage Cam"), SourceType::camera);
+        here_ = makeCanvas(1920, 1080, QStringLiteral("Main"));
+        there_ = makeCanvas(100, 100, QStringLiteral("Side"));
+        mapping_ = makeMapping(here_.id, source_.id, {100, 50, 2000, 1200});
+        orphan_ = makeMapping(here_.id, QUuid::createUuid(), {0, 0, 0, 5});
+        project_.canvases = {here_, there_};
+        project_.sources = {source_};
+        project_.mappings = {mapping_, orphan_};
+    }
+    Project project_;
+    Source source_;
+    Canvas here_;
+    Canvas there_;
+    Mapping mapping_;
+    Mapping orphan_;
+};
+
+TEST_F(WorkspaceIssues, FiltersToTheCanvasAndSaysItPlainly) {
+    const QUuid output = QUuid::createUuid();
+    const QList<ValidationIssue> issues{
+        ValidationIssue::mappingOutOfBounds(mapping_.id, here_.id, mapping_.rect, {1920, 1080}),
+        ValidationIssue::canvasMissingOutput(there_.id),
+        ValidationIssue::canvasMissingOutput(here_.id),
+        ValidationIssue::mappingRectInvalid(orphan_.id, orphan_.rect),
+        ValidationIssue::mappingMissingSource(orphan_.id, orphan_.sourceId),
+        ValidationIssue::outputResolutionMismatch(output, {1920, 1080}, {1280, 720}),
+        ValidationIssue::canvasDimensionNonPositive(here_.id, 0, -4),
+    };
+    QStringList messages;
+    for (const ValidationIssue& issue : Model::canvasIssues(project_, issues, here_.id)) {
+        messages.append(Model::friendlyIssueMessage(issue, project_));
+    }
+    EXPECT_EQ(messages, (QStringList{
+                            QStringLiteral("Stage Cam extends beyond canvas (2000\u00d71200 at 100,50 vs canvas 1920\u00d71080)"),
+                            QStringLiteral("Canvas has no outputs assigned \u2014 content won't be broadcast"),
+                            QStringLiteral("Mapping has invalid size (0\u00d75)"),
+                            QStringLiteral("Mapping references missing source"),
+                            QStringLiteral("Canvas has invalid dimensions (0\u00d7-4)"),
+                        }));
+    EXPECT_EQ(Model::issueSymbol(issues[0]), QStringLiteral("arrow.up.right.and.arrow.down.left.rectangle"));
+    EXPECT_EQ(Model::issueSeverity(issues[0]), Model::Severity::orange);
+    EXPECT_EQ(Model::issueSeverity(issues[3]), Model::Severity::red);
+}
+
+TEST_F(WorkspaceIssues, CardShowsEngineErrorsThenIssuesAndHidesWhenClean) {
+    Output out = makeOutput(QStringLiteral("Wall NDI"), OutputType::ndiOutput, true, true);
+    out.displayName = QStringLiteral("Main Wall");
+    project_.outputs = {out};
+    project_.routes = {route(here_, out)};
+    OutputStatusById statuses;
+    statuses.insert(out.id, {out.id, OutputEngineState::error, QStringLiteral("Sender failed"), {},
+                             {{QStringLiteral("path"), QStringLiteral("/x")}, {QStringLiteral("code"), QStringLiteral("7")}}});
+    CanvasWorkspaceDiagnostics card;
+    card.display(project_, {ValidationIssue::canvasMissingOutput(here_.id)}, here_.id, statuses);
+    EXPECT_FALSE(card.isHidden());
+    QStringList texts;
+    for (QLabel* label : card.findChild<QWidget*>(QStringLiteral("engineErrorRow"))->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            texts.append(label->text());
+        }
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Main Wall \u2014 Engine Error"), QStringLiteral("Sender failed"),
+                                  QStringLiteral("code: 7"), QStringLiteral("path: /x")}));
+    EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("issueCount"))->text(), QStringLiteral("2"));
+    card.display(project_, {}, here_.id, {});
+    EXPECT_TRUE(card.isHidden());
+}
+
+class WorkspaceViewTest : public ::testing::Test {
+protected:
+    WorkspaceViewTest() {
+        canvas_ = makeCanvas(3840, 2160, QStringLiteral("Main"));
+        Project project;
+        project.canvases = {canvas_};
+        store_ = std::make_unique<ProjectStore>(project);
+        view_ = std::make_unique<CanvasWorkspaceView>(*store_, [] { return QHash<QUuid, QImage>{}; });
+        view_->resize(1200, 900);
+        view_->showCanvas(canvas_.id);
+        view_->show();
+    }
+
+    template <typename T>
+    T* find(const QString& name) const {
+        return view_->findChild<T*>(name);
+    }
+
+    QAction* menuItem(const QString& menu, const QString& text) const {
+        for (QAction* a : find<QMenu>(menu)->actions()) {
+            if (a->text() == text) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+
+    void addOutputs(const QList<Output>& outputs, const QList<CanvasOutputRoute>& routes) {
+        Project p = store_->project();
+        p.outputs = outputs;
+        p.routes = routes;
+        store_->setProject(p);
+        settle();
+    }
+
+    Canvas canvas_;
+    std::unique_ptr<ProjectStore> store_;
+    std::unique_ptr<CanvasWorkspaceView> view_;
+};
+
+TEST_F(WorkspaceViewTest, GripFollowsThePointerWithinLimits) {
+    auto* grip = find<QWidget>(QStringLiteral("editorHeightGrip"));
+    const auto send = [grip](QEvent::Type type, double globalY) {
+        const QPointF local(10, 5);
+        QMouseEvent event(type, local, QPointF(10, globalY), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &event);
+    };
+    const struct {
+        QList<double> path;
+        double expected;
+    } cases[] = {{{50, 80, 100, 100, 100}, 500}, {{1100}, 800}, {{-2000}, 180}};
+    for (const auto& c : cases) {
+        const double start = view_->editorHeight();
+        send(QEvent::MouseButtonPress, 1000);
+        for (double d : c.path) {
+            send(QEvent::MouseMove, 1000 + d);
+        }
+        send(QEvent::MouseButtonRelease, 1000 + c.path.last());
+        EXPECT_EQ(view_->editorHeight(), c.expected) << start;
+        EXPECT_EQ(find<QWidget>(QStringLiteral("editorCard"))->height(), c.expected);
+        // Back to 400 for the next case.
+        send(QEvent::MouseButtonPress, 0);
+        send(QEvent::MouseMove, 400 - c.expected);
+        send(QEvent::MouseButtonRelease, 400 - c.expected);
+    }
+}
+
+TEST_F(WorkspaceViewTest, PlaceholderItemCoversTheCanvas) {
+    ASSERT_NE(menuItem(QStringLiteral("addSourceMenu"), QStringLiteral("1920 \u00d7 1080")), nullptr);
+    menuItem(QStringLiteral("addSourceMenu"), QStringLiteral("3840 \u00d7 2160"))->trigger();
+    ASSERT_EQ(store_->project().mappings.size(), 1);
+    EXPECT_EQ(store_->project().mappings[0].rect, (PixelRect{0, 0, 3840, 2160}));
+    EXPECT_TRUE(store_->project().sources[0].isPlaceholder);
+}
+
+TEST_F(WorkspaceViewTest, SelectionIsSharedBetweenListEditorAndFields) {
+    store_->addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, {1920, 1080}, canvas_.id);
+    settle();
+    const QUuid id = store_->project().mappings[0].id;
+    QWidget* row = find<QWidget>(QStringLiteral("mappingRow"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(view_->editor().area().selectedMappingId(), id);
+    settle();
+    auto* w = find<QLineEdit>(QStringLiteral("mappingFieldW"));
+    ASSERT_NE(w, nullptr);
+    w->setText(QStringLiteral("1000"));
+    emit w->editingFinished();
+    EXPECT_EQ(store_->project().mappings[0].rect.w, 1000);
+    CanvasEditorArea& area = view_->editor().area();
+    QTest::mouseClick(&area, Qt::LeftButton, {}, QPoint(2, 2));  // outside the canvas
+    EXPECT_TRUE(view_->selectedMappingId().isNull());
+    settle();
+    EXPECT_EQ(find<QWidget>(QStringLiteral("mappingEditor")), nullptr);
+}
+
+TEST_F(WorkspaceViewTest, GoLiveAllThenStopAll) {
+    const Output a = makeOutput(QStringLiteral("A"), OutputType::ndiOutput, true, true);
+    const Output b = makeOutput(QStringLiteral("B"), OutputType::syphonOutput, true, true);
+    const Output c = makeOutput(QStringLiteral("C"), OutputType::sdiOutput, false, false);
+    addOutputs({a, b, c}, {route(canvas_, a), route(canvas_, b), route(canvas_, c)});
+    auto* all = find<QPushButton>(QStringLiteral("allOutputsButton"));
+    EXPECT_EQ(all->text(), QStringLiteral("Go live all"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("liveCount"))->text(), QStringLiteral("2 live"));
+    all->click();
+    settle();
+    for (const Output& o : store_->project().outputs) {
+        EXPECT_TRUE(o.isEnabled && o.isLive) << o.name.toStdString();
+    }
+    all = find<QPushButton>(QStringLiteral("allOutputsButton"));
+    EXPECT_EQ(all->text(), QStringLiteral("Stop all"));
+    all->click();
+    settle();
+    for (const Output& o : store_->project().outputs) {
+        EXPECT_TRUE(o.isEnabled && !o.isLive) << o.name.toStdString();
+    }
+}
+
+TEST_F(WorkspaceViewTest, GoOnADisabledOutputEnablesAndGoesLive) {
+    const Output a = makeOutput(QStringLiteral("A"), OutputType::ndiOutput, false, false);
+    addOutputs({a}, {route(canvas_, a)});
+    auto* go = find<QPushButton>(QStringLiteral("liveButton"));
+    EXPECT_EQ(go->text(), QStringLiteral("GO"));
+    go->click();
+    EXPECT_TRUE(store_->project().outputs[0].isEnabled);
+    EXPECT_TRUE(store_->project().outputs[0].isLive);
+    settle();
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("liveButton"))->text(), QStringLiteral("LIVE"));
+}
+
+TEST_F(WorkspaceViewTest, OutputRoutedTwiceIsListedOnceAndRemovedOneRouteAtATime) {
+    Output a = makeOutput(QStringLiteral("A"), OutputType::ndiOutput, true, false);
+    a.displayName = QStringLiteral("Front");
+    const Output spare = makeOutput(QStringLiteral("Spare"), OutputType::ndiOutput, true, false);
+    const CanvasOutputRoute first = route(canvas_, a);
+    const CanvasOutputRoute second = route(canvas_, a);
+    addOutputs({a, spare}, {first, second});
+    EXPECT_EQ(view_->findChildren<QWidget*>(QStringLiteral("outputRow")).size(), 1);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("outputName"))->text(), QStringLiteral("Front"));
+    EXPECT_NE(menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Spare")), nullptr);
+    find<QToolButton>(QStringLiteral("removeRouteButton"))->click();
+    ASSERT_EQ(store_->project().routes.size(), 1);
+    EXPECT_EQ(store_->project().routes[0].id, second.id);
+}
+
+TEST_F(WorkspaceViewTest, CreateNewOutputIsNamedAfterTheCanvasAndPreviewsAt480) {
+    menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Shared Frames Output"))->trigger();
+    ASSERT_EQ(store_->project().outputs.size(), 1);
+    const Output& created = store_->project().outputs[0];
+    EXPECT_EQ(created.name, QStringLiteral("Main Syphon"));
+    EXPECT_EQ(created.type, OutputType::syphonOutput);
+    const std::optional<QImage> picture = view_->outputs().renderPreview(created.id);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->size(), QSize(480, 270));
+    settle();
+    find<QToolButton>(QStringLiteral("previewOutputButton"))->click();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("outputPreviewPicture"))->property("pictureSize").toSize(), QSize(480, 270));
+}
+
+}  // namespace
+}  // namespace tavorin
