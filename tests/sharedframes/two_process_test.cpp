@@ -163,7 +163,7 @@ TEST_F(TwoProcessTest, GrabOfAServerThatNeverAppearsExitsWithTwo) {
                      nullptr, &err),
               2);
     // The last line; the diagnostic log may have written before it.
-    EXPECT_TRUE(err.endsWith("\ntavorin-cli: frames grab: no Shared Frames server \"Nobody\" "
+    EXPECT_TRUE(err.endsWith("tavorin-cli: frames grab: no Shared Frames server \"Nobody\" "
                              "appeared within 0.2 s (see tavorin-cli frames list)\n"))
         << err.constData();
     EXPECT_FALSE(QFile::exists(png));
