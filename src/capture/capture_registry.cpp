@@ -1,5 +1,7 @@
 #include "capture/capture_registry.h"
 
+#include "capture/camera_capture_backend.h"
+#include "capture/ndi_receive_backend.h"
 #include "capture/placeholder_capture_backend.h"
 
 namespace tavorin {
@@ -7,6 +9,8 @@ namespace tavorin {
 std::unique_ptr<CaptureRegistry> CaptureRegistry::standard() {
     auto registry = std::make_unique<CaptureRegistry>();
     registry->add(std::make_unique<PlaceholderCaptureBackend>());
+    registry->add(std::make_unique<CameraCaptureBackend>());
+    registry->add(std::make_unique<NDIReceiveBackend>());
     return registry;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/command_table.h"
 
+#include "cli/devices_command.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
 #include "cli/render_commands.h"
@@ -24,6 +25,7 @@ constexpr std::array kCommands{
                runRender, true},
     CliCommand{"placeholder", "placeholder --style RAW-VALUE --size WxH [--name TEXT] -o OUT.png",
                runPlaceholder, true},
+    CliCommand{"devices", "devices [--json] [--watch] [--interval SECONDS]", runDevices, true, true},
 };
 
 }  // namespace
