@@ -14,7 +14,7 @@ namespace tavorin {
 // One NDI receiver on a thread of its own: it connects to the sender of that NDI name, asks
 // for BGRA frames and puts each into the slot, copied once into a buffer of its own (the
 // runtime's frame is given back at once). Destroying it stops the thread within one capture
-// wait (a tenth of a second) and destroys the receiver.
+// wait (a twentieth of a second) and destroys the receiver.
 class NDIReceiver {
 public:
     // Null when the runtime cannot receive or refuses to create the receiver.
@@ -25,7 +25,7 @@ public:
     NDIReceiver& operator=(const NDIReceiver&) = delete;
 
     // The wait of one capture call, the longest a stop waits for the thread.
-    static constexpr std::uint32_t kCaptureTimeoutMs = 100;
+    static constexpr std::uint32_t kCaptureTimeoutMs = 50;
 
     // Turns one received frame into the slot's form; nothing for frames that are not BGRA or
     // BGRX, or whose size or rows do not add up.
