@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -20,6 +21,9 @@ constexpr double kMinIntervalSeconds = 0.05;
 constexpr double kMaxIntervalSeconds = 86400;
 
 const QString kNone = QStringLiteral("-");
+// NDI senders announce themselves over the network: a finder created just now has heard of
+// none yet, so a single listing lets it listen this long first.
+constexpr int kFinderSettleMs = 1000;
 
 QString sizeText(const std::optional<PixelSize>& size) {
     return size ? QStringLiteral("%1x%2").arg(size->w).arg(size->h) : kNone;
@@ -215,6 +219,9 @@ int runDevices(const QStringList& args) {
     if (parser.isSet(QStringLiteral("watch"))) {
         return watch(store, intervalSeconds, asJson);
     }
+    store.refresh(RefreshMode::full);
+    QTimer::singleShot(kFinderSettleMs, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
     store.refresh(RefreshMode::full);
     printLine(asJson ? QString::fromUtf8(devicesJson(store)) : devicesTable(store));
     return kExitOk;

@@ -7,8 +7,8 @@
 
 namespace tavorin::cli {
 
-// "devices [--json] [--watch] [--interval SECONDS]": the live sources and outputs found after
-// one full refresh, as a table or as JSON; with --watch printed again whenever a refresh
+// "devices [--json] [--watch] [--interval SECONDS]": the live sources and outputs found by a
+// full refresh (made a second after the NDI finder started listening), as a table or as JSON; with --watch printed again whenever a refresh
 // changes them, until SIGINT or SIGTERM. Returns the process exit code.
 int runDevices(const QStringList& args);
 

@@ -8,8 +8,8 @@
 
 namespace tavorin {
 
-// A place a project can send pictures to, found on the machine: a display, the local NDI or
-// shared-frames output, a card's output. `id` is the provider prefix and a key.
+// A destination found on the machine or the network. `id` is the discovery identifier
+// (provider prefix and key).
 struct DetectedOutput {
     QString id;
     QString name;
