@@ -81,12 +81,13 @@ TEST_F(NDILoaderTest, MissingLibrariesGiveOneFailurePerCandidate) {
     EXPECT_TRUE(failures[0].contains(QStringLiteral("No such file or directory")));
 
     const QStringList messages = log_.messages();
-    ASSERT_EQ(messages.size(), 3);
+    ASSERT_EQ(messages.size(), 4);
     EXPECT_TRUE(
         messages[0].startsWith(QStringLiteral("[NDILoader] Failed to load ") + first + ": "));
     EXPECT_TRUE(
         messages[1].startsWith(QStringLiteral("[NDILoader] Failed to load ") + second + ": "));
     EXPECT_EQ(messages[2], QStringLiteral("[NDILoader] ") + *loader.loadError());
+    EXPECT_TRUE(messages[3].startsWith(QStringLiteral("NDI runtime not loaded (looked in ")));
 }
 
 TEST_F(NDILoaderTest, FailedInitialiseIsReportedAndTheSearchGoesOn) {

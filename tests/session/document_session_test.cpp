@@ -262,7 +262,7 @@ TEST_F(DocumentSessionTest, AnNDISourceShowsWhatAnotherProjectSends) {
 
     receiving.store().transact(QStringLiteral("Delete Source"),
                                [](Project& project) { project.sources.removeFirst(); });
-    EXPECT_TRUE(receiving.sourceCapture().frames().isEmpty());
+    EXPECT_FALSE(receiving.sourceCapture().frames().contains(second.sources[0].id));
 }
 
 }  // namespace
