@@ -87,7 +87,6 @@ void tvLog(const QString& message) {
 }
 
 void tvNotice(const QString& message) {
-    tvLog(message);
     static std::mutex mutex;
     static std::set<QString> shown;
     const std::lock_guard lock(mutex);

@@ -13,8 +13,9 @@ namespace tavorin {
 // Callable from any thread; takes no lock, each line goes out in one write.
 void tvLog(const QString& message);
 
-// Something the user must know even without --verbose (an engine's runtime is missing): logged
-// as tvLog does and printed on standard error as "<program>: <notice>", once per process.
+// Something the user must know even without --verbose (an engine's runtime is missing), in
+// one line: printed on standard error as "<program>: <notice>", once per process. The caller
+// logs the details with tvLog.
 void tvNotice(const QString& message);
 
 // Called once at start-up, before any thread logs.

@@ -1,5 +1,6 @@
 #include "runtimes/ndi_loader.h"
 
+#include "diagnostics/platform_log.h"
 #include "diagnostics/tv_log.h"
 
 #include <QDir>
@@ -78,9 +79,11 @@ NDILoader::NDILoader(const QStringList& candidates) {
     }
     loadError_ = failures.join(QStringLiteral(" | "));
     tvLog(QStringLiteral("[NDILoader] ") + *loadError_);
-    tvNotice(QStringLiteral("NDI runtime not loaded (looked in %1); NDI outputs stay off. "
-                            "TAVORIN_NDI_LIB_PATH may name the library's file.")
-                 .arg(searchedPlaces(candidates)));
+    const QString notice = QStringLiteral("NDI runtime not loaded (looked in %1); NDI outputs stay "
+                                          "off. TAVORIN_NDI_LIB_PATH may name the library's file.")
+                               .arg(searchedPlaces(candidates));
+    tvNotice(notice);
+    platformLog(QStringLiteral("NDILoader"), notice, true);
 }
 
 NDILoader::~NDILoader() {

@@ -1,5 +1,5 @@
 #include "app/output_status_bar_model.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Takes the README's screenshots: the windows and sheets of the application, drawn as a user
 // sees them, saved as PNG files in the folder given as the only argument. Run it under a
 // display (for example xvfb-run); outputs are sent through the test stand-in of the NDI runtime.
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/document_window.h"
 #include "app/update_checker.h"

@@ -125,11 +125,11 @@ TEST(SourceCaptureService, StopAllForgetsEverything) {
 }
 
 // A camera source served by a backend that delivers frames from a thread of its own.
-class LiveCaptureTest : public testing::Test {
+class LiveCaptureTest : public ::testing::Test {
 protected:
     LiveCaptureTest() {
         auto registry = CaptureRegistry::standard();
-        auto backend = std::make_unique<test::ColourCaptureBackend>(SourceType::camera);
+        auto backend = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
         backend_ = backend.get();
         registry->add(std::move(backend));
         service_ = std::make_unique<SourceCaptureService>(std::move(registry));
@@ -140,14 +140,14 @@ protected:
     QRgb newestPixel() const { return service_->frames().value(camera_.id).pixel(3, 2); }
 
     Source camera_ = placeholderSource();
-    test::ColourCaptureBackend* backend_ = nullptr;
+    testing::ColourCaptureBackend* backend_ = nullptr;
     std::unique_ptr<SourceCaptureService> service_;
 };
 
 TEST_F(LiveCaptureTest, EachTickTakesTheNewestFrameTheBackendDelivered) {
     backend_->setColour(qRgba(0, 255, 0, 255));
     service_->syncSources({camera_, placeholderSource()});
-    ASSERT_TRUE(test::waitUntil([&] {
+    ASSERT_TRUE(testing::waitUntil([&] {
         service_->readSlots();
         return newestPixel() == qRgba(0, 255, 0, 255);
     }));
@@ -155,7 +155,7 @@ TEST_F(LiveCaptureTest, EachTickTakesTheNewestFrameTheBackendDelivered) {
     EXPECT_EQ(service_->frames().size(), 2);
 
     backend_->setColour(qRgba(0, 0, 255, 255));
-    EXPECT_TRUE(test::waitUntil([&] {
+    EXPECT_TRUE(testing::waitUntil([&] {
         service_->readSlots();
         return newestPixel() == qRgba(0, 0, 255, 255);
     }));
@@ -163,13 +163,13 @@ TEST_F(LiveCaptureTest, EachTickTakesTheNewestFrameTheBackendDelivered) {
 
 TEST_F(LiveCaptureTest, FramesNobodyReadsAreDroppedAndGivenBack) {
     service_->syncSources({camera_});
-    ASSERT_TRUE(test::waitUntil([&] { return service_->droppedFrames(camera_.id) >= 20; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return service_->droppedFrames(camera_.id) >= 20; }));
     EXPECT_GE(backend_->releasedFrames(), 20);
 }
 
 TEST_F(LiveCaptureTest, RemovingASourceClosesItInItsBackendAndFreesItsFrames) {
     service_->syncSources({camera_});
-    ASSERT_TRUE(test::waitUntil([&] { return service_->readSlots(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return service_->readSlots(); }));
     ASSERT_EQ(backend_->openSources(), 1);
 
     service_->syncSources({});
@@ -179,7 +179,7 @@ TEST_F(LiveCaptureTest, RemovingASourceClosesItInItsBackendAndFreesItsFrames) {
 
 TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
     CaptureRegistry registry;
-    auto camera = std::make_unique<test::ColourCaptureBackend>(SourceType::camera);
+    auto camera = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
     CaptureBackend* cameraBackend = camera.get();
     registry.add(std::move(camera));
     EXPECT_EQ(registry.backendFor(SourceType::camera), cameraBackend);

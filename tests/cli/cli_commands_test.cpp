@@ -5,7 +5,9 @@
 #include "model/project_file.h"
 #include "store/ready_made_projects.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,7 +27,8 @@ constexpr int kGenerousMs = 60000;
 
 // In arguments and patterns, "{dir}" stands for the case's own folder, which holds:
 // show.tvrn (the sample project: one validation issue), clean.tvrn (no issues), live.tvrn
-// (one live NDI output, "Output\u00a01"), broken.tvrn,
+// (one live NDI output, "Output\u00a01"), broken-image.tvrn (an image that does not decode),
+// broken.tvrn,
 // duplicate.tvrn, huge.tvrn (an integer beyond 64 bits), nul-id.tvrn (a NUL in an id),
 // folder/, link-to-folder, fifo and, when the tests run as root, null-device (like /dev/null).
 struct CliCase {
@@ -71,6 +74,35 @@ Project liveProject() {
     return project;
 }
 
+// A canvas showing a placeholder image source whose PNG bytes are broken (a bad chunk type).
+Project brokenImageProject() {
+    Project project = cleanProject();
+    Canvas canvas;
+    canvas.id = QUuid::createUuid();
+    canvas.name = QStringLiteral("Wall");
+    canvas.pixelWidth = 64;
+    canvas.pixelHeight = 36;
+    Source source;
+    source.id = QUuid::createUuid();
+    source.name = QStringLiteral("Logo");
+    source.type = SourceType::placeholder;
+    source.isPlaceholder = true;
+    source.pixelWidth = 64;
+    source.pixelHeight = 36;
+    source.placeholderStyle = PlaceholderStyle::image;
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    source.placeholderImageData = png.replace("IDAT", "I\x01AT");
+    project.canvases = {canvas};
+    project.sources = {source};
+    project.mappings = {Mapping{QUuid::createUuid(), canvas.id, source.id, PixelRect{0, 0, 64, 36}}};
+    return project;
+}
+
 class CliCommandsTest : public ::testing::TestWithParam<CliCase> {
 protected:
     void SetUp() override {
@@ -78,6 +110,7 @@ protected:
         write("show.tvrn", show);
         write("clean.tvrn", ProjectFile::encode(cleanProject()).value());
         write("live.tvrn", ProjectFile::encode(liveProject()).value());
+        write("broken-image.tvrn", ProjectFile::encode(brokenImageProject()).value());
         write("broken.tvrn", "{\"canvases\": [");
         write("duplicate.tvrn", withFirst(show, "\"name\": \"Main Wall\"",
                                           "\"name\": \"Main Wall\", \"name\": \"Side Wall\""));
@@ -277,7 +310,13 @@ const CliCase kCases[] = {
     {"render to /dev/stdout",
      words("render {dir}/live.tvrn --output Output\u00a01 --size 8x8 -o /dev/stdout"),
      0, "^.PNG\r\n", kNothing},
+    {"render a broken image",
+     words("render {dir}/broken-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing, kAnything,
+     nullptr, {}, "{dir}/wall.png", "\x89PNG"},
     // placeholder
+    {"devices", words("devices --json"), 0, "^\\{\"outputs\":\\[", ""},
+    {"devices bad interval", words("devices --watch --interval never"), 2, "^$",
+     "^tavorin-cli: devices: --interval needs a number of seconds"},
     {"placeholder", words("placeholder --style smpte_bars --size 64x36 -o {dir}/bars.png"), 0,
      kNothing, kNothing, nullptr, {}, "{dir}/bars.png", "\x89PNG"},
     {"placeholder unknown style", words("placeholder --style plaid --size 64x36 -o {dir}/p.png"),

@@ -11,6 +11,8 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 constexpr int kGenerousMs = 30000;
 
 Output liveNDIOutput(const QString& name) {
@@ -39,7 +41,7 @@ Project playableProject() {
     return project;
 }
 
-class PlayCommandTest : public testing::Test {
+class PlayCommandTest : public ::testing::Test {
 protected:
     PlayCommandTest() {
         QFile file(projectPath_);

@@ -15,6 +15,8 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -83,14 +85,14 @@ INSTANTIATE_TEST_SUITE_P(Table, TvLogStandardErrorTest,
                                            StandardErrorCase{false, "1", true},
                                            StandardErrorCase{false, "0", false}));
 
-TEST(TvLogTest, ShowsANoticeOnStandardErrorOnceAndLogsItEachTime) {
+TEST(TvLogTest, ShowsANoticeOnStandardErrorOnce) {
     TemporaryLog log;
     ::testing::internal::CaptureStderr();
     tvNotice(QStringLiteral("the runtime is missing"));
     tvNotice(QStringLiteral("the runtime is missing"));
     const std::string written = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(written, std::string(program_invocation_short_name) + ": the runtime is missing\n");
-    EXPECT_EQ(log.messages().size(), 2);
+    EXPECT_TRUE(log.contents().isEmpty());
 }
 
 TEST(TvLogTest, DoesNotWriteThroughASecondHardLink) {

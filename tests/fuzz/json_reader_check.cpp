@@ -5,7 +5,9 @@
 // RFC 8259 and Foundation's JSONSerialization, which wrote the original files, are):
 // - raw control characters (U+0000 to U+001F) inside strings: Qt accepts them;
 // - a backslash followed by a character that starts no JSON escape: Qt accepts some;
-// - numbers outside the JSON grammar, such as "3840." or "1.e5": Qt accepts some.
+// - numbers outside the JSON grammar, such as "3840." or "1.e5": Qt accepts some;
+// - numbers too small for a double, such as "18e-0839": ours reads zero (or the nearest
+//   subnormal), Qt refuses them as illegal numbers.
 // Where a key appears more than once in an object, which value QJsonDocument keeps depends
 // on its sort (the last one, in simple cases), so such members are not compared; our record
 // reader takes the first. And one Qt quirk, reproduced before comparing: QJsonDocument drops a
@@ -22,6 +24,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace tavorin::testing {
 namespace {
@@ -120,6 +126,26 @@ QJsonValue withDuplicatesMarked(const QJsonValue& qt, const QJsonValue& ours) {
     return qt;
 }
 
+// Whether the number around `offset` underflows a double: the text is a number in the JSON
+// grammar whose magnitude is below the smallest normal double.
+bool isUnderflowAt(const QByteArray& text, qsizetype offset) {
+    const auto inNumber = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    qsizetype begin = std::clamp<qsizetype>(offset, 0, text.size());
+    while (begin > 0 && inNumber(text[begin - 1])) {
+        --begin;
+    }
+    qsizetype end = begin;
+    while (end < text.size() && inNumber(text[end])) {
+        ++end;
+    }
+    const std::string number = text.mid(begin, end - begin).toStdString();
+    errno = 0;
+    const double value = std::strtod(number.c_str(), nullptr);
+    return !number.empty() && errno == ERANGE && !std::isinf(value);
+}
+
 QString differ(const char* what, const QByteArray& text, const QString& detail) {
     const QByteArray start(text.constData(), std::min<qsizetype>(text.size(), 200));  // a copy
     return QStringLiteral("JSON readers differ: %1 (%2)\n%3")
@@ -140,6 +166,10 @@ std::optional<QString> checkJsonReaders(const QByteArray& text) {
             root.type() == Node::Type::object || root.type() == Node::Type::array;
         if (!container) {
             return std::nullopt;  // Qt reads only documents whose top level is an object or an array
+        }
+        if (!qtOk && qtError.error == QJsonParseError::IllegalNumber &&
+            isUnderflowAt(text, qtError.offset)) {
+            return std::nullopt;
         }
         if (!qtOk) {
             return differ("only ours accepts", text, qtError.errorString());

@@ -1,6 +1,6 @@
 #include "model/json_reader.h"
 #include "model/json_coding.h"
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -272,11 +272,11 @@ TEST(JsonReader, MatchesEscapedAndNonAsciiKeysThroughTheSlowPath) {
     EXPECT_EQ(other.error().description, QStringLiteral("missing key \"display_name\""));
 }
 
-TEST(JsonReader, FirstOfDuplicateKeysWins) {
+TEST(JsonReader, KeysThatReadAsTheSameFieldAreRefused) {
     const Result<Sample> sample = decodeDocument<Sample>(
         R"({"item_count": 1, "itemCount": 2, "item_count": 3, "display_name": "", "image_data": ""})");
-    ASSERT_TRUE(sample.ok());
-    EXPECT_EQ(sample.value().count, 1);
+    ASSERT_FALSE(sample.ok());
+    EXPECT_EQ(sample.error().description, QStringLiteral("duplicate key \"itemCount\""));
 }
 
 TEST(JsonReader, Base64WithEscapedSlashesAsFoundationWritesIt) {

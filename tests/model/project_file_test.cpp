@@ -1,7 +1,7 @@
 #include "model/project_file.h"
-#include "json_edit.h"
+#include "support/json_edit.h"
 #include "model/json_coding.h"
-#include "project_fixtures.h"
+#include "support/project_fixtures.h"
 
 #include <gtest/gtest.h>
 

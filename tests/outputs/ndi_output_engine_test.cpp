@@ -1,5 +1,5 @@
 #include "outputs/ndi_output_engine.h"
-#include "render/render_test_support.h"
+#include "support/render_test_support.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/temporary_log.h"
@@ -14,8 +14,10 @@
 namespace tavorin {
 namespace {
 
-using test::processEventsFor;
-using test::waitUntil;
+using testing::TemporaryLog;
+
+using testing::processEventsFor;
+using testing::waitUntil;
 
 const QString kStandinPath = QStringLiteral(NDI_STANDIN_PATH);
 const QRgb kRed = qRgb(255, 0, 0);
@@ -52,22 +54,22 @@ qint64 framesIn(const OutputEngineStatus& status) {
 
 // One canvas with one source mapped over all of it, shown in a single colour.
 struct OneCanvasShow {
-    Canvas canvas = test::canvasOfSize(64, 36);
+    Canvas canvas = testing::canvasOfSize(64, 36);
     QUuid sourceId = QUuid::createUuid();
 
     OutputRenderContext context(const QList<Output>& routedOutputs, QRgb colour) const {
         OutputRenderContext context;
         context.canvases = {canvas};
-        context.mappings = {test::mappingOf(canvas.id, sourceId, PixelRect{0, 0, 64, 36})};
+        context.mappings = {testing::mappingOf(canvas.id, sourceId, PixelRect{0, 0, 64, 36})};
         for (const Output& output : routedOutputs) {
             context.routes.append({QUuid::createUuid(), canvas.id, output.id});
         }
-        context.sourceFrames.insert(sourceId, test::solidFrame(8, 8, colour));
+        context.sourceFrames.insert(sourceId, testing::solidFrame(8, 8, colour));
         return context;
     }
 };
 
-class NDIOutputEngineTest : public testing::Test {
+class NDIOutputEngineTest : public ::testing::Test {
 protected:
     explicit NDIOutputEngineTest(const QStringList& candidates = {kStandinPath})
         : loader_(candidates), service_(std::make_unique<NDIOutputEngine>(loader_)) {
@@ -250,7 +252,7 @@ TEST_F(NDIOutputEngineTest, OutputsShowingOneCanvasSendIdenticalPixels) {
     const Output left = ndiOutput(QStringLiteral("Left"), PixelSize{48, 27});
     const Output right = ndiOutput(QStringLiteral("Right"), PixelSize{48, 27});
     OutputRenderContext context = show.context({left, right}, kRed);
-    context.sourceFrames.insert(show.sourceId, test::patternFrame(64, 36));
+    context.sourceFrames.insert(show.sourceId, testing::patternFrame(64, 36));
     service_->syncWithContext({left, right}, context);
 
     const std::optional<StandinFrame> leftFrame = waitForFrame(left);

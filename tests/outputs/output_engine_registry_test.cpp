@@ -49,7 +49,7 @@ private:
     QString name_;
 };
 
-class OutputEngineRegistryTest : public testing::Test {
+class OutputEngineRegistryTest : public ::testing::Test {
 protected:
     OutputEngineRegistryTest() {
         auto ndi = std::make_unique<RecordingEngine>(OutputType::ndiOutput, "NDI");

@@ -11,11 +11,13 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 const QString kStandinPath = QStringLiteral(NDI_STANDIN_PATH);
 const QString kLoadedSizesLine = QStringLiteral(
     "[NDILoader] Struct sizes — send_create: 18, video_frame: 72, find_create: 24, source: 16");
 
-class NDILoaderTest : public testing::Test {
+class NDILoaderTest : public ::testing::Test {
 protected:
     NDILoaderTest() { qunsetenv("TAVORIN_NDI_LIB_PATH"); }
     ~NDILoaderTest() override { qunsetenv("TAVORIN_NDI_LIB_PATH"); }
@@ -81,13 +83,12 @@ TEST_F(NDILoaderTest, MissingLibrariesGiveOneFailurePerCandidate) {
     EXPECT_TRUE(failures[0].contains(QStringLiteral("No such file or directory")));
 
     const QStringList messages = log_.messages();
-    ASSERT_EQ(messages.size(), 4);
+    ASSERT_EQ(messages.size(), 3);
     EXPECT_TRUE(
         messages[0].startsWith(QStringLiteral("[NDILoader] Failed to load ") + first + ": "));
     EXPECT_TRUE(
         messages[1].startsWith(QStringLiteral("[NDILoader] Failed to load ") + second + ": "));
     EXPECT_EQ(messages[2], QStringLiteral("[NDILoader] ") + *loader.loadError());
-    EXPECT_TRUE(messages[3].startsWith(QStringLiteral("NDI runtime not loaded (looked in ")));
 }
 
 TEST_F(NDILoaderTest, FailedInitialiseIsReportedAndTheSearchGoesOn) {

@@ -16,7 +16,9 @@
 namespace tavorin {
 namespace {
 
-using test::waitUntil;
+using testing::TemporaryLog;
+
+using testing::waitUntil;
 
 using Bgra = std::array<std::uint8_t, 4>;
 const Bgra kRed{0, 0, 255, 255};
@@ -75,10 +77,10 @@ Project wallProject() {
     return project;
 }
 
-class DocumentSessionTest : public testing::Test {
+class DocumentSessionTest : public ::testing::Test {
 protected:
     DocumentSessionTest()
-        : session_(std::make_unique<DocumentSession>(wallProject(), test::ndiEngines(loader_))) {}
+        : session_(std::make_unique<DocumentSession>(wallProject(), testing::ndiEngines(loader_))) {}
 
     const Project& project() const { return session_->store().project(); }
 
@@ -223,15 +225,15 @@ TEST_F(DocumentSessionTest, ShutdownStopsTheTickAndCaptureAndDestructionStopsThe
 
 TEST_F(DocumentSessionTest, FramesFromABackendThreadReachTheOutputsPixels) {
     auto capture = CaptureRegistry::standard();
-    auto camera = std::make_unique<test::ColourCaptureBackend>(SourceType::camera);
-    test::ColourCaptureBackend* backend = camera.get();
+    auto camera = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
+    testing::ColourCaptureBackend* backend = camera.get();
     capture->add(std::move(camera));
     backend->setColour(qRgba(0, 255, 0, 255));
     Project project = wallProject();
     project.sources[0].type = SourceType::camera;
     project.sources[0].isPlaceholder = false;
     session_ =
-        std::make_unique<DocumentSession>(project, test::ndiEngines(loader_), std::move(capture));
+        std::make_unique<DocumentSession>(project, testing::ndiEngines(loader_), std::move(capture));
 
     session_->start();
     ASSERT_TRUE(waitUntil([&] { return showsOnly(kGreen); }));

@@ -12,7 +12,7 @@
 #include <memory>
 #include <thread>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 
 // A capture backend for tests that stands for live inputs: every open source gets a thread of
 // its own that delivers frames of the source's pixel size in the current colour, as fast as it
@@ -87,4 +87,4 @@ private:
     std::map<QUuid, Delivery> threads_;
 };
 
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 
 // A registry with the NDI engine alone, over `library` (the stand-in runtime in tests).
 inline std::unique_ptr<OutputEngineRegistry> ndiEngines(const NDILoader& library) {
@@ -14,4 +14,4 @@ inline std::unique_ptr<OutputEngineRegistry> ndiEngines(const NDILoader& library
     return registry;
 }
 
-}  // namespace tavorin::test
+}  // namespace tavorin::testing
