@@ -209,7 +209,7 @@ public:
     int starts = 0;
 };
 
-class CameraCaptureBackendTest : public testing::Test {
+class CameraCaptureBackendTest : public ::testing::Test {
 protected:
     CameraCaptureBackendTest() {
         auto directory = std::make_unique<FakeCameraDirectory>();

@@ -59,7 +59,7 @@ TEST(NDIReceiverTest, RefusesFramesWhoseFormatOrRowsDoNotFit) {
     EXPECT_FALSE(NDIReceiver::copyFrame(noData));
 }
 
-class NDIReceiveBackendTest : public testing::Test {
+class NDIReceiveBackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -99,7 +99,7 @@ protected:
     // Waits for the next frame in the slot.
     std::shared_ptr<const BgraBuffer> nextFrame() {
         std::shared_ptr<const BgraBuffer> pixels;
-        test::waitUntil([&] {
+        testing::waitUntil([&] {
             if (std::optional<CapturedFrame> frame = slot_->take()) {
                 pixels = frame->pixels;
             }
@@ -137,7 +137,7 @@ TEST_F(NDIReceiveBackendTest, WithoutExternalIdReceivesTheSourcesNameAndFollowsR
 
     backend.update(ndiSource(QStringLiteral("HOST (Wall Y)"), std::nullopt));
     std::shared_ptr<const BgraBuffer> frame;
-    ASSERT_TRUE(test::waitUntil([&] {
+    ASSERT_TRUE(testing::waitUntil([&] {
         frame = nextFrame();
         return frame && pixelAt(*frame, 0, 0) == Bgra{7, 7, 7, 255};
     }));
@@ -151,7 +151,7 @@ TEST_F(NDIReceiveBackendTest, AClosedSourceGetsNoMoreFrames) {
     ASSERT_NE(nextFrame(), nullptr);
     backend.close(sourceId_);
     send(wall, kPixels);
-    test::processEventsFor(2 * int(NDIReceiver::kCaptureTimeoutMs));
+    testing::processEventsFor(2 * int(NDIReceiver::kCaptureTimeoutMs));
     EXPECT_FALSE(slot_->take().has_value());
 }
 
@@ -162,7 +162,7 @@ TEST_F(NDIReceiveBackendTest, ARuntimeWithoutReceivingLeavesTheBoxEmptyAndStillS
     NDIReceiveBackend backend(&sendOnly);
     backend.open(ndiSource(QStringLiteral("(Wall X)"), std::nullopt), slot_);
     send(createSender("Wall X"), kPixels);
-    test::processEventsFor(2 * int(NDIReceiver::kCaptureTimeoutMs));
+    testing::processEventsFor(2 * int(NDIReceiver::kCaptureTimeoutMs));
     EXPECT_FALSE(slot_->take().has_value());
     EXPECT_TRUE(loader_.canReceive());
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kGenerousMs = 60000;
 
-class DevicesCommandTest : public testing::Test {
+class DevicesCommandTest : public ::testing::Test {
 protected:
     DevicesCommandTest() { writeSources({"STUDIO (Camera 2)", "STUDIO (camera 10)", "a-host (Wall)"}); }
 
@@ -66,7 +66,7 @@ protected:
     static inline char arg0_[] = "devices_command_tests";
     static inline char* argv_[] = {arg0_, nullptr};
     QCoreApplication app_{argc_, argv_};
-    TemporaryLog log_;
+    testing::TemporaryLog log_;
     QString sourcesPath_ = log_.folder() + QStringLiteral("/ndi-sources.txt");
     QProcess process_;
 };

@@ -12,8 +12,8 @@
 namespace tavorin {
 namespace {
 
-using test::FakeDiscoveryProvider;
-using test::FakeDiscoveryState;
+using testing::FakeDiscoveryProvider;
+using testing::FakeDiscoveryState;
 
 DetectedSource ndiSource(const QString& name) {
     return {.id = QStringLiteral("ndi:") + name, .name = name, .type = SourceType::ndi};
@@ -35,7 +35,7 @@ QStringList namesOf(const auto& records) {
     return names;
 }
 
-class DiscoveryStoreTest : public testing::Test {
+class DiscoveryStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -137,7 +137,7 @@ TEST_F(DiscoveryStoreTest, OnlyTheFirstRefreshListsOutputsThatCostAFullEnumerati
     QSignalSpy outputsChanged(store.get(), &DiscoveryStore::detectedOutputsChanged);
     store->startAutoRefresh(0.01);
     EXPECT_EQ(namesOf(store->detectedOutputs()), QStringList({"Card", "Screen"}));
-    ASSERT_TRUE(test::waitUntil([&] { return outputsChanged.size() == 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return outputsChanged.size() == 2; }));
     EXPECT_EQ(namesOf(store->detectedOutputs()), QStringList({"Screen"}));
 }
 
@@ -154,8 +154,8 @@ TEST_F(DiscoveryStoreTest, HotPlugShowsAtTheNextPeriodicRefresh) {
 
     *cameras = {{QStringLiteral("/dev/video0"), QStringLiteral("USB Camera")}};
     *displays = {{QStringLiteral("HDMI-1"), {1920, 1080}}, {QStringLiteral("DP-2"), {3840, 2160}}};
-    ASSERT_TRUE(test::waitUntil([&] { return store.detectedOutputs().size() == 2; }));
-    ASSERT_TRUE(test::waitUntil([&] { return !store.detectedSources().isEmpty(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return store.detectedOutputs().size() == 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !store.detectedSources().isEmpty(); }));
     EXPECT_EQ(store.detectedSources().first(),
               (DetectedSource{.id = QStringLiteral("camera:/dev/video0"),
                               .name = QStringLiteral("USB Camera"),
@@ -169,7 +169,7 @@ TEST_F(DiscoveryStoreTest, HotPlugShowsAtTheNextPeriodicRefresh) {
                               .resolution = PixelSize{3840, 2160}}));
 
     cameras->clear();
-    ASSERT_TRUE(test::waitUntil([&] { return store.detectedSources().isEmpty(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return store.detectedSources().isEmpty(); }));
     EXPECT_EQ(sourcesChanged.size(), 2);
 }
 

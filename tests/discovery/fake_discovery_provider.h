@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 
 struct FakeDiscoveryState {
     QList<DetectedSource> sources;
@@ -35,4 +35,4 @@ private:
     std::shared_ptr<FakeDiscoveryState> state_;
 };
 
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

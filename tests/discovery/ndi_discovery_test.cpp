@@ -8,7 +8,7 @@ namespace {
 
 const QString kStandinPath = QStringLiteral(NDI_STANDIN_PATH);
 
-class NDIDiscoveryTest : public testing::Test {
+class NDIDiscoveryTest : public ::testing::Test {
 protected:
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader loader_{{kStandinPath}};

@@ -251,7 +251,7 @@ TEST_F(DocumentSessionTest, AnNDISourceShowsWhatAnotherProjectSends) {
     second.sources[0].name = QStringLiteral("(Wall)");
     auto capture = CaptureRegistry::standard();
     capture->add(std::make_unique<NDIReceiveBackend>(&loader_));
-    DocumentSession receiving(second, test::ndiEngines(loader_), std::move(capture));
+    DocumentSession receiving(second, testing::ndiEngines(loader_), std::move(capture));
 
     session_->start();
     receiving.start();
