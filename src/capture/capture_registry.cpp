@@ -1,6 +1,8 @@
 #include "capture/capture_registry.h"
 
 #include "capture/decklink_capture_backend.h"
+#include "capture/camera_capture_backend.h"
+#include "capture/ndi_receive_backend.h"
 #include "capture/placeholder_capture_backend.h"
 #include "capture/syphon_capture_backend.h"
 
@@ -11,6 +13,8 @@ std::unique_ptr<CaptureRegistry> CaptureRegistry::standard() {
     registry->add(std::make_unique<PlaceholderCaptureBackend>());
     registry->add(std::make_unique<DeckLinkCaptureBackend>());
     registry->add(std::make_unique<SyphonCaptureBackend>());
+    registry->add(std::make_unique<CameraCaptureBackend>());
+    registry->add(std::make_unique<NDIReceiveBackend>());
     return registry;
 }
 

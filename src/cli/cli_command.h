@@ -11,6 +11,7 @@ struct CliCommand {
     const char* synopsis;
     int (*run)(const QStringList& args);
     bool drawsPictures = false;  // needs a GUI application (without a screen) for text
+    bool listsScreens = false;   // with drawsPictures: on the session's display when there is one
 };
 
 }  // namespace tavorin::cli

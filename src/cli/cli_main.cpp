@@ -37,12 +37,20 @@ void dropRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context, co
     }
 }
 
-std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool drawsPictures) {
-    if (!drawsPictures) {
+bool hasDisplaySession() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv,
+                                                  const CliCommand* command) {
+    if (command == nullptr || !command->drawsPictures) {
         return std::make_unique<QCoreApplication>(argc, argv);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Each platform in the list is tried in turn; one that cannot connect gives way.
+        qputenv("QT_QPA_PLATFORM", command->listsScreens && hasDisplaySession()
+                                       ? "xcb;wayland;offscreen"
+                                       : "offscreen");
     }
     qtHandler = qInstallMessageHandler(dropRuntimeDirWarning);
     return std::make_unique<QGuiApplication>(argc, argv);
@@ -78,7 +86,7 @@ int runCli(int argc, char** argv) {
         setLogToStandardError(true);
     }
     const CliCommand* command = words.isEmpty() ? nullptr : findCommand(words.first());
-    const auto app = makeApplication(argc, argv, command != nullptr && command->drawsPictures);
+    const auto app = makeApplication(argc, argv, command);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
 

@@ -1,6 +1,7 @@
 #include "cli/command_table.h"
 
 #include "cli/frames_commands.h"
+#include "cli/devices_command.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
 #include "cli/render_commands.h"
@@ -29,6 +30,7 @@ constexpr std::array kCommands{
                "frames list [--json] | frames grab NAME [-o OUT.png] [--timeout S] |\n"
                "               frames publish NAME [--pattern STYLE] [--size WxH] [--duration S]",
                runFrames, true},
+    CliCommand{"devices", "devices [--json] [--watch] [--interval SECONDS]", runDevices, true, true},
 };
 
 }  // namespace

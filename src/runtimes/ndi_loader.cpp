@@ -102,6 +102,12 @@ bool NDILoader::isAvailable() const {
            functions_.findGet != nullptr;
 }
 
+bool NDILoader::canReceive() const {
+    return handle_ != nullptr && functions_.recvCreate != nullptr &&
+           functions_.recvDestroy != nullptr && functions_.recvCapture != nullptr &&
+           functions_.recvFreeVideo != nullptr;
+}
+
 bool NDILoader::tryCandidate(const QString& path, QStringList& failures) {
     if (!open(path, failures)) {
         return false;
@@ -156,6 +162,12 @@ void NDILoader::bindFunctions() {
         .findCreate = lookUp<NDIFindCreateV2Fn>(handle_, "NDIlib_find_create_v2"),
         .findDestroy = lookUp<NDIFindDestroyFn>(handle_, "NDIlib_find_destroy"),
         .findGet = lookUp<NDIFindGetCurrentSourcesFn>(handle_, "NDIlib_find_get_current_sources"),
+        .recvCreate = lookUp<NDIRecvCreateV3Fn>(handle_, "NDIlib_recv_create_v3"),
+        .recvDestroy = lookUp<NDIRecvDestroyFn>(handle_, "NDIlib_recv_destroy"),
+        .recvCapture = lookUp<NDIRecvCaptureV2Fn>(handle_, "NDIlib_recv_capture_v2"),
+        .recvFreeVideo = lookUp<NDIRecvFreeVideoV2Fn>(handle_, "NDIlib_recv_free_video_v2"),
+        .recvConnections =
+            lookUp<NDIRecvGetNoConnectionsFn>(handle_, "NDIlib_recv_get_no_connections"),
     };
 }
 

@@ -9,7 +9,8 @@
 
 namespace tavorin {
 
-// Finds the NDI runtime at run time, binds its nine functions and initialises it once.
+// Finds the NDI runtime at run time, binds its nine functions (and the receiver functions
+// when it has them) and initialises it once.
 // Loading runs entirely in the constructor; afterwards nothing changes, so the loader is read
 // from any thread without locking. When no candidate loads, `loadError` tells why, one entry
 // per path tried.
@@ -30,6 +31,9 @@ public:
 
     // A library is loaded and offers sender creation, video sending and the finder.
     bool isAvailable() const;
+    // The library also offers receiving: creating, capturing from, freeing frames of and
+    // destroying a receiver. Without it NDI sources show no picture; sending still works.
+    bool canReceive() const;
 
     void* handle() const { return handle_; }
     const NDIFunctions& functions() const { return functions_; }

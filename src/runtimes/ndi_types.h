@@ -12,6 +12,7 @@ namespace tavorin {
 // Opaque handles owned by the runtime.
 struct NDISendInstance;
 struct NDIFindInstance;
+struct NDIRecvInstance;
 
 struct NDISendCreateRecord {
     const char* name = nullptr;    // NUL-terminated UTF-8
@@ -50,12 +51,31 @@ struct NDISourceRecord {
     const char* address;  // NUL-terminated text
 };
 
+// Receiver settings (the runtime's receive-create record, third version).
+struct NDIRecvCreateV3Record {
+    NDISourceRecord source{nullptr, nullptr};
+    std::int32_t colorFormat = 0;  // kNDIRecvColorFormatBGRXBGRA
+    std::int32_t bandwidth = 100;  // kNDIRecvBandwidthHighest
+    bool allowVideoFields = false;
+    std::uint8_t padding[7] = {};
+    const char* receiverName = nullptr;  // NUL-terminated UTF-8, or null
+};
+
+// What one capture call returned.
+inline constexpr std::int32_t kNDIFrameTypeNone = 0;
+inline constexpr std::int32_t kNDIFrameTypeVideo = 1;
+inline constexpr std::int32_t kNDIFrameTypeError = 4;
+// Video in BGRX, or BGRA when the picture has alpha.
+inline constexpr std::int32_t kNDIRecvColorFormatBGRXBGRA = 0;
+inline constexpr std::int32_t kNDIRecvBandwidthHighest = 100;
+
 constexpr std::uint32_t ndiFourCC(char a, char b, char c, char d) {
     return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
            std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
 }
 
 inline constexpr std::uint32_t kNDIFourCCBGRA = ndiFourCC('B', 'G', 'R', 'A');
+inline constexpr std::uint32_t kNDIFourCCBGRX = ndiFourCC('B', 'G', 'R', 'X');
 inline constexpr std::int32_t kNDIFrameFormatProgressive = 1;
 // Asks the runtime to synthesise the timecode.
 inline constexpr std::int64_t kNDITimecodeSynthesize = std::numeric_limits<std::int64_t>::max();
@@ -95,6 +115,13 @@ static_assert(sizeof(NDISourceRecord) == 16);
 static_assert(offsetof(NDISourceRecord, name) == 0);
 static_assert(offsetof(NDISourceRecord, address) == 8);
 
+static_assert(sizeof(NDIRecvCreateV3Record) == 40);
+static_assert(offsetof(NDIRecvCreateV3Record, source) == 0);
+static_assert(offsetof(NDIRecvCreateV3Record, colorFormat) == 16);
+static_assert(offsetof(NDIRecvCreateV3Record, bandwidth) == 20);
+static_assert(offsetof(NDIRecvCreateV3Record, allowVideoFields) == 24);
+static_assert(offsetof(NDIRecvCreateV3Record, receiverName) == 32);
+
 using NDIInitializeFn = bool (*)();
 using NDIDestroyFn = void (*)();
 using NDISendCreateFn = NDISendInstance* (*)(const NDISendCreateRecord*);
@@ -106,7 +133,17 @@ using NDIFindDestroyFn = void (*)(NDIFindInstance*);
 using NDIFindGetCurrentSourcesFn = const NDISourceRecord* (*)(NDIFindInstance*,
                                                               std::uint32_t* count);
 
-// The nine runtime functions, each null when the library does not export it.
+// Receiving. The audio and metadata frames of a capture call are passed as null: only video
+// is asked for.
+using NDIRecvCreateV3Fn = NDIRecvInstance* (*)(const NDIRecvCreateV3Record*);
+using NDIRecvDestroyFn = void (*)(NDIRecvInstance*);
+using NDIRecvCaptureV2Fn = std::int32_t (*)(NDIRecvInstance*, NDIVideoFrameV2* video,
+                                            void* audio, void* metadata, std::uint32_t timeoutMs);
+using NDIRecvFreeVideoV2Fn = void (*)(NDIRecvInstance*, const NDIVideoFrameV2*);
+using NDIRecvGetNoConnectionsFn = std::int32_t (*)(NDIRecvInstance*);
+
+// The nine runtime functions and the optional receiver functions, each null when the library
+// does not export it.
 struct NDIFunctions {
     NDIInitializeFn initialize = nullptr;
     NDIDestroyFn destroyLib = nullptr;
@@ -117,6 +154,11 @@ struct NDIFunctions {
     NDIFindCreateV2Fn findCreate = nullptr;
     NDIFindDestroyFn findDestroy = nullptr;
     NDIFindGetCurrentSourcesFn findGet = nullptr;
+    NDIRecvCreateV3Fn recvCreate = nullptr;
+    NDIRecvDestroyFn recvDestroy = nullptr;
+    NDIRecvCaptureV2Fn recvCapture = nullptr;
+    NDIRecvFreeVideoV2Fn recvFreeVideo = nullptr;
+    NDIRecvGetNoConnectionsFn recvConnections = nullptr;
 };
 
 }  // namespace tavorin

@@ -191,7 +191,10 @@ TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
     ASSERT_NE(standard->backendFor(SourceType::placeholder), nullptr);
     EXPECT_EQ(standard->backendFor(markedCamera), standard->backendFor(SourceType::placeholder));
     markedCamera.isPlaceholder = false;
-    EXPECT_EQ(standard->backendFor(markedCamera), nullptr);
+    EXPECT_EQ(standard->backendFor(markedCamera), standard->backendFor(SourceType::camera));
+    EXPECT_NE(standard->backendFor(markedCamera), standard->backendFor(SourceType::placeholder));
+    EXPECT_NE(standard->backendFor(SourceType::ndi), nullptr);
+    EXPECT_EQ(standard->backendFor(SourceType::decklink), nullptr);
 }
 
 }  // namespace

@@ -314,6 +314,9 @@ const CliCase kCases[] = {
      words("render {dir}/broken-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing, kAnything,
      nullptr, {}, "{dir}/wall.png", "\x89PNG"},
     // placeholder
+    {"devices", words("devices --json"), 0, "^\\{\"outputs\":\\[", ""},
+    {"devices bad interval", words("devices --watch --interval never"), 2, "^$",
+     "^tavorin-cli: devices: --interval needs a number of seconds"},
     {"placeholder", words("placeholder --style smpte_bars --size 64x36 -o {dir}/bars.png"), 0,
      kNothing, kNothing, nullptr, {}, "{dir}/bars.png", "\x89PNG"},
     {"placeholder unknown style", words("placeholder --style plaid --size 64x36 -o {dir}/p.png"),

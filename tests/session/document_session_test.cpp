@@ -1,3 +1,4 @@
+#include "capture/ndi_receive_backend.h"
 #include "session/document_session.h"
 #include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
@@ -238,6 +239,32 @@ TEST_F(DocumentSessionTest, FramesFromABackendThreadReachTheOutputsPixels) {
     ASSERT_TRUE(waitUntil([&] { return showsOnly(kGreen); }));
     backend->setColour(qRgba(0, 0, 255, 255));
     EXPECT_TRUE(waitUntil([&] { return showsOnly(kBlue); }));
+}
+
+// Canvas A is sent as NDI output "Wall"; project B shows the NDI source "(Wall)" on its canvas
+// and sends that as "Wall B": B's picture is A's.
+TEST_F(DocumentSessionTest, AnNDISourceShowsWhatAnotherProjectSends) {
+    Project second = wallProject();
+    second.outputs[0].name = QStringLiteral("Wall B");
+    second.sources[0].type = SourceType::ndi;
+    second.sources[0].isPlaceholder = false;
+    second.sources[0].name = QStringLiteral("(Wall)");
+    auto capture = CaptureRegistry::standard();
+    capture->add(std::make_unique<NDIReceiveBackend>(&loader_));
+    DocumentSession receiving(second, testing::ndiEngines(loader_), std::move(capture));
+
+    session_->start();
+    receiving.start();
+    const auto showsRed = [&] {
+        const std::optional<StandinFrame> frame = probe_.lastFrame("Wall B");
+        return frame && frame->pixels.size() == 32 * 18 * 4 &&
+               std::equal(kRed.begin(), kRed.end(), frame->pixels.begin() + 4 * (9 * 32 + 16));
+    };
+    EXPECT_TRUE(waitUntil(showsRed));
+
+    receiving.store().transact(QStringLiteral("Delete Source"),
+                               [](Project& project) { project.sources.removeFirst(); });
+    EXPECT_FALSE(receiving.sourceCapture().frames().contains(second.sources[0].id));
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +20,8 @@
 
 using tavorin::NDIFindCreateRecord;
 using tavorin::NDIFindInstance;
+using tavorin::NDIRecvCreateV3Record;
+using tavorin::NDIRecvInstance;
 using tavorin::NDISendCreateRecord;
 using tavorin::NDISendInstance;
 using tavorin::NDISourceRecord;
@@ -59,8 +63,17 @@ struct Finder {
     std::vector<NDISourceRecord> records;
 };
 
+// A receiver gets the frames of the newest live sender whose name is the one in parentheses
+// at the end of the NDI name it connects to ("HOST (Wall A)" gets sender "Wall A"), or the
+// whole NDI name when it has none.
+struct Receiver {
+    std::string senderName;
+    std::int64_t deliveredCount = 0;
+};
+
 struct Runtime {
     std::mutex mutex;
+    std::condition_variable frameSent;
     std::vector<std::shared_ptr<SenderRecord>> senders;
     std::vector<Source> sources;
     std::int32_t connections = 0;
@@ -137,8 +150,44 @@ ReceivedFrame snapshot(const NDIVideoFrameV2& frame, bool keepsPixels) {
     return received;
 }
 
+// A program run by a test lists the sources named in the file NDI_STANDIN_SOURCES_FILE, one
+// name a line, read at each query; otherwise those a test set through NDIStandin_setSources.
+std::vector<Source> configuredSources() {
+    const char* path = std::getenv("NDI_STANDIN_SOURCES_FILE");
+    if (path == nullptr || *path == '\0') {
+        return runtime().sources;
+    }
+    std::vector<Source> sources;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty()) {
+            sources.push_back({line, "127.0.0.1:5961"});
+        }
+    }
+    return sources;
+}
+
+std::string senderNameIn(const std::string& ndiName) {
+    const std::size_t open = ndiName.rfind('(');
+    if (open == std::string::npos || ndiName.empty() || ndiName.back() != ')') {
+        return ndiName;
+    }
+    return ndiName.substr(open + 1, ndiName.size() - open - 2);
+}
+
+// Call with the runtime locked.
+SenderRecord* liveSenderNamed(const std::string& name) {
+    auto& senders = runtime().senders;
+    for (auto sender = senders.rbegin(); sender != senders.rend(); ++sender) {
+        if ((*sender)->isAlive && (*sender)->name == name) {
+            return sender->get();
+        }
+    }
+    return nullptr;
+}
+
 void refreshSources(Finder& finder) {
-    finder.sources = runtime().sources;
+    finder.sources = configuredSources();
     finder.records.clear();
     for (const Source& source : finder.sources) {
         finder.records.push_back(
@@ -199,6 +248,7 @@ void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2*
     const auto lock = lockRuntime();
     ++sender.record->frameCount;
     sender.record->lastFrame = std::move(received);
+    runtime().frameSent.notify_all();
 }
 
 std::int32_t NDIlib_send_get_no_connections(NDISendInstance*, std::uint32_t) {
@@ -232,6 +282,66 @@ const NDISourceRecord* NDIlib_find_get_current_sources(NDIFindInstance* instance
         *count = std::uint32_t(finder.records.size());
     }
     return finder.records.empty() ? nullptr : finder.records.data();
+}
+
+// The variant without receiving builds the function but does not export it.
+#if NDI_STANDIN_WITHOUT_RECEIVE
+__attribute__((visibility("hidden")))
+#endif
+NDIRecvInstance* NDIlib_recv_create_v3(const NDIRecvCreateV3Record* settings) {
+    if (settings == nullptr || settings->source.name == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<NDIRecvInstance*>(
+        new Receiver{senderNameIn(settings->source.name)});
+}
+
+void NDIlib_recv_destroy(NDIRecvInstance* instance) {
+    delete reinterpret_cast<Receiver*>(instance);
+}
+
+// Waits up to the timeout for a frame the receiver has not had yet; hands out a copy that
+// NDIlib_recv_free_video_v2 frees.
+std::int32_t NDIlib_recv_capture_v2(NDIRecvInstance* instance, NDIVideoFrameV2* video, void*,
+                                    void*, std::uint32_t timeoutMs) {
+    Receiver& receiver = *reinterpret_cast<Receiver*>(instance);
+    auto lock = lockRuntime();
+    SenderRecord* sender = nullptr;
+    const bool hasFrame = runtime().frameSent.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [&] {
+            sender = liveSenderNamed(receiver.senderName);
+            return sender != nullptr && sender->frameCount > receiver.deliveredCount &&
+                   sender->lastFrame && !sender->lastFrame->pixels.empty();
+        });
+    if (!hasFrame || video == nullptr) {
+        return tavorin::kNDIFrameTypeNone;
+    }
+    receiver.deliveredCount = sender->frameCount;
+    const ReceivedFrame& frame = *sender->lastFrame;
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(frame.pixels.size()));
+    std::memcpy(pixels, frame.pixels.data(), frame.pixels.size());
+    *video = {};
+    video->xres = frame.info.width;
+    video->yres = frame.info.height;
+    video->fourCC = frame.info.fourCC;
+    video->frameRateN = frame.info.frameRateN;
+    video->frameRateD = frame.info.frameRateD;
+    video->frameFormatType = frame.info.frameFormatType;
+    video->data = pixels;
+    video->lineStrideInBytes = frame.info.lineStrideInBytes;
+    return tavorin::kNDIFrameTypeVideo;
+}
+
+void NDIlib_recv_free_video_v2(NDIRecvInstance*, const NDIVideoFrameV2* video) {
+    if (video != nullptr) {
+        std::free(video->data);
+    }
+}
+
+std::int32_t NDIlib_recv_get_no_connections(NDIRecvInstance* instance) {
+    const Receiver& receiver = *reinterpret_cast<Receiver*>(instance);
+    const auto lock = lockRuntime();
+    return liveSenderNamed(receiver.senderName) != nullptr ? 1 : 0;
 }
 
 void NDIStandin_reset() {

@@ -1,0 +1,65 @@
+#include "discovery/ndi_discovery.h"
+#include "support/ndi_standin/ndi_standin_probe.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+const QString kStandinPath = QStringLiteral(NDI_STANDIN_PATH);
+
+class NDIDiscoveryTest : public ::testing::Test {
+protected:
+    NDIStandinProbe probe_{NDI_STANDIN_PATH};
+    NDILoader loader_{{kStandinPath}};
+};
+
+TEST_F(NDIDiscoveryTest, ListsTheFindersSourcesSkippingNamelessOnes) {
+    probe_.setSources({{"STUDIO (Wall A)", "10.0.0.2:5961"},
+                       {std::nullopt, "10.0.0.3:5961"},
+                       {"CAMERA-PC (C\u00e4m 1)", "10.0.0.4:5961"}});
+    NDIDiscovery discovery(loader_);
+    const QList<DetectedSource> sources = discovery.sources();
+    ASSERT_EQ(sources.size(), 2);
+    EXPECT_EQ(sources[0], (DetectedSource{.id = QStringLiteral("ndi:STUDIO (Wall A)"),
+                                          .name = QStringLiteral("STUDIO (Wall A)"),
+                                          .type = SourceType::ndi,
+                                          .provider = SourceProvider{.appName = "NDI"}}));
+    EXPECT_EQ(sources[1].name, QStringLiteral("CAMERA-PC (C\u00e4m 1)"));
+    EXPECT_FALSE(discovery.missingRuntime().has_value());
+}
+
+TEST_F(NDIDiscoveryTest, KeepsOneFinderWatchingForItsWholeLife) {
+    {
+        NDIDiscovery discovery(loader_);
+        discovery.sources();
+        probe_.setSources({{"HOST (X)", "a"}});
+        EXPECT_EQ(discovery.sources().size(), 1);
+        const NDIStandinFinderCounts counts = probe_.finderCounts();
+        EXPECT_EQ(counts.created, 1);
+        EXPECT_EQ(counts.alive, 1);
+        EXPECT_TRUE(counts.lastShowLocalSources);
+        EXPECT_FALSE(counts.lastHadGroups);
+        EXPECT_FALSE(counts.lastHadExtraIps);
+    }
+    EXPECT_EQ(probe_.finderCounts().alive, 0);
+}
+
+TEST_F(NDIDiscoveryTest, OffersTheLocalOutputOnlyWithTheRuntime) {
+    NDIDiscovery loaded(loader_);
+    EXPECT_EQ(loaded.outputs(RefreshMode::periodic),
+              QList<DetectedOutput>({{.id = QStringLiteral("ndi:local"),
+                                      .name = QStringLiteral("NDI Output (Local)"),
+                                      .type = OutputType::ndiOutput,
+                                      .group = QStringLiteral("NDI"),
+                                      .device = QStringLiteral("NDI")}}));
+
+    const NDILoader missing({QStringLiteral("/nonexistent/libndi.so.6")});
+    NDIDiscovery absent(missing);
+    EXPECT_TRUE(absent.sources().isEmpty());
+    EXPECT_TRUE(absent.outputs(RefreshMode::full).isEmpty());
+    EXPECT_EQ(absent.missingRuntime(), QStringLiteral("NDI SDK not loaded"));
+}
+
+}  // namespace
+}  // namespace tavorin
