@@ -18,7 +18,7 @@ struct ModeCase {
     std::string expected;
 };
 
-class ResolveDisplayModeTest : public testing::TestWithParam<ModeCase> {};
+class ResolveDisplayModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(ResolveDisplayModeTest, PicksTheModeOfTheSizeAndNearestListedRate) {
     const ModeCase& mode = GetParam();
@@ -27,7 +27,7 @@ TEST_P(ResolveDisplayModeTest, PicksTheModeOfTheSizeAndNearestListedRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ResolveDisplayModeTest,
-    testing::Values(ModeCase{1920, 1080, 30, "Hp29"}, ModeCase{1920, 1080, 25, "Hp25"},
+    ::testing::Values(ModeCase{1920, 1080, 30, "Hp29"}, ModeCase{1920, 1080, 25, "Hp25"},
                     ModeCase{1920, 1080, 24, "23ps"}, ModeCase{1920, 1080, 60, "Hp59"},
                     ModeCase{1920, 1080, 48, "23ps"}, ModeCase{1280, 720, 25, "hp50"},
                     ModeCase{1280, 720, 60, "hp59"}, ModeCase{3840, 2160, 50, "4k50"},

@@ -42,7 +42,7 @@ OutputRenderContext blackContext() {
     return {};
 }
 
-class DeckLinkOutputEngineTest : public testing::Test {
+class DeckLinkOutputEngineTest : public ::testing::Test {
 protected:
     std::unique_ptr<DeckLinkLoader> loaderOver(const QByteArray& cards) {
         qputenv("TAVORIN_DECKLINK_SIM", cards);

@@ -21,8 +21,8 @@ using test::numberedPicture;
 using test::ScopedEnvironment;
 using test::TestPicture;
 using test::waitFor;
-using testing::HasSubstr;
-using testing::StartsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 const QString kSimPath = QStringLiteral(SDI_SIM_DRIVER_PATH);
 
@@ -73,7 +73,7 @@ struct MissingDriverCase {
     std::string reason;
 };
 
-class DeckLinkBridgeWithoutDriverTest : public testing::TestWithParam<MissingDriverCase> {};
+class DeckLinkBridgeWithoutDriverTest : public ::testing::TestWithParam<MissingDriverCase> {};
 
 TEST_P(DeckLinkBridgeWithoutDriverTest, IsNotInstalledAndOpensNothing) {
     TemporaryLog log;
@@ -101,7 +101,7 @@ TEST_P(DeckLinkBridgeWithoutDriverTest, IsNotInstalledAndOpensNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, DeckLinkBridgeWithoutDriverTest,
-    testing::Values(MissingDriverCase{{}, "No SDI card driver: TAVORIN_DECKLINK_DRIVER is not set"},
+    ::testing::Values(MissingDriverCase{{}, "No SDI card driver: TAVORIN_DECKLINK_DRIVER is not set"},
                     MissingDriverCase{QStringLiteral("/nonexistent/libdriver.so"),
                                       "Cannot load the SDI card driver: /nonexistent/libdriver.so"},
                     MissingDriverCase{
@@ -122,7 +122,7 @@ struct MalformedConfigCase {
     std::string error;
 };
 
-class SimConfigErrorTest : public testing::TestWithParam<MalformedConfigCase> {};
+class SimConfigErrorTest : public ::testing::TestWithParam<MalformedConfigCase> {};
 
 TEST_P(SimConfigErrorTest, NamesWhatIsWrong) {
     auto bridge = simBridge(GetParam().config);
@@ -136,7 +136,7 @@ TEST_P(SimConfigErrorTest, NamesWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Configs, SimConfigErrorTest,
-    testing::Values(
+    ::testing::Values(
         MalformedConfigCase{R"({"cards": [)", "TAVORIN_DECKLINK_SIM: not valid JSON at offset"},
         MalformedConfigCase{"[1, 2]",
                             "TAVORIN_DECKLINK_SIM: must be a JSON object with a \"cards\" list"},

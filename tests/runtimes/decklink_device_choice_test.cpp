@@ -19,7 +19,7 @@ constexpr const char* kCards = R"({"cards": [
     {"name": "Playout 2", "model": "Studio", "persistent_id": 22, "output": true},
     {"name": "Capture B", "model": "Studio", "persistent_id": 12, "input": true}]})";
 
-class DeckLinkDeviceChoiceTest : public testing::Test {
+class DeckLinkDeviceChoiceTest : public ::testing::Test {
 protected:
     DeckLinkDeviceChoiceTest() {
         const ScopedEnvironment cards("TAVORIN_DECKLINK_SIM", kCards);

@@ -12,7 +12,7 @@ namespace {
 const QString kLibrary = QStringLiteral(SHARED_FRAMES_LIBRARY);
 const QString kNotOurs = QStringLiteral(NDI_STANDIN_PATH);
 
-class SyphonLoaderTest : public testing::Test {
+class SyphonLoaderTest : public ::testing::Test {
 protected:
     SyphonLoaderTest() { qunsetenv("TAVORIN_SYPHON_PATH"); }
     ~SyphonLoaderTest() override { qunsetenv("TAVORIN_SYPHON_PATH"); }

@@ -107,7 +107,7 @@ Bgra pixelAt(const StandinFrame& frame, int x, int y) {
             frame.pixels[offset + 3]};
 }
 
-class SdiLoopbackTest : public testing::Test {
+class SdiLoopbackTest : public ::testing::Test {
 protected:
     SdiLoopbackTest() {
         qputenv("TAVORIN_DECKLINK_SIM", "");  // the default cards: 1 looped to 2

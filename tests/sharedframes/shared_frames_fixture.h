@@ -20,7 +20,7 @@
 
 namespace tavorin::test {
 
-class SharedFramesTest : public testing::Test {
+class SharedFramesTest : public ::testing::Test {
 protected:
     SharedFramesTest()
         : previousRuntimeDir_(qgetenv("XDG_RUNTIME_DIR")),
