@@ -1,4 +1,5 @@
 #include "cli/cli_io.h"
+#include "cli/fix_command.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
 #include "cli/render_commands.h"
@@ -27,6 +28,7 @@ constexpr std::array kCommands{
             runStressTest},
     Command{"format", "format FILE [-o OUT]", runFormat},
     Command{"check", "check FILE", runCheck},
+    Command{"fix", "fix FILE [-o OUT]", runFix},
     Command{"play", "play FILE [--duration SECONDS]", runPlay, true},
     Command{"render",
             "render FILE (--canvas NAME-OR-ID | --output NAME-OR-ID) [--size WxH] -o OUT.png",
