@@ -59,6 +59,10 @@ QHash<QString, std::function<void()>> DocumentContainerView::makeCommandActions(
         {TavorinCommands::menuExportSample, fileActions_.exportSample},
         {TavorinCommands::menuPreviewReport, fileActions_.previewReport},
         {TavorinCommands::menuExportReport, fileActions_.exportReport},
+        {TavorinCommands::menuShowSummary,
+         [this] { sheets_.showProjectSummary(session_.store(), fileActions_); }},
+        {TavorinCommands::menuShowValidation,
+         [this] { sheets_.showValidationCenter(session_.store(), fileActions_); }},
     };
 }
 

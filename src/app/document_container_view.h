@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/project_file_actions.h"
+#include "views/project_file_actions.h"
 #include "app/window_sheets.h"
 #include "session/document_session.h"
 

@@ -11,7 +11,8 @@
 namespace tavorin {
 
 DocumentWindow::DocumentWindow(ProjectDocument contents, std::optional<QString> filePath,
-                               UpdateChecker& updates, QWidget* parent)
+                               UpdateChecker& updates,
+                               const std::optional<RecoverySettings>& recovery, QWidget* parent)
     : QMainWindow(parent),
       document_(new OpenDocument(std::move(contents), std::move(filePath), this)),
       saveFlow_(*document_, *this),
@@ -24,6 +25,18 @@ DocumentWindow::DocumentWindow(ProjectDocument contents, std::optional<QString> 
     connect(document_, &OpenDocument::editedChanged, this, &QWidget::setWindowModified);
     connect(document_, &OpenDocument::filePathChanged, this, &DocumentWindow::updateTitle);
     updateTitle();
+    if (recovery) {
+        keepRecoveryFile(*recovery);
+    }
+}
+
+void DocumentWindow::keepRecoveryFile(const RecoverySettings& settings) {
+    const auto snapshot = [this] {
+        return RecoverySnapshot{document_->project(), document_->filePath()};
+    };
+    recoveryWriter_ =
+        new RecoveryWriter(RecoveryFolder(settings.folderPath), snapshot, settings.interval, this);
+    connect(document_, &OpenDocument::editedChanged, recoveryWriter_, &RecoveryWriter::setEdited);
 }
 
 void DocumentWindow::buildMenus(UpdateChecker& updates) {
@@ -59,6 +72,9 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (!saveFlow_.resolveUnsavedChanges(QStringLiteral("before closing"))) {
         event->ignore();
         return;
+    }
+    if (recoveryWriter_ != nullptr) {
+        recoveryWriter_->removeFile();  // saved, discarded or never changed
     }
     container_->shutDown();
     event->accept();

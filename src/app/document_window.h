@@ -2,6 +2,7 @@
 
 #include "app/document_save_flow.h"
 #include "model/project_document.h"
+#include "session/recovery_writer.h"
 
 #include <QMainWindow>
 
@@ -22,11 +23,15 @@ class DocumentWindow : public QMainWindow {
 public:
     static constexpr QSize kDefaultSize{1440, 900};
 
+    // With `recovery`, the window keeps a recovery file while it has unsaved changes.
     DocumentWindow(ProjectDocument contents, std::optional<QString> filePath,
-                   UpdateChecker& updates, QWidget* parent = nullptr);
+                   UpdateChecker& updates, const std::optional<RecoverySettings>& recovery = {},
+                   QWidget* parent = nullptr);
 
     OpenDocument& document() const { return *document_; }
     DocumentContainerView& container() const { return *container_; }
+    // The writer of the window's recovery file; null when the window keeps none.
+    RecoveryWriter* recoveryWriter() const { return recoveryWriter_; }
 
 signals:
     void newWindowRequested();
@@ -38,10 +43,12 @@ protected:
 private:
     void buildMenus(UpdateChecker& updates);
     void updateTitle();
+    void keepRecoveryFile(const RecoverySettings& settings);
 
     OpenDocument* document_;
     DocumentSaveFlow saveFlow_;
     DocumentContainerView* container_;
+    RecoveryWriter* recoveryWriter_ = nullptr;
 };
 
 }  // namespace tavorin

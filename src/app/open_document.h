@@ -21,6 +21,8 @@ public:
     const Project& project() const { return contents_.project; }
     // Replaces the contents; a different project marks the document edited.
     void setProject(Project project);
+    // Marks the contents as not saved to the document's file (a recovered document).
+    void markEdited() { setEdited(true); }
 
     const std::optional<QString>& filePath() const { return filePath_; }
     bool isEdited() const { return isEdited_; }
