@@ -1,5 +1,6 @@
 #include "store/project_store.h"
 
+#include "store/project_edit_command.h"
 #include "store/project_edits.h"
 #include "store/project_validator.h"
 #include "store/record_lookup.h"
@@ -72,6 +73,11 @@ Output newPlaceholderOutput(const QString& name, OutputType type, const PixelSiz
     return output;
 }
 
+template <typename Record>
+bool removeById(QList<Record>& records, const QUuid& id) {
+    return records.removeIf([&id](const Record& record) { return record.id == id; }) > 0;
+}
+
 QSet<QUuid> outputsInUse(const Project& project) {
     QSet<QUuid> used;
     for (const CanvasOutputRoute& route : project.routes) {
@@ -83,6 +89,20 @@ QSet<QUuid> outputsInUse(const Project& project) {
         }
     }
     return used;
+}
+
+// `snapshot` with the `isLive` and `isEnabled` of the outputs as they are in `current`; an
+// output that `current` lacks comes back off air.
+Project withSwitchesOf(const Project& current, const Project& snapshot) {
+    Project restored = snapshot;
+    for (Output& output : restored.outputs) {
+        const Output* now = findById(current.outputs, output.id);
+        output.isLive = now != nullptr && now->isLive;
+        if (now != nullptr) {
+            output.isEnabled = now->isEnabled;
+        }
+    }
+    return restored;
 }
 
 }  // namespace
@@ -97,9 +117,56 @@ ProjectStore::ProjectStore(Project project, QObject* parent)
 }
 
 void ProjectStore::setProject(Project project) {
-    project_ = std::move(project);
-    emit projectChanged();
-    scheduleValidation();
+    undoStack_.clear();
+    ++historyGeneration_;
+    assign(std::move(project));
+}
+
+bool ProjectStore::transact(const QString& actionName,
+                            const std::function<void(Project&)>& change,
+                            const QString& mergeKey) {
+    Project next = project_;
+    change(next);
+    if (next == project_) {
+        return false;
+    }
+    undoStack_.push(new ProjectEditCommand(*this, actionName, project_, std::move(next), mergeKey));
+    return true;
+}
+
+bool ProjectStore::edit(const QString& actionName, const std::function<void(Project&)>& change,
+                        const QString& mergeKey) {
+    return transact(
+        actionName,
+        [this, &change](Project& next) {
+            change(next);
+            if (next != project_) {
+                next.updatedAt = QDateTime::currentDateTimeUtc();
+            }
+        },
+        mergeKey);
+}
+
+bool ProjectStore::switchOutputs(const std::function<void(Project&)>& change) {
+    Project requested = project_;
+    change(requested);
+    Project next = project_;
+    for (qsizetype i = 0; i < next.outputs.size(); ++i) {
+        Output& output = next.outputs[i];
+        const bool samePlace =
+            i < requested.outputs.size() && requested.outputs[i].id == output.id;
+        const Output* wanted =
+            samePlace ? &requested.outputs[i] : findById(requested.outputs, output.id);
+        if (wanted != nullptr) {
+            output.isLive = wanted->isLive;
+            output.isEnabled = wanted->isEnabled;
+        }
+    }
+    if (next == project_) {
+        return false;
+    }
+    assign(std::move(next));
+    return true;
 }
 
 QUuid ProjectStore::addCanvas() {
@@ -108,28 +175,24 @@ QUuid ProjectStore::addCanvas() {
     canvas.name = QStringLiteral("New Canvas");
     canvas.pixelWidth = kDefaultSize.w;
     canvas.pixelHeight = kDefaultSize.h;
-    Project next = project_;
-    next.canvases << canvas;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Canvas"), [&canvas](Project& next) { next.canvases << canvas; });
     return canvas.id;
 }
 
 void ProjectStore::removeCanvas(const QUuid& id) {
-    const auto onCanvas = [&id](const auto& record) { return record.canvasId == id; };
-    Project next = project_;
-    next.canvases.removeIf([&id](const Canvas& canvas) { return canvas.id == id; });
-    next.mappings.removeIf(onCanvas);
-    next.routes.removeIf(onCanvas);
-    next.splits.removeIf(onCanvas);
-    commit(std::move(next));
+    edit(QStringLiteral("Delete Canvas"), [&id](Project& next) {
+        const auto onCanvas = [&id](const auto& record) { return record.canvasId == id; };
+        removeById(next.canvases, id);
+        next.mappings.removeIf(onCanvas);
+        next.routes.removeIf(onCanvas);
+        next.splits.removeIf(onCanvas);
+    });
 }
 
 QUuid ProjectStore::addSource() {
     const Source source =
         newSource(QStringLiteral("New Source"), SourceType::placeholder, kDefaultSize);
-    Project next = project_;
-    next.sources << source;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Source"), [&source](Project& next) { next.sources << source; });
     return source.id;
 }
 
@@ -142,9 +205,7 @@ QUuid ProjectStore::addDetectedSource(const DetectedSource& detected, bool allow
         }
     }
     const Source source = sourceFromDetected(detected);
-    Project next = project_;
-    next.sources << source;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Source"), [&source](Project& next) { next.sources << source; });
     return source.id;
 }
 
@@ -153,70 +214,60 @@ QUuid ProjectStore::addMapping(const QUuid& canvasId, const QUuid& sourceId) {
     const PixelSize sourceSize = source != nullptr ? sizeOf(*source) : kDefaultSize;
     const Mapping mapping = newMapping(
         canvasId, sourceId, initialRect(findById(project_.canvases, canvasId), sourceSize));
-    Project next = project_;
-    next.mappings << mapping;
-    commit(std::move(next));
+    edit(QStringLiteral("Add Mapping"), [&mapping](Project& next) { next.mappings << mapping; });
     return mapping.id;
 }
 
 void ProjectStore::changeMappingSource(const QUuid& mappingId, const QUuid& newSourceId) {
-    const qsizetype index = indexOfId(project_.mappings, mappingId);
-    if (index < 0) {
-        return;
-    }
-    Project next = project_;
-    next.mappings[index].sourceId = newSourceId;
-    ProjectEdits::removeOrphanedSources(next);
-    commit(std::move(next));
+    edit(QStringLiteral("Change Source"), [&](Project& next) {
+        const qsizetype index = indexOfId(next.mappings, mappingId);
+        if (index >= 0) {
+            next.mappings[index].sourceId = newSourceId;
+            ProjectEdits::removeOrphanedSources(next);
+        }
+    });
 }
 
 void ProjectStore::removeMapping(const QUuid& id) {
-    Project next = project_;
-    ProjectEdits::removeMapping(next, id);
-    commit(std::move(next));
+    edit(QStringLiteral("Remove Mapping"), [&id](Project& next) {
+        ProjectEdits::removeMapping(next, id);
+    });
 }
 
 QUuid ProjectStore::addOutput() {
-    Project next = project_;
-    const QUuid id = ProjectEdits::appendNewOutput(next);
-    commit(std::move(next));
+    QUuid id;
+    edit(QStringLiteral("Add Output"),
+         [&id](Project& next) { id = ProjectEdits::appendNewOutput(next); });
     return id;
 }
 
 QUuid ProjectStore::addRoute(const QUuid& canvasId, const QUuid& outputId) {
-    Project next = project_;
-    const QUuid id = ProjectEdits::addRoute(next, canvasId, outputId);
-    if (next.routes.size() != project_.routes.size()) {
-        commit(std::move(next));
-    }
+    QUuid id;
+    edit(QStringLiteral("Add Route"),
+         [&](Project& next) { id = ProjectEdits::addRoute(next, canvasId, outputId); });
     return id;
 }
 
 void ProjectStore::removeRoute(const QUuid& id) {
-    Project next = project_;
-    ProjectEdits::removeRoute(next, id);
-    commit(std::move(next));
+    edit(QStringLiteral("Remove Route"),
+         [&id](Project& next) { ProjectEdits::removeRoute(next, id); });
 }
 
 void ProjectStore::removeUnroutedOutputs() {
-    const QSet<QUuid> used = outputsInUse(project_);
-    Project next = project_;
-    const auto unused = [&used](const Output& output) { return !used.contains(output.id); };
-    if (next.outputs.removeIf(unused) > 0) {
-        commit(std::move(next));
-    }
+    edit(QStringLiteral("Remove Unrouted Outputs"), [](Project& next) {
+        const QSet<QUuid> used = outputsInUse(next);
+        next.outputs.removeIf([&used](const Output& output) { return !used.contains(output.id); });
+    });
 }
 
 void ProjectStore::removeUnmappedSources() {
-    QSet<QUuid> used;
-    for (const Mapping& mapping : project_.mappings) {
-        used.insert(mapping.sourceId);
-    }
-    Project next = project_;
-    const auto unused = [&used](const Source& source) { return !used.contains(source.id); };
-    if (next.sources.removeIf(unused) > 0) {
-        commit(std::move(next));
-    }
+    edit(QStringLiteral("Remove Unmapped Sources"), [](Project& next) {
+        QSet<QUuid> used;
+        for (const Mapping& mapping : next.mappings) {
+            used.insert(mapping.sourceId);
+        }
+        next.sources.removeIf([&used](const Source& source) { return !used.contains(source.id); });
+    });
 }
 
 QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type,
@@ -225,21 +276,22 @@ QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type
     Output output =
         newPlaceholderOutput(name, type, canvas != nullptr ? sizeOf(*canvas) : kDefaultSize);
     output.isLive = true;
-    Project next = project_;
-    next.outputs << output;
-    next.routes << CanvasOutputRoute{QUuid::createUuid(), canvasId, output.id};
-    commit(std::move(next));
+    edit(QStringLiteral("Add Output"), [&](Project& next) {
+        next.outputs << output;
+        next.routes << CanvasOutputRoute{QUuid::createUuid(), canvasId, output.id};
+    });
     return output.id;
 }
 
 QUuid ProjectStore::addSourceAndMapping(const QString& name, SourceType type, PixelSize size,
                                         const QUuid& canvasId) {
     const Source source = newSource(name, type, size);
-    Project next = project_;
-    next.sources << source;
-    next.mappings << newMapping(canvasId, source.id,
-                                initialRect(findById(project_.canvases, canvasId), size));
-    commit(std::move(next));
+    const Mapping mapping =
+        newMapping(canvasId, source.id, initialRect(findById(project_.canvases, canvasId), size));
+    edit(QStringLiteral("Add Source"), [&](Project& next) {
+        next.sources << source;
+        next.mappings << mapping;
+    });
     return source.id;
 }
 
@@ -266,12 +318,20 @@ std::optional<RecordBinding<Record>> ProjectStore::bindingFor(const QList<Record
 }
 
 void ProjectStore::touch() {
-    commit(project_);
+    Project next = project_;
+    next.updatedAt = QDateTime::currentDateTimeUtc();
+    assign(std::move(next));
 }
 
-void ProjectStore::commit(Project next) {
-    next.updatedAt = QDateTime::currentDateTimeUtc();
-    setProject(std::move(next));
+void ProjectStore::assign(Project next) {
+    project_ = std::move(next);
+    emit projectChanged();
+    scheduleValidation();
+}
+
+void ProjectStore::restore(const Project& snapshot) {
+    ++historyGeneration_;
+    assign(withSwitchesOf(project_, snapshot));
 }
 
 void ProjectStore::scheduleValidation() {

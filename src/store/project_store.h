@@ -8,15 +8,21 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <QUndoStack>
 
+#include <functional>
 #include <optional>
 
 namespace tavorin {
 
-// Owns the project of one document window and is the only place that edits it. Every
-// assignment of the project emits `projectChanged` and restarts the validation delay; the
-// issues follow 0.3 s after the last change of a burst. Operations that edit the project
-// also set `updatedAt` ("touch" it). Lives on the main thread.
+// Owns the project of one document window and is the only place that edits it. One user
+// action is one commit: one `projectChanged` and one restart of the validation delay; the
+// issues follow 0.3 s after the last change of a burst. Every edit (an operation below or a
+// `transact`) is one named step on the undo stack; the operations also set `updatedAt`
+// ("touch" it). Putting outputs live or off, enabling or disabling them, is never an undo step; undo
+// and redo keep every output's current `isLive` and `isEnabled`: an output that undo or redo
+// removes goes with its switches, and one that it brings back comes back off air.
+// Lives on the main thread.
 class ProjectStore : public QObject {
     Q_OBJECT
 
@@ -27,7 +33,19 @@ public:
     explicit ProjectStore(Project project, QObject* parent = nullptr);
 
     const Project& project() const { return project_; }
+    // Replaces the whole project (open, tests, tools); the undo history is cleared.
     void setProject(Project project);
+
+    // One user action: `change` edits a copy of the project, which is committed once if it
+    // differs and pushed as one undo step named `actionName`. Consecutive steps with the same
+    // non-empty `mergeKey` (one per gesture: a drag, typing into one field) merge into one.
+    // Does not touch `updatedAt`. True when the project changed.
+    bool transact(const QString& actionName, const std::function<void(Project&)>& change,
+                  const QString& mergeKey = {});
+    // Takes over only the `isLive` and `isEnabled` of the outputs as `change` sets them in a
+    // copy of the project: one commit, not an undo step, no touch. True when one changed.
+    bool switchOutputs(const std::function<void(Project&)>& change);
+    QUndoStack& undoStack() { return undoStack_; }
     const QList<ValidationIssue>& validationIssues() const { return validationIssues_; }
 
     QUuid addCanvas();
@@ -50,7 +68,7 @@ public:
     std::optional<RecordBinding<Mapping>> bindingForMapping(const QUuid& id);
     std::optional<RecordBinding<Output>> bindingForOutput(const QUuid& id);
 
-    // Marks the current project as edited now and notifies observers.
+    // Marks the current project as edited now and notifies observers; not an undo step.
     void touch();
 
 signals:
@@ -60,9 +78,15 @@ signals:
 private:
     template <typename Record>
     friend class RecordBinding;
+    friend class ProjectEditCommand;
 
-    // Assigns `next` with `updatedAt` set to now.
-    void commit(Project next);
+    // `transact` that also touches the project when `change` changed it.
+    bool edit(const QString& actionName, const std::function<void(Project&)>& change,
+              const QString& mergeKey = {});
+    // The one place that assigns the project: notifies and restarts the validation delay.
+    void assign(Project next);
+    // Assigns a project of the undo history with the outputs' current switches.
+    void restore(const Project& snapshot);
     void scheduleValidation();
     void validateNow();
     template <typename Record>
@@ -71,6 +95,9 @@ private:
     Project project_;
     QList<ValidationIssue> validationIssues_;
     QTimer validationTimer_;
+    QUndoStack undoStack_;
+    // Counts undos, redos and history resets; steps merge only within one generation.
+    quint64 historyGeneration_ = 0;
 };
 
 }  // namespace tavorin

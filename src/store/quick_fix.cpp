@@ -278,12 +278,7 @@ bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& n
 }
 
 bool QuickFix::applyIn(ProjectStore& store, const QUuid& choice) const {
-    Project next = store.project();
-    if (!applyTo(next, choice)) {
-        return false;
-    }
-    store.setProject(std::move(next));
-    return true;
+    return store.transact(title, [this, &choice](Project& next) { applyTo(next, choice); });
 }
 
 PixelRect QuickFix::clampedRect(const PixelRect& rect, const PixelSize& canvas) {

@@ -61,7 +61,8 @@ struct QuickFix {
     bool applyTo(Project& project, const QUuid& choice = {},
                  const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
 
-    // Applies the fix to the store's project as one edit. Returns whether it changed anything.
+    // Applies the fix to the store's project as one undo step named after the fix's title.
+    // Returns whether it changed anything.
     bool applyIn(ProjectStore& store, const QUuid& choice = {}) const;
 
     // The fixes offered for `issue`, in button order, given the project as it is now.

@@ -16,6 +16,65 @@ constexpr QList<Mapping> Project::*kRecords<Mapping> = &Project::mappings;
 template <>
 constexpr QList<Output> Project::*kRecords<Output> = &Project::outputs;
 
+// `after` is `before` with only the fields that `keep` copies from `after` changed.
+template <typename Record, typename Keep>
+bool differsOnlyIn(const Record& before, const Record& after, Keep keep) {
+    Record probe = before;
+    keep(probe, after);
+    return probe == after;
+}
+
+QString actionName(const Canvas& before, const Canvas& after) {
+    if (differsOnlyIn(before, after, [](Canvas& c, const Canvas& a) { c.name = a.name; })) {
+        return QStringLiteral("Rename Canvas");
+    }
+    if (differsOnlyIn(before, after, [](Canvas& c, const Canvas& a) {
+            c.pixelWidth = a.pixelWidth;
+            c.pixelHeight = a.pixelHeight;
+        })) {
+        return QStringLiteral("Resize Canvas");
+    }
+    return QStringLiteral("Change Canvas");
+}
+
+QString actionName(const Mapping& before, const Mapping& after) {
+    if (differsOnlyIn(before, after, [](Mapping& m, const Mapping& a) {
+            m.rect.x = a.rect.x;
+            m.rect.y = a.rect.y;
+        })) {
+        return QStringLiteral("Move Mapping");
+    }
+    if (differsOnlyIn(before, after, [](Mapping& m, const Mapping& a) {
+            m.rect.w = a.rect.w;
+            m.rect.h = a.rect.h;
+        })) {
+        return QStringLiteral("Resize Mapping");
+    }
+    return QStringLiteral("Change Mapping");
+}
+
+QString actionName(const Output& before, const Output& after) {
+    if (differsOnlyIn(before, after, [](Output& o, const Output& a) {
+            o.name = a.name;
+            o.displayName = a.displayName;
+        })) {
+        return QStringLiteral("Rename Output");
+    }
+    return QStringLiteral("Change Output");
+}
+
+template <typename Record>
+bool isSwitchOnly(const Record& /*before*/, const Record& /*after*/) {
+    return false;
+}
+
+bool isSwitchOnly(const Output& before, const Output& after) {
+    return differsOnlyIn(before, after, [](Output& o, const Output& a) {
+        o.isLive = a.isLive;
+        o.isEnabled = a.isEnabled;
+    });
+}
+
 }  // namespace
 
 template <typename Record>
@@ -31,19 +90,26 @@ Record RecordBinding<Record>::get() const {
     return current != nullptr ? *current : snapshot_;
 }
 
+// A write that only switches an output is not an undo step. Other writes are named after what
+// they change and merge while the same kind of change of the same record goes on (typing
+// into one field, stepping one value).
 template <typename Record>
 void RecordBinding<Record>::set(const Record& value) const {
     if (store_.isNull()) {
         return;
     }
-    Project next = store_->project();
-    QList<Record>& records = next.*kRecords<Record>;
-    const qsizetype index = indexOfId(records, snapshot_.id);
+    const qsizetype index = indexOfId(store_->project().*kRecords<Record>, snapshot_.id);
     if (index < 0) {
         return;
     }
-    records[index] = value;
-    store_->commit(std::move(next));
+    const auto replace = [index, &value](Project& next) { (next.*kRecords<Record>)[index] = value; };
+    const Record& current = (store_->project().*kRecords<Record>)[index];
+    if (isSwitchOnly(current, value)) {
+        store_->switchOutputs(replace);
+        return;
+    }
+    const QString name = actionName(current, value);
+    store_->edit(name, replace, snapshot_.id.toString() + u'/' + name);
 }
 
 template class RecordBinding<Canvas>;

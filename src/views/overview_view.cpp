@@ -122,6 +122,8 @@ QWidget* OverviewView::header() {
     nameField_->setPlaceholderText(QStringLiteral("Project Name"));
     nameField_->setMaximumWidth(360);
     connect(nameField_, &QLineEdit::textEdited, this, &OverviewView::rename);
+    connect(nameField_, &QLineEdit::editingFinished, this,
+            [this] { nameEditKey_ = QUuid::createUuid().toString(); });
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel(QStringLiteral("Project")));
     nameRow->addWidget(nameField_, 1);
@@ -307,12 +309,16 @@ QWidget* OverviewView::fileButton(const QString& text,
     return pushButton;
 }
 
-// One edit per keystroke that counts as a change of the project.
+// Each keystroke touches the project; the keystrokes of one visit to the field are one undo
+// step.
 void OverviewView::rename(const QString& name) {
-    Project next = store_.project();
-    next.name = name;
-    store_.setProject(std::move(next));
-    store_.touch();
+    store_.transact(
+        QStringLiteral("Rename Project"),
+        [&name](Project& next) {
+            next.name = name;
+            next.updatedAt = QDateTime::currentDateTimeUtc();
+        },
+        nameEditKey_);
 }
 
 QString OverviewView::integrityMessage() const {

@@ -2,6 +2,7 @@
 
 #include "views/project_file_actions.h"
 
+#include <QUuid>
 #include <QWidget>
 
 #include <optional>
@@ -49,6 +50,7 @@ private:
     ProjectStore& store_;
     std::optional<ProjectFileActions> fileActions_;
     QLineEdit* nameField_;
+    QString nameEditKey_ = QUuid::createUuid().toString();
     QVBoxLayout* bodySlot_;
     QWidget* body_ = nullptr;
 };

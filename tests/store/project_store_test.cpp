@@ -220,14 +220,17 @@ TEST_F(ProjectStoreTest, RemovingTheLastRouteOfAnOutputRetiresTheOutput) {
     }
 }
 
-TEST_F(ProjectStoreTest, RemovingAMissingRouteOnlyTouches) {
+TEST_F(ProjectStoreTest, OperationsThatChangeNothingMakeNoCommitAndNoStep) {
     MappedCanvas given;
     ProjectStore store(given.project);
+    QSignalSpy changed(&store, &ProjectStore::projectChanged);
     store.removeRoute(QUuid::createUuid());
-    Project expected = store.project();
-    expected.updatedAt = longAgo();
-    EXPECT_EQ(expected, given.project);
-    EXPECT_GT(store.project().updatedAt, longAgo());
+    store.removeCanvas(QUuid::createUuid());
+    store.removeMapping(QUuid::createUuid());
+    EXPECT_FALSE(store.transact(QStringLiteral("Nothing"), [](Project&) {}));
+    EXPECT_EQ(store.project(), given.project);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(store.undoStack().count(), 0);
 }
 
 TEST_F(ProjectStoreTest, AddingAnExistingRouteReturnsItUnchanged) {

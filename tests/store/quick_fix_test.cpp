@@ -1,3 +1,4 @@
+#include "store/project_store.h"
 #include "store/project_validator.h"
 #include "store/quick_fix.h"
 #include "store/ready_made_projects.h"
@@ -280,4 +281,19 @@ TEST(QuickFix, DoesNothingWhenItsRecordIsGone) {
             EXPECT_EQ(project, wall.project);
         }
     }
+}
+
+TEST(QuickFix, InTheStoreIsOneUndoStepNamedAfterItsButton) {
+    Wall wall;
+    wall.project.mappings[0].rect = {1900, -5, 100, 100};
+    ProjectStore store(wall.project);
+    const QuickFix clamp = firstFixFor(store.project(), Issue::Kind::mappingOutOfBounds);
+    ASSERT_TRUE(clamp.applyIn(store));
+    EXPECT_EQ(store.project().mappings[0].rect, (PixelRect{1820, 0, 100, 100}));
+    EXPECT_EQ(store.undoStack().count(), 1);
+    EXPECT_EQ(store.undoStack().undoText(), "Clamp to Canvas");
+    EXPECT_FALSE(clamp.applyIn(store));  // nothing left to change: no second step
+    EXPECT_EQ(store.undoStack().count(), 1);
+    store.undoStack().undo();
+    EXPECT_EQ(store.project(), wall.project);
 }

@@ -125,9 +125,15 @@ TEST(ValidationCenterView, AFixIsOneEditAndItsRowGoesAfterValidation) {
     button(view, "Clamp to Canvas")->click();
     EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(store.project().mappings[0].rect, (PixelRect{3840, 0, 3840, 2160}));
+    EXPECT_EQ(store.undoStack().undoText(), "Clamp to Canvas");
     ASSERT_TRUE(waitForValidation(store));
     EXPECT_EQ(button(view, "Clamp to Canvas"), nullptr);
     EXPECT_EQ(groups(view).size(), 3);
+
+    store.undoStack().undo();
+    EXPECT_EQ(store.project().mappings[0].rect, (PixelRect{7000, 0, 3840, 2160}));
+    ASSERT_TRUE(waitForValidation(store));
+    EXPECT_NE(button(view, "Clamp to Canvas"), nullptr);
 }
 
 TEST(ValidationCenterView, AddRouteNeverListsAnOutputRoutedFromTheCanvas) {
