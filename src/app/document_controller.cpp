@@ -1,6 +1,7 @@
 #include "app/document_controller.h"
 
 #include "app/document_window.h"
+#include "app/open_document.h"
 #include "store/ready_made_projects.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/project_document.h"
 #include "session/recovery_writer.h"
 
 #include <QList>
