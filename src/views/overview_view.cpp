@@ -149,6 +149,7 @@ void OverviewView::rebuild() {
     }
     body_ = body();
     bodySlot_->addWidget(body_);
+    body_->show();
 }
 
 QWidget* OverviewView::body() {

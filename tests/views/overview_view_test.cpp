@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,20 @@ TEST(OverviewView, CardsAndCleanupFromKnownCounts) {
     button(view, "Remove 1 Unmapped Source")->click();
     EXPECT_EQ(store.project().sources.size(), 3);
     EXPECT_FALSE(hasLabel(view, "Cleanup"));
+}
+
+TEST(OverviewView, StaysVisibleWhenTheStoreValidatesAfterItIsShown) {
+    ProjectStore store(exampleProject());
+    OverviewView view(store, std::nullopt);
+    view.show();
+    store.addCanvas();
+    QSignalSpy validated(&store, &ProjectStore::validationIssuesChanged);
+    ASSERT_TRUE(validated.wait(5000));
+    int visibleCards = 0;
+    for (const SummaryCard* card : view.findChildren<SummaryCard*>()) {
+        visibleCards += card->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(visibleCards, 6);
 }
 
 TEST(OverviewView, QuickstartOnlyWhileTheProjectIsEmpty) {
