@@ -9,6 +9,7 @@
 #include "session/document_session.h"
 #include "store/ready_made_projects.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
+#include "support/output_engines.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -99,7 +100,7 @@ int main(int argc, char* argv[]) {
     NDIStandinProbe probe(NDI_STANDIN_PATH);
     probe.setKeepsPixels(false);
     const NDILoader loader({QStringLiteral(NDI_STANDIN_PATH)});
-    DocumentSession session(liveStressTestProject(), loader);
+    DocumentSession session(liveStressTestProject(), tavorin::testing::ndiEngines(loader));
     const QList<Output> outputs = session.store().project().outputs;
     const QString loadBefore = loadAverage();
     std::printf("Playing %lld outputs for %d s\n", static_cast<long long>(outputs.size()), seconds);

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test twice: a normal optimised build
-# and one with AddressSanitizer and UndefinedBehaviorSanitizer.
+# and one with AddressSanitizer and UndefinedBehaviorSanitizer (the fuzz corpus is replayed in
+# both). With TAVORIN_CI_TSAN=1 it then also builds the output engine and session tests with
+# ThreadSanitizer and runs them; that third build is left out by default because it would take
+# the whole run past an hour on a two-core machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 source scripts/cmake-launcher.sh
 
+# run_suite DIR [CMAKE-ARGS...]; TARGETS and TESTS (a ctest -R pattern) narrow it down.
 run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DTAVORIN_WERROR=ON "${CMAKE_LAUNCHER_ARGS[@]}" "$@"
-    cmake --build "$dir"
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --timeout 300 -j2
+    # shellcheck disable=SC2086
+    cmake --build "$dir" ${TARGETS:+--target $TARGETS}
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --timeout 300 -j2 \
+        ${TESTS:+-R "$TESTS"}
 }
 
 run_suite build-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-ci-sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVORIN_SANITIZE=ON -DTAVORIN_BUILD_BENCH=OFF
+
+if [ "${TAVORIN_CI_TSAN:-0}" = 1 ]; then
+    TARGETS="ndi_loader_tests ndi_output_tests session_tests" TESTS="NDI|Session|CompositeFrameCache" \
+    TSAN_OPTIONS=halt_on_error=1 \
+        run_suite build-ci-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_TSAN=ON -DTAVORIN_BUILD_BENCH=OFF
+fi

@@ -1,6 +1,7 @@
 #include "app/canvas_preview_view.h"
 
 #include "app/canvas_row.h"
+#include "capture/render_context_builder.h"
 #include "render/canvas_renderer.h"
 #include "render/output_render_context.h"
 #include "store/project_store.h"
@@ -82,8 +83,7 @@ void CanvasPreviewView::refresh() {
     const QRect target = pictureRect();
     if (shown && !target.isEmpty()) {
         const Project& project = store_.project();
-        const OutputRenderContext context{project.canvases, project.mappings, project.sources,
-                                          project.routes, frames_()};
+        const OutputRenderContext context = RenderContextBuilder::build(project, frames_());
         const QSize pixels = target.size() * devicePixelRatioF();
         picture_ = CanvasRenderer()
                        .renderImage(context.renderInput(*shown, {pixels.width(), pixels.height()}),

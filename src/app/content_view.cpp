@@ -64,8 +64,8 @@ void ContentView::selectCanvas(const QUuid& id) {
     showSelection();
 }
 
-void ContentView::setOutputStatuses(const OutputStatusTables& tables) {
-    statusBar_->setStatuses(tables);
+void ContentView::setOutputStatuses(const OutputStatusTable& statuses) {
+    statusBar_->setStatuses(statuses);
 }
 
 void ContentView::refreshPreview() {

@@ -27,7 +27,7 @@ public:
 
     const std::optional<QUuid>& selectedCanvasId() const { return selection_.selectedId(); }
     void selectCanvas(const QUuid& id);
-    void setOutputStatuses(const OutputStatusTables& tables);
+    void setOutputStatuses(const OutputStatusTable& statuses);
     // Composites the selected canvas again, for frames that arrived since.
     void refreshPreview();
 

@@ -44,6 +44,19 @@ void reportUnreadableRecoveryFiles(const QStringList& reasons) {
     alert.exec();
 }
 
+// What the recovered document's file holds now: the last saved project, or none without a
+// readable file.
+std::optional<Project> savedProjectAt(const std::optional<QString>& path) {
+    if (!path) {
+        return std::nullopt;
+    }
+    Result<ProjectDocument, ProjectFileError> read = ProjectDocument::readFile(*path);
+    if (!read) {
+        return std::nullopt;
+    }
+    return std::move(read).value().project;
+}
+
 }  // namespace
 
 DocumentController::DocumentController(UpdateChecker& updates,
@@ -103,7 +116,7 @@ void DocumentController::offerRecovery() {
 // The recovered window keeps its own recovery file at once; the old file goes only after that.
 void DocumentController::recover(const QString& recoveryFile, const RecoverySnapshot& snapshot) {
     DocumentWindow* window = open(ProjectDocument{snapshot.project}, snapshot.originalPath);
-    window->document().markEdited();
+    window->document().markRecovered(savedProjectAt(snapshot.originalPath));
     if (window->recoveryWriter()->writeNow()) {
         QFile::remove(recoveryFile);
     }

@@ -1,7 +1,7 @@
 #include "app/document_window.h"
 
+#include "app/document_container.h"
 #include "app/document_container_view.h"
-#include "app/open_document.h"
 #include "app/tavorin_commands.h"
 
 #include <QCloseEvent>
@@ -14,16 +14,15 @@ DocumentWindow::DocumentWindow(ProjectDocument contents, std::optional<QString> 
                                UpdateChecker& updates,
                                const std::optional<RecoverySettings>& recovery, QWidget* parent)
     : QMainWindow(parent),
-      document_(new OpenDocument(std::move(contents), std::move(filePath), this)),
-      saveFlow_(*document_, *this),
-      container_(new DocumentContainerView(*document_, saveFlow_)) {
+      container_(new DocumentContainer(std::move(contents), std::move(filePath), *this, this)),
+      view_(new DocumentContainerView(*container_)) {
     setObjectName(QStringLiteral("documentWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setCentralWidget(container_);
+    setCentralWidget(view_);
     resize(kDefaultSize);
     buildMenus(updates);
-    connect(document_, &OpenDocument::editedChanged, this, &QWidget::setWindowModified);
-    connect(document_, &OpenDocument::filePathChanged, this, &DocumentWindow::updateTitle);
+    connect(&document(), &OpenDocument::editedChanged, this, &QWidget::setWindowModified);
+    connect(&document(), &OpenDocument::filePathChanged, this, &DocumentWindow::updateTitle);
     updateTitle();
     if (recovery) {
         keepRecoveryFile(*recovery);
@@ -32,14 +31,29 @@ DocumentWindow::DocumentWindow(ProjectDocument contents, std::optional<QString> 
 
 void DocumentWindow::keepRecoveryFile(const RecoverySettings& settings) {
     const auto snapshot = [this] {
-        return RecoverySnapshot{document_->project(), document_->filePath()};
+        return RecoverySnapshot{document().project(), document().filePath()};
     };
     recoveryWriter_ =
         new RecoveryWriter(RecoveryFolder(settings.folderPath), snapshot, settings.interval, this);
-    connect(document_, &OpenDocument::editedChanged, recoveryWriter_, &RecoveryWriter::setEdited);
+    connect(&document(), &OpenDocument::editedChanged, recoveryWriter_, &RecoveryWriter::setEdited);
+}
+
+// The view shows the container, so it goes first.
+DocumentWindow::~DocumentWindow() {
+    delete view_;
+}
+
+OpenDocument& DocumentWindow::document() const {
+    return container_->document();
 }
 
 void DocumentWindow::buildMenus(UpdateChecker& updates) {
+    addFileMenu();
+    addEditMenu();
+    TavorinCommands::addMenus(*menuBar(), updates);
+}
+
+void DocumentWindow::addFileMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     QAction* newWindow = file->addAction(QStringLiteral("New Window"));
     newWindow->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
@@ -48,10 +62,10 @@ void DocumentWindow::buildMenus(UpdateChecker& updates) {
     file->addSeparator();
     QAction* save = file->addAction(QStringLiteral("Save"));
     save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(save, &QAction::triggered, this, [this] { saveFlow_.save(); });
+    connect(save, &QAction::triggered, this, [this] { container_->saveFlow().save(); });
     QAction* saveAs = file->addAction(QStringLiteral("Save As..."));
     saveAs->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-    connect(saveAs, &QAction::triggered, this, [this] { saveFlow_.saveAs(); });
+    connect(saveAs, &QAction::triggered, this, [this] { container_->saveFlow().saveAs(); });
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Close Window"));
     close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
@@ -60,16 +74,29 @@ void DocumentWindow::buildMenus(UpdateChecker& updates) {
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &DocumentWindow::quitRequested);
-    TavorinCommands::addMenus(*menuBar(), updates);
+}
+
+// "Undo «step»" and "Redo «step»" of this window's store; the shortcuts act on the window
+// that has the focus.
+void DocumentWindow::addEditMenu() {
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QUndoStack& history = container_->store().undoStack();
+    QAction* undo = history.createUndoAction(edit);
+    undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    edit->addAction(undo);
+    QAction* redo = history.createRedoAction(edit);
+    redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                        QKeySequence(QStringLiteral("Ctrl+Y"))});
+    edit->addAction(redo);
 }
 
 void DocumentWindow::updateTitle() {
-    setWindowTitle(document_->displayName() + QStringLiteral("[*]"));
-    setWindowFilePath(document_->filePath().value_or(QString()));
+    setWindowTitle(document().displayName() + QStringLiteral("[*]"));
+    setWindowFilePath(document().filePath().value_or(QString()));
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
-    if (!saveFlow_.resolveUnsavedChanges(QStringLiteral("before closing"))) {
+    if (!container_->saveFlow().resolveUnsavedChanges(QStringLiteral("before closing"))) {
         event->ignore();
         return;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/document_save_flow.h"
 #include "model/project_document.h"
 #include "session/recovery_writer.h"
 
@@ -10,13 +9,15 @@
 
 namespace tavorin {
 
+class DocumentContainer;
 class DocumentContainerView;
 class OpenDocument;
 class UpdateChecker;
 
 // The window of one open project: its title with the edited marker, its menus, the
-// document items (Save, Save As, Close Window, New Window, Quit) and the question about
-// unsaved changes before it closes. Its content is the DocumentContainerView.
+// document items (Save, Save As, Close Window, New Window, Quit), the Edit menu's Undo and
+// Redo of the window's store, and the question about unsaved changes before it closes. Its
+// document is a DocumentContainer, shown by a DocumentContainerView.
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 
@@ -27,9 +28,11 @@ public:
     DocumentWindow(ProjectDocument contents, std::optional<QString> filePath,
                    UpdateChecker& updates, const std::optional<RecoverySettings>& recovery = {},
                    QWidget* parent = nullptr);
+    ~DocumentWindow() override;
 
-    OpenDocument& document() const { return *document_; }
-    DocumentContainerView& container() const { return *container_; }
+    DocumentContainer& container() const { return *container_; }
+    DocumentContainerView& view() const { return *view_; }
+    OpenDocument& document() const;
     // The writer of the window's recovery file; null when the window keeps none.
     RecoveryWriter* recoveryWriter() const { return recoveryWriter_; }
 
@@ -42,12 +45,13 @@ protected:
 
 private:
     void buildMenus(UpdateChecker& updates);
+    void addFileMenu();
+    void addEditMenu();
     void updateTitle();
     void keepRecoveryFile(const RecoverySettings& settings);
 
-    OpenDocument* document_;
-    DocumentSaveFlow saveFlow_;
-    DocumentContainerView* container_;
+    DocumentContainer* container_;
+    DocumentContainerView* view_;
     RecoveryWriter* recoveryWriter_ = nullptr;
 };
 

@@ -1,20 +1,20 @@
 #include "app/open_document.h"
 
+#include "model/project_document.h"
+#include "store/project_store.h"
+
 #include <QFileInfo>
 
 namespace tavorin {
 
-OpenDocument::OpenDocument(ProjectDocument contents, std::optional<QString> filePath,
+OpenDocument::OpenDocument(const ProjectStore& store, std::optional<QString> filePath,
                            QObject* parent)
-    : QObject(parent), contents_(std::move(contents)), filePath_(std::move(filePath)) {}
+    : QObject(parent), store_(store), savedProject_(store.project()), filePath_(std::move(filePath)) {
+    connect(&store_, &ProjectStore::projectChanged, this, &OpenDocument::followStore);
+}
 
-void OpenDocument::setProject(Project project) {
-    if (project == contents_.project) {
-        return;
-    }
-    contents_.project = std::move(project);
-    setEdited(true);
-    emit projectChanged();
+const Project& OpenDocument::project() const {
+    return store_.project();
 }
 
 QString OpenDocument::displayName() const {
@@ -22,18 +22,26 @@ QString OpenDocument::displayName() const {
 }
 
 std::optional<Error> OpenDocument::saveTo(const QString& path) {
-    if (auto error = contents_.writeFile(path)) {
+    const Project& project = store_.project();
+    if (auto error = ProjectDocument{project}.writeFile(path)) {
         return error;
     }
+    savedProject_ = project;
     if (filePath_ != path) {
         filePath_ = path;
         emit filePathChanged();
     }
-    setEdited(false);
+    followStore();
     return std::nullopt;
 }
 
-void OpenDocument::setEdited(bool edited) {
+void OpenDocument::markRecovered(std::optional<Project> savedProject) {
+    savedProject_ = std::move(savedProject);
+    followStore();
+}
+
+void OpenDocument::followStore() {
+    const bool edited = !savedProject_ || store_.project() != *savedProject_;
     if (edited != isEdited_) {
         isEdited_ = edited;
         emit editedChanged(edited);

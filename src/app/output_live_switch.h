@@ -8,9 +8,8 @@ namespace tavorin {
 
 class ProjectStore;
 
-// Putting outputs on and off live. Each change assigns the store's project (which schedules
-// validation) without touching `updatedAt`; the output services follow through the window's
-// synchronisation.
+// Putting outputs on and off live. Each call is one switch of the store's outputs: one commit,
+// no undo step, no change of `updatedAt`; the output services follow the store.
 namespace OutputLiveSwitch {
 
 // Turns `isLive` to `live`; turning it on first enables the output. An unknown id does

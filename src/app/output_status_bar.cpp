@@ -99,8 +99,8 @@ QWidget* OutputStatusBar::makeCardRow() {
     return cardScroll_;
 }
 
-void OutputStatusBar::setStatuses(const OutputStatusTables& tables) {
-    tables_ = tables;
+void OutputStatusBar::setStatuses(const OutputStatusTable& statuses) {
+    statuses_ = statuses;
     refresh();
 }
 
@@ -110,7 +110,7 @@ void OutputStatusBar::setExpanded(bool expanded) {
 }
 
 void OutputStatusBar::refresh() {
-    OutputStatusBarModel next = OutputStatusBarModel::make(store_.project().outputs, tables_);
+    OutputStatusBarModel next = OutputStatusBarModel::make(store_.project().outputs, statuses_);
     const auto ids = [](const OutputStatusBarModel& model) {
         QList<QUuid> list;
         for (const LiveOutputCard& card : model.cards) {

@@ -25,7 +25,7 @@ class OutputStatusBar : public QWidget {
 public:
     explicit OutputStatusBar(ProjectStore& store, QWidget* parent = nullptr);
 
-    void setStatuses(const OutputStatusTables& tables);
+    void setStatuses(const OutputStatusTable& statuses);
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
 
@@ -42,7 +42,7 @@ private:
     void updateHeader();
 
     ProjectStore& store_;
-    OutputStatusTables tables_;
+    OutputStatusTable statuses_;
     OutputStatusBarModel model_;
     bool expanded_ = true;
     QToolButton* toggle_ = nullptr;

@@ -2,24 +2,6 @@
 
 namespace tavorin {
 
-namespace {
-
-const OutputStatusTable* tableFor(OutputType type, const OutputStatusTables& tables) {
-    switch (type) {
-        case OutputType::ndiOutput:
-            return &tables.ndi;
-        case OutputType::syphonOutput:
-            return &tables.syphon;
-        case OutputType::sdiOutput:
-            return &tables.deckLink;
-        case OutputType::nativeOutput:
-            return nullptr;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 QList<Output> liveOutputs(const QList<Output>& outputs) {
     QList<Output> live;
     for (const Output& output : outputs) {
@@ -31,12 +13,10 @@ QList<Output> liveOutputs(const QList<Output>& outputs) {
 }
 
 std::pair<OutputEngineState, QString> statusFor(const Output& output,
-                                                const OutputStatusTables& tables) {
-    if (const OutputStatusTable* table = tableFor(output.type, tables)) {
-        const auto status = table->constFind(output.id);
-        if (status != table->constEnd()) {
-            return {status->state, status->detail};
-        }
+                                                const OutputStatusTable& statuses) {
+    const auto status = statuses.constFind(output.id);
+    if (status != statuses.constEnd()) {
+        return {status->state, status->detail};
     }
     return {OutputEngineState::stopped,
             output.isLive ? QStringLiteral("No engine") : QStringLiteral("Standby")};
@@ -57,10 +37,10 @@ QString symbolFor(OutputType type) {
 }
 
 OutputStatusBarModel OutputStatusBarModel::make(const QList<Output>& outputs,
-                                                const OutputStatusTables& tables) {
+                                                const OutputStatusTable& statuses) {
     OutputStatusBarModel model;
     for (const Output& output : liveOutputs(outputs)) {
-        const auto [state, label] = statusFor(output, tables);
+        const auto [state, label] = statusFor(output, statuses);
         model.cards.append({output.id, output.label(), symbolFor(output.type), state, label,
                             output.isLive ? QStringLiteral("STOP") : QStringLiteral("LIVE")});
         model.runningCount += state == OutputEngineState::running ? 1 : 0;

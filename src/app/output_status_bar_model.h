@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/output.h"
-#include "render/output_engine_status.h"
+#include "outputs/output_engine_status.h"
 
 #include <QHash>
 #include <QList>
@@ -10,14 +10,8 @@
 
 namespace tavorin {
 
+// The engine statuses of one window's outputs, whatever their engines, by output id.
 using OutputStatusTable = QHash<QUuid, OutputEngineStatus>;
-
-// The engine statuses of one window's three output services.
-struct OutputStatusTables {
-    OutputStatusTable syphon;
-    OutputStatusTable ndi;
-    OutputStatusTable deckLink;
-};
 
 // What the status bar shows for one live output.
 struct LiveOutputCard {
@@ -38,7 +32,7 @@ struct OutputStatusBarModel {
     int errorCount = 0;
 
     static OutputStatusBarModel make(const QList<Output>& outputs,
-                                     const OutputStatusTables& tables);
+                                     const OutputStatusTable& statuses);
 
     bool isVisible() const { return !cards.isEmpty(); }
     QString runningText() const;  // "2 live"
@@ -48,10 +42,10 @@ struct OutputStatusBarModel {
 // The outputs whose isEnabled and isLive are both set, in project order.
 QList<Output> liveOutputs(const QList<Output>& outputs);
 
-// The state and label of an output: the engine's own when its service has a status for it,
+// The state and label of an output: the engine's own when its engine has a status for it,
 // else stopped with "No engine" (live) or "Standby" (not live).
 std::pair<OutputEngineState, QString> statusFor(const Output& output,
-                                                const OutputStatusTables& tables);
+                                                const OutputStatusTable& statuses);
 
 // The symbol shown for an output type.
 QString symbolFor(OutputType type);

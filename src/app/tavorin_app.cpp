@@ -1,6 +1,7 @@
 #include "app/tavorin_app.h"
 
 #include "app/crash_reporter.h"
+#include "diagnostics/tv_log.h"
 #include "views/dark_theme.h"
 #include "views/symbol_icons.h"
 
@@ -25,10 +26,14 @@ QStringList projectFilesToOpen(const QApplication& application) {
         QStringLiteral("Plans and runs video-wall and multi-output canvas layouts."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Also show the diagnostic log on standard error."));
+    parser.addOption(verbose);
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Project files (.tvrn) to open, one window each."),
                                  QStringLiteral("[files...]"));
     parser.process(application);
+    setLogToStandardError(parser.isSet(verbose));
     return parser.positionalArguments();
 }
 

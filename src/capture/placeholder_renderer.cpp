@@ -1,12 +1,13 @@
 #include "capture/placeholder_renderer.h"
 
+#include "capture/image_decoding.h"
+#include "diagnostics/tv_log.h"
+#include "model/message_text.h"
 #include "render/raster_size.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 
 #include <array>
@@ -169,26 +170,17 @@ void drawResolutionCard(QPainter& painter, const Source& source, int w, int h) {
     }
 }
 
-QImage decodedImage(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize announced = reader.size();
-    if (announced.isValid() &&
-        (announced.isEmpty() ||
-         qint64(announced.width()) * announced.height() > kMaxDecodedPixels)) {
-        return {};
-    }
-    return reader.read();
-}
-
 // The embedded image stretched over the whole picture; false when there is none that decodes.
+// A source whose image cannot be shown is named in the log with the reason.
 bool drawEmbeddedImage(QPainter& painter, const Source& source, int w, int h) {
-    const QImage decoded =
-        source.placeholderImageData ? decodedImage(*source.placeholderImageData) : QImage();
+    if (!source.placeholderImageData) {
+        return false;
+    }
+    const DecodedImage decodedImage = decodeImage(*source.placeholderImageData, kMaxDecodedPixels);
+    const QImage& decoded = decodedImage.image;
     if (decoded.isNull()) {
+        tvLog(QStringLiteral("[Capture] Source %1: embedded image not shown: %2")
+                  .arg(quoted(source.name), decodedImage.problem));
         return false;
     }
     painter.setCompositionMode(QPainter::CompositionMode_Source);

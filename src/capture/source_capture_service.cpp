@@ -4,79 +4,96 @@
 
 namespace tavorin {
 
-namespace {
+SourceCaptureService::SourceCaptureService(std::unique_ptr<CaptureRegistry> backends,
+                                           QObject* parent)
+    : QObject(parent), backends_(std::move(backends)) {}
 
-bool takesPlaceholderPath(const Source& source) {
-    return source.type == SourceType::placeholder || source.isPlaceholder;
+SourceCaptureService::~SourceCaptureService() {
+    stopAll();
 }
-
-// The fields the pattern is drawn from.
-bool drawsTheSamePattern(const Source& a, const Source& b) {
-    return a.placeholderStyle == b.placeholderStyle && a.pixelWidth == b.pixelWidth &&
-           a.pixelHeight == b.pixelHeight && a.displayName == b.displayName && a.name == b.name &&
-           a.placeholderImageData == b.placeholderImageData;
-}
-
-}  // namespace
-
-SourceCaptureService::SourceCaptureService(QObject* parent) : QObject(parent) {}
 
 void SourceCaptureService::syncSources(const QList<Source>& sources) {
     QSet<QUuid> givenIds;
     for (const Source& source : sources) {
         givenIds.insert(source.id);
     }
+    bool framesLost = false;
     for (const QUuid& id : trackedSources_.keys()) {
         if (!givenIds.contains(id)) {
-            forget(id);
+            framesLost |= close(id);
+            trackedSources_.remove(id);
         }
     }
     for (const Source& source : sources) {
-        const auto tracked = trackedSources_.constFind(source.id);
-        const std::optional<Source> previous =
-            tracked == trackedSources_.constEnd() ? std::nullopt : std::optional(*tracked);
-        trackedSources_.insert(source.id, source);
-        if (takesPlaceholderPath(source)) {
-            syncPlaceholder(source, previous);
-        } else {
-            dropPlaceholder(source.id);
-        }
+        framesLost |= follow(source);
     }
+    if (!readSlots() && framesLost) {
+        emit framesChanged();
+    }
+}
+
+bool SourceCaptureService::readSlots() {
+    bool changed = false;
+    for (auto open = openSources_.cbegin(); open != openSources_.cend(); ++open) {
+        changed |= takeFrame(open.key(), *open->slot);
+    }
+    if (changed) {
+        emit framesChanged();
+    }
+    return changed;
 }
 
 void SourceCaptureService::stopAll() {
+    for (const QUuid& id : openSources_.keys()) {
+        close(id);
+    }
     frames_.clear();
-    placeholderCache_.clear();
     trackedSources_.clear();
 }
 
-void SourceCaptureService::forget(const QUuid& sourceId) {
-    frames_.remove(sourceId);
-    placeholderCache_.remove(sourceId);
-    trackedSources_.remove(sourceId);
+quint64 SourceCaptureService::droppedFrames(const QUuid& sourceId) const {
+    const auto open = openSources_.constFind(sourceId);
+    return open == openSources_.constEnd() ? 0 : open->slot->droppedCount();
 }
 
-void SourceCaptureService::syncPlaceholder(const Source& source,
-                                           const std::optional<Source>& previous) {
-    if (placeholderCache_.contains(source.id) && previous &&
-        drawsTheSamePattern(*previous, source)) {
-        return;
+// A source whose type moves it to another backend (or to none) starts again there, without the
+// frame of the backend before. Returns whether the source lost its frame.
+bool SourceCaptureService::follow(const Source& source) {
+    trackedSources_.insert(source.id, source);
+    CaptureBackend* backend = backends_->backendFor(source);
+    const auto open = openSources_.constFind(source.id);
+    if (open != openSources_.constEnd() && open->backend == backend) {
+        backend->update(source);
+        return false;
     }
-    const std::optional<QImage> pattern = placeholderRenderer_.renderPlaceholder(source);
-    if (!pattern) {
-        frames_.remove(source.id);
-        placeholderCache_.remove(source.id);
-        return;
+    const bool frameLost = close(source.id);
+    if (backend) {
+        auto slot = std::make_shared<FrameSlot>();
+        openSources_.insert(source.id, {backend, slot});
+        backend->open(source, std::move(slot));
     }
-    placeholderCache_.insert(source.id, *pattern);
-    frames_.insert(source.id, *pattern);
+    return frameLost;
 }
 
-// A source that stops being a placeholder no longer shows its pattern.
-void SourceCaptureService::dropPlaceholder(const QUuid& sourceId) {
-    if (placeholderCache_.remove(sourceId)) {
-        frames_.remove(sourceId);
+bool SourceCaptureService::close(const QUuid& sourceId) {
+    const auto open = openSources_.constFind(sourceId);
+    if (open != openSources_.constEnd()) {
+        open->backend->close(sourceId);
+        openSources_.erase(open);
     }
+    return frames_.remove(sourceId) > 0;
+}
+
+bool SourceCaptureService::takeFrame(const QUuid& sourceId, FrameSlot& slot) {
+    std::optional<CapturedFrame> frame = slot.take();
+    if (!frame) {
+        return false;
+    }
+    if (!frame->pixels) {
+        return frames_.remove(sourceId) > 0;
+    }
+    frames_.insert(sourceId, sharedImageOf(std::move(frame->pixels)));
+    return true;
 }
 
 }  // namespace tavorin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/placeholder_renderer.h"
+#include "capture/capture_registry.h"
 #include "model/source.h"
 
 #include <QHash>
@@ -9,41 +9,57 @@
 #include <QObject>
 #include <QUuid>
 
-#include <optional>
+#include <memory>
 
 namespace tavorin {
 
-// Keeps the latest frame of every source of a document that it can produce: for placeholder
-// sources, the generated test pattern, drawn once and redrawn only when one of the fields it
-// depends on changes. The document reads `frames` into every render context. Lives on the main
-// thread.
+// Captures the sources of a document: each source is opened in the backend that serves its
+// type, which delivers the source's frames into a slot of its own; `readSlots` (the 30 Hz tick)
+// takes the newest frame of each slot. The document reads `frames` into every render context.
+// Lives on the main thread. Destroying the service closes every source.
 class SourceCaptureService : public QObject {
     Q_OBJECT
 
 public:
-    explicit SourceCaptureService(QObject* parent = nullptr);
+    explicit SourceCaptureService(
+        std::unique_ptr<CaptureRegistry> backends = CaptureRegistry::standard(),
+        QObject* parent = nullptr);
+    ~SourceCaptureService() override;
 
-    // Brings frames and placeholders in line with the project's sources: removed sources lose
-    // their frames at once, new or changed placeholders are drawn.
+    // Brings capture in line with the project's sources: removed sources are closed and lose
+    // their frames at once, new ones are opened, changed ones updated (or moved to another
+    // backend), then the slots are read.
     void syncSources(const QList<Source>& sources);
-    // Forgets every source and frame.
+    // Takes the newest frame of every source from its slot; returns whether any frame changed
+    // (and then signals it).
+    bool readSlots();
+    // Closes every source and forgets every frame.
     void stopAll();
 
-    // Latest frame per source id.
+    // Latest frame per source id; each shares the pixels its backend delivered.
     const QHash<QUuid, QImage>& frames() const { return frames_; }
-    // Last pattern drawn per placeholder source id.
-    const QHash<QUuid, QImage>& placeholderCache() const { return placeholderCache_; }
     // The sources as given at the last synchronisation.
     const QHash<QUuid, Source>& trackedSources() const { return trackedSources_; }
+    // Frames of the source that were replaced in its slot before the tick read them.
+    quint64 droppedFrames(const QUuid& sourceId) const;
+
+signals:
+    // At least one source has a new frame, or lost its frame.
+    void framesChanged();
 
 private:
-    void forget(const QUuid& sourceId);
-    void syncPlaceholder(const Source& source, const std::optional<Source>& previous);
-    void dropPlaceholder(const QUuid& sourceId);
+    struct OpenSource {
+        CaptureBackend* backend;
+        std::shared_ptr<FrameSlot> slot;
+    };
 
-    PlaceholderRenderer placeholderRenderer_;
+    bool follow(const Source& source);
+    bool close(const QUuid& sourceId);
+    bool takeFrame(const QUuid& sourceId, FrameSlot& slot);
+
+    const std::unique_ptr<CaptureRegistry> backends_;
+    QHash<QUuid, OpenSource> openSources_;
     QHash<QUuid, QImage> frames_;
-    QHash<QUuid, QImage> placeholderCache_;
     QHash<QUuid, Source> trackedSources_;
 };
 

@@ -5,9 +5,58 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace tavorin::cli {
+namespace {
+
+// The system's error number of the first write to standard output that failed, or 0.
+int standardOutputErrno = 0;
+
+void noteStandardOutputFailure() {
+    if (standardOutputErrno == 0) {
+        standardOutputErrno = errno != 0 ? errno : EIO;
+    }
+}
+
+void writeStandardOutput(const QByteArray& bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())) {
+        noteStandardOutputFailure();
+    }
+}
+
+Error cannotWrite(const QString& path, const QString& reason) {
+    return Error{QStringLiteral("%1: cannot write: %2").arg(path, reason)};
+}
+
+std::optional<Error> replaceAtomically(const QByteArray& bytes, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        return cannotWrite(path, file.errorString());
+    }
+    return std::nullopt;
+}
+
+// A device, FIFO or socket is not a file to replace: the bytes go into it.
+std::optional<Error> writeInto(const QByteArray& bytes, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size()) {
+        return cannotWrite(path, file.errorString());
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        return cannotWrite(path, file.errorString());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 int fail(const QString& message) {
     const QByteArray line = QStringLiteral("tavorin-cli: %1\n").arg(message).toUtf8();
@@ -15,9 +64,15 @@ int fail(const QString& message) {
     return kExitError;
 }
 
+void flushStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) {
+        noteStandardOutputFailure();
+    }
+}
+
 void printLine(const QString& text) {
-    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    writeStandardOutput((text + QLatin1Char('\n')).toUtf8());
 }
 
 Result<QByteArray> readInput(const QString& path) {
@@ -49,15 +104,39 @@ Result<Project> readProject(const QString& path) {
 
 std::optional<Error> writeOutput(const QByteArray& bytes, const std::optional<QString>& path) {
     if (!path) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+        writeStandardOutput(bytes);
+        flushStandardOutput();
+        return std::nullopt;  // finishStandardOutput() reports a failure, once
+    }
+    struct stat status {};
+    if (::stat(QFile::encodeName(*path).constData(), &status) != 0) {
+        if (errno != ENOENT) {
+            return cannotWrite(*path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return replaceAtomically(bytes, *path);
+    }
+    if (S_ISREG(status.st_mode)) {
+        return replaceAtomically(bytes, *path);
+    }
+    if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        return writeInto(bytes, *path);
+    }
+    return cannotWrite(*path, S_ISDIR(status.st_mode)
+                                  ? QStringLiteral("it is a directory")
+                                  : QStringLiteral("it is neither a regular file, a character "
+                                                   "device, a FIFO nor a socket"));
+}
+
+std::optional<Error> finishStandardOutput() {
+    flushStandardOutput();
+    if (standardOutputErrno == 0 && std::ferror(stdout) != 0) {
+        standardOutputErrno = EIO;
+    }
+    if (standardOutputErrno == 0) {
         return std::nullopt;
     }
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Error{QStringLiteral("%1: cannot write: %2").arg(*path, file.errorString())};
-    }
-    return std::nullopt;
+    return Error{QStringLiteral("cannot write to standard output: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(standardOutputErrno)))};
 }
 
 }  // namespace tavorin::cli

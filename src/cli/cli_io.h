@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/message_text.h"
 #include "model/project.h"
 #include "model/result.h"
 
@@ -13,7 +14,7 @@ namespace tavorin::cli {
 // Exit codes shared by every command.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitIssues = 1;  // the command ran and found problems
-inline constexpr int kExitError = 2;   // bad arguments or unreadable input
+inline constexpr int kExitError = 2;   // bad arguments, unreadable input or unwritable output
 
 // Prints "tavorin-cli: <message>" on standard error and returns kExitError.
 int fail(const QString& message);
@@ -26,8 +27,17 @@ Result<QByteArray> readInput(const QString& path);
 // Reads and decodes a project file. The error names the file and what is wrong in it.
 Result<Project> readProject(const QString& path);
 
-// Writes bytes to `path` atomically (the file is replaced only when every byte was written),
-// or to standard output when no path is given.
+// Writes bytes to standard output when no path is given. Otherwise a regular file (or a new
+// path) is replaced atomically, only when every byte was written; an existing character
+// device, FIFO or socket (such as /dev/stdout) is written into directly; anything else, such
+// as a directory, is refused.
 std::optional<Error> writeOutput(const QByteArray& bytes, const std::optional<QString>& path);
+
+// Sends what was printed so far; a failure is remembered for finishStandardOutput().
+void flushStandardOutput();
+
+// Flushes standard output. The error, with the system's reason, when anything written to it
+// since the start did not arrive.
+std::optional<Error> finishStandardOutput();
 
 }  // namespace tavorin::cli

@@ -1,5 +1,7 @@
 #include "cli/command_parser.h"
 
+#include "model/message_text.h"
+
 namespace tavorin::cli {
 
 CommandParser::CommandParser(QString commandName) : commandName_(std::move(commandName)) {
@@ -24,7 +26,7 @@ std::optional<QString> CommandParser::parse(const QStringList& args, qsizetype p
     QStringList words{commandName_};
     words += args;
     if (!parser_.parse(words)) {
-        return QStringLiteral("%1: %2").arg(commandName_, parser_.errorText());
+        return QStringLiteral("%1: %2").arg(commandName_, escapedControls(parser_.errorText()));
     }
     const qsizetype given = parser_.positionalArguments().size();
     if (given < positionalCount) {
@@ -32,8 +34,8 @@ std::optional<QString> CommandParser::parse(const QStringList& args, qsizetype p
             .arg(commandName_);
     }
     if (given > positionalCount) {
-        return QStringLiteral("%1: unexpected argument \"%2\"")
-            .arg(commandName_, parser_.positionalArguments().at(positionalCount));
+        return QStringLiteral("%1: unexpected argument %2")
+            .arg(commandName_, quoted(parser_.positionalArguments().at(positionalCount)));
     }
     return std::nullopt;
 }

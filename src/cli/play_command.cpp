@@ -27,15 +27,11 @@ std::optional<int> parseDurationMs(const QString& text) {
     return int(std::ceil(seconds * 1000));
 }
 
-// Outputs of a type that has an output engine here: NDI.
-bool isPlayed(const Output& output) {
-    return output.type == OutputType::ndiOutput && output.isEnabled && output.isLive;
-}
-
-QList<Output> playedOutputs(const Project& project) {
+// The enabled live outputs of a type that has an output engine here.
+QList<Output> playedOutputs(const Project& project, const OutputEngineRegistry& engines) {
     QList<Output> played;
     std::copy_if(project.outputs.cbegin(), project.outputs.cend(), std::back_inserter(played),
-                 isPlayed);
+                 [&](const Output& output) { return engines.sends(output); });
     return played;
 }
 
@@ -57,13 +53,13 @@ QString statusLine(const Output& output, const std::optional<OutputEngineStatus>
 }
 
 void printStatuses(const QList<Output>& outputs, const DocumentSession& session) {
-    const QHash<QUuid, OutputEngineStatus>& statuses = session.ndiOutputs().statusByOutputId();
+    const QHash<QUuid, OutputEngineStatus>& statuses = session.outputEngines().statusByOutputId();
     for (const Output& output : outputs) {
         const auto status = statuses.constFind(output.id);
         printLine(statusLine(
             output, status == statuses.constEnd() ? std::nullopt : std::optional(*status)));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
 }
 
 // Runs until a termination signal or the end of the duration. Leaving stops the tick and
@@ -75,9 +71,10 @@ int play(Project project, const QString& path, std::optional<int> durationMs) {
     }
     std::unique_ptr<TerminationSignals> terminationSignals = std::move(installed).value();
     DocumentSession session(std::move(project));
-    const QList<Output> outputs = playedOutputs(session.store().project());
+    const QList<Output> outputs = playedOutputs(session.store().project(), session.outputEngines());
     if (outputs.isEmpty()) {
-        fail(QStringLiteral("play: %1 has no enabled live NDI output").arg(path));
+        fail(QStringLiteral("play: %1 has no enabled live %2 output")
+                 .arg(path, session.outputEngines().displayNames().join(QStringLiteral(" or "))));
         return kExitIssues;
     }
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, qApp,
@@ -111,8 +108,8 @@ int runPlay(const QStringList& args) {
         durationMs = parseDurationMs(parser.value(QStringLiteral("duration")));
         if (!durationMs) {
             return fail(QStringLiteral("play: --duration needs a number of seconds greater than "
-                                       "0, not \"%1\"")
-                            .arg(parser.value(QStringLiteral("duration"))));
+                                       "0, not %1")
+                            .arg(quoted(parser.value(QStringLiteral("duration")))));
         }
     }
     auto project = readProject(parser.positional(0));

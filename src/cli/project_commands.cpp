@@ -61,8 +61,9 @@ int runValidate(const QStringList& args) {
         }
         writeOutput(QJsonDocument(messages).toJson(QJsonDocument::Indented), std::nullopt);
     } else {
+        // One line per message, whatever the names quoted in it hold.
         for (const ValidationIssue& issue : issues) {
-            printLine(issue.message());
+            printLine(escapedControls(issue.message()));
         }
     }
     return issues.isEmpty() ? kExitOk : kExitIssues;
@@ -118,8 +119,8 @@ int runStressTest(const QStringList& args) {
         const auto count = parseCount(parser.value(names[i]));
         if (!count) {
             return fail(QStringLiteral("stress-test: --%1 needs a whole number from 0 to 1000, "
-                                       "not \"%2\"")
-                            .arg(names[i], parser.value(names[i])));
+                                       "not %2")
+                            .arg(names[i], quoted(parser.value(names[i]))));
         }
         counts[i] = *count;
     }

@@ -3,6 +3,7 @@
 #include "outputs/composite_frame_cache.h"
 #include "outputs/output_picture.h"
 #include "capture/placeholder_renderer.h"
+#include "capture/render_context_builder.h"
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
 #include "render/canvas_renderer.h"
@@ -32,10 +33,10 @@ Result<PixelSize> parseSize(const QString& text) {
                          match.hasMatch() ? match.captured(2).toLongLong() : 0};
     if (!isRasterSizeAllowed(size.w, size.h)) {
         return Error{QStringLiteral("--size needs WIDTHxHEIGHT in whole pixels, each from 1 to "
-                                    "%1 and at most %2 pixels in all, not \"%3\"")
+                                    "%1 and at most %2 pixels in all, not %3")
                          .arg(kMaxRasterSide)
                          .arg(kMaxRasterPixels)
-                         .arg(text)};
+                         .arg(quoted(text))};
     }
     return size;
 }
@@ -57,31 +58,10 @@ Result<Record> findRecord(const QList<Record>& records, const QString& key, cons
         return named.first();
     }
     return Error{named.isEmpty()
-                     ? QStringLiteral("no %1 is named or has the id \"%2\"").arg(kind, key)
-                     : QStringLiteral("%1 %2s are named \"%3\"; give the id instead")
+                     ? QStringLiteral("no %1 is named or has the id %2").arg(kind, quoted(key))
+                     : QStringLiteral("%1 %2s are named %3; give the id instead")
                            .arg(named.size())
-                           .arg(kind, key)};
-}
-
-bool isPlaceholder(const Source& source) {
-    return source.type == SourceType::placeholder || source.isPlaceholder;
-}
-
-// The project as the outputs see it, without live capture: placeholder sources show their
-// pattern and every other source the renderer's empty box.
-OutputRenderContext contextWithPlaceholders(const Project& project) {
-    OutputRenderContext context{
-        project.canvases, project.mappings, project.sources, project.routes, {}};
-    const PlaceholderRenderer placeholders;
-    for (const Source& source : project.sources) {
-        if (!isPlaceholder(source)) {
-            continue;
-        }
-        if (std::optional<QImage> picture = placeholders.renderPlaceholder(source)) {
-            context.sourceFrames.insert(source.id, *picture);
-        }
-    }
-    return context;
+                           .arg(kind, quoted(key))};
 }
 
 int writePng(const QImage& image, const QString& path) {
@@ -106,14 +86,14 @@ Result<QImage> outputPicture(const Project& project, const QString& key,
     if (!output) {
         return output.error();
     }
-    const OutputRenderContext context = contextWithPlaceholders(project);
+    const OutputRenderContext context = RenderContextBuilder::withPlaceholders(project);
     const PixelSize target = size.value_or(outputTargetSize(output.value()));
     ScaledFrameCache scaledFrames;
     const CompositeFrameCache::Frame frame = CompositeFrameCache().frame(
         OutputPicture::of(&context, output.value().id, target), &context, scaledFrames);
     if (!frame) {
-        return Error{QStringLiteral("output \"%1\" is too large to render; give --size")
-                         .arg(output.value().name)};
+        return Error{QStringLiteral("output %1 is too large to render; give --size")
+                         .arg(quoted(output.value().name))};
     }
     return frame->imageView().copy();
 }
@@ -128,16 +108,16 @@ Result<QImage> canvasPicture(const Project& project, const QString& key,
                             std::max<qint64>(canvas.value().pixelHeight, 1)};
     const PixelSize target = size.value_or(ownSize);
     if (!isRasterSizeAllowed(target.w, target.h)) {
-        return Error{QStringLiteral("canvas \"%1\" is too large to render; give --size")
-                         .arg(canvas.value().name)};
+        return Error{QStringLiteral("canvas %1 is too large to render; give --size")
+                         .arg(quoted(canvas.value().name))};
     }
     const CanvasRenderer::RenderInput input =
-        contextWithPlaceholders(project).renderInput(canvas.value(), target);
+        RenderContextBuilder::withPlaceholders(project).renderInput(canvas.value(), target);
     const std::optional<QImage> image =
         CanvasRenderer().renderImage(input, int(target.w), int(target.h));
     if (!image) {
         return Error{
-            QStringLiteral("not enough memory to render canvas \"%1\"").arg(canvas.value().name)};
+            QStringLiteral("not enough memory to render canvas %1").arg(quoted(canvas.value().name))};
     }
     return *image;
 }
@@ -214,8 +194,8 @@ int runPlaceholder(const QStringList& args) {
     const std::optional<PlaceholderStyle> style =
         enumFromRaw<PlaceholderStyle>(parser.value(kStyle));
     if (!style) {
-        return fail(QStringLiteral("placeholder: --style needs one of %1, not \"%2\"")
-                        .arg(styleList(), parser.value(kStyle)));
+        return fail(QStringLiteral("placeholder: --style needs one of %1, not %2")
+                        .arg(styleList(), quoted(parser.value(kStyle))));
     }
     if (!parser.isSet(kSize)) {
         return fail(QStringLiteral("placeholder: --size WxH is required"));

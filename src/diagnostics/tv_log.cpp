@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +18,16 @@ namespace tavorin {
 namespace {
 
 constexpr const char* kDefaultLogPath = "/tmp/tavorin.log";
+
+std::atomic<bool> logToStandardError = false;
+
+bool isStandardErrorAsked() {
+    if (logToStandardError.load(std::memory_order_relaxed)) {
+        return true;
+    }
+    const char* asked = std::getenv("TAVORIN_LOG_STDERR");
+    return asked != nullptr && std::strcmp(asked, "1") == 0;
+}
 
 const char* logFilePath() {
     const char* path = std::getenv("TAVORIN_LOG_PATH");
@@ -41,9 +55,11 @@ void writeAll(int fd, const QByteArray& bytes) {
     }
 }
 
+// A second link would let the lines land in a file that another name points at.
 bool isOwnRegularFile(int fd) {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+           status.st_uid == ::geteuid();
 }
 
 // O_NOFOLLOW refuses a symbolic link planted at the path; O_NONBLOCK keeps a FIFO planted
@@ -64,8 +80,25 @@ void appendToLogFile(const QByteArray& line) {
 
 void tvLog(const QString& message) {
     const QByteArray line = logLine(message);
-    writeAll(STDERR_FILENO, line);
+    if (isStandardErrorAsked()) {
+        writeAll(STDERR_FILENO, line);
+    }
     appendToLogFile(line);
+}
+
+void tvNotice(const QString& message) {
+    static std::mutex mutex;
+    static std::set<QString> shown;
+    const std::lock_guard lock(mutex);
+    if (shown.insert(message).second) {
+        writeAll(STDERR_FILENO, (QString::fromLocal8Bit(program_invocation_short_name) +
+                                 QLatin1String(": ") + message + QLatin1Char('\n'))
+                                    .toUtf8());
+    }
+}
+
+void setLogToStandardError(bool enabled) {
+    logToStandardError.store(enabled, std::memory_order_relaxed);
 }
 
 }  // namespace tavorin

@@ -1,5 +1,7 @@
 #include "model/date_coding.h"
 
+#include "model/message_text.h"
+
 #include <QTimeZone>
 
 namespace tavorin::DateCoding {
@@ -196,7 +198,7 @@ Result<QDateTime> parse(QStringView text) {
     if (const auto ms = parseMilliseconds(text)) {
         return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
     }
-    return Error{QLatin1StringView(kInvalidDatePrefix) + text.toString()};
+    return Error{QLatin1StringView(kInvalidDatePrefix) + escapedControls(text.toString())};
 }
 
 }  // namespace tavorin::DateCoding

@@ -1,5 +1,9 @@
 #include "model/json_coding.h"
 
+#include "model/message_text.h"
+
+#include <QSet>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -274,7 +278,7 @@ QString expectedProblem(const char* what) {
 
 QString unknownValueProblem(const Node& v) {
     if (v.type() == Node::Type::string) {
-        return QStringLiteral("unknown value \"%1\"").arg(v.toString());
+        return QStringLiteral("unknown value ") + quoted(v.toString());
     }
     return QStringLiteral("unknown value %1").arg(v.toInteger().value_or(0));
 }
@@ -284,7 +288,8 @@ void decodeValue(Failure& f, const KeyPath& path, const Node& v, qint64& out) {
         out = *value;
         return;
     }
-    f.fail(path, expectedProblem("an integer"));
+    const bool wholeNumber = v.type() == Node::Type::real && std::trunc(v.toDouble()) == v.toDouble();
+    f.fail(path, wholeNumber ? QStringLiteral("integer out of range") : expectedProblem("an integer"));
 }
 
 void decodeValue(Failure& f, const KeyPath& path, const Node& v, double& out) {
@@ -319,7 +324,7 @@ void decodeValue(Failure& f, const KeyPath& path, const Node& v, QUuid& out) {
     const std::optional<QByteArrayView> raw = v.unescapedUtf8();
     const std::optional<QUuid> id = raw ? uuidFromString(*raw) : uuidFromString(v.toString());
     if (!id) {
-        f.fail(path, QStringLiteral("malformed UUID \"%1\"").arg(v.toString()));
+        f.fail(path, QStringLiteral("malformed UUID ") + quoted(v.toString()));
         return;
     }
     out = *id;
@@ -370,6 +375,39 @@ ObjectReader::ObjectReader(Failure& failure, const KeyPath& path, const Node& ob
             member.asciiLength = quint8(keyFromSnakeCase(*raw, member.ascii));
         } else {
             member.other = keyFromSnakeCase(child.key());
+        }
+    }
+    refuseDuplicateKeys();
+}
+
+QString ObjectReader::convertedKey(const Member& member) {
+    return member.isAscii ? QString::fromLatin1(member.ascii, member.asciiLength) : member.other;
+}
+
+void ObjectReader::refuseDuplicateKeys() {
+    constexpr qsizetype kPairwiseUpTo = 32;  // larger objects are checked through a hash
+    const auto sameKey = [](const Member& a, const Member& b) {
+        if (a.isAscii && b.isAscii) {
+            return a.asciiLength == b.asciiLength &&
+                   std::memcmp(a.ascii, b.ascii, a.asciiLength) == 0;
+        }
+        return convertedKey(a) == convertedKey(b);
+    };
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < members_.size(); ++i) {
+        bool duplicate = false;
+        if (members_.size() <= kPairwiseUpTo) {
+            for (qsizetype j = 0; j < i && !duplicate; ++j) {
+                duplicate = sameKey(members_[j], members_[i]);
+            }
+        } else {
+            const QString key = convertedKey(members_[i]);
+            duplicate = seen.contains(key);
+            seen.insert(key);
+        }
+        if (duplicate) {
+            failure_.fail(path_, QStringLiteral("duplicate key ") + quoted(members_[i].value.key()));
+            return;
         }
     }
 }

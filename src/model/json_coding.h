@@ -339,6 +339,10 @@ private:
     };
 
     static QString missingKeyProblem(Key key);
+    static QString convertedKey(const Member& member);
+    // Fails the read when two members have the same converted key: the first would win and the
+    // second be lost without a word.
+    void refuseDuplicateKeys();
     // The value of the first member whose converted key is the field name of `key`; a
     // missing node if none.
     Node find(Key key) const;

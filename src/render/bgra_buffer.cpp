@@ -6,26 +6,65 @@
 
 namespace tavorin {
 
+BgraBuffer::BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLine)
+    : bytes_(std::move(bytes)), width_(width), height_(height), bytesPerLine_(bytesPerLine) {}
+
 std::optional<BgraBuffer> BgraBuffer::allocate(int width, int height) {
     if (!isRasterSizeAllowed(width, height)) {
         return std::nullopt;
     }
-    BgraBuffer buffer;
-    buffer.bytes_.reset(new (std::nothrow) uchar[std::size_t(width) * std::size_t(height) * 4]);
-    if (!buffer.bytes_) {
+    Bytes bytes(new (std::nothrow) uchar[std::size_t(width) * std::size_t(height) * 4],
+                [](uchar* owned) { delete[] owned; });
+    if (!bytes) {
         return std::nullopt;
     }
-    buffer.width_ = width;
-    buffer.height_ = height;
-    return buffer;
+    return BgraBuffer(std::move(bytes), width, height, qsizetype(width) * 4);
+}
+
+std::optional<BgraBuffer> BgraBuffer::wrap(uchar* bits, int width, int height,
+                                           qsizetype bytesPerLine, ReleaseAction release) {
+    if (bits == nullptr || !isRasterSizeAllowed(width, height) ||
+        bytesPerLine < qsizetype(width) * 4) {
+        if (release) {
+            release();
+        }
+        return std::nullopt;
+    }
+    Bytes bytes(bits, [release = std::move(release)](uchar*) {
+        if (release) {
+            release();
+        }
+    });
+    return BgraBuffer(std::move(bytes), width, height, bytesPerLine);
+}
+
+std::optional<BgraBuffer> BgraBuffer::wrap(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return std::nullopt;
+    }
+    // Only read through the wrapped image, which keeps its bytes alive and unshared-for-writing.
+    auto kept = std::make_shared<const QImage>(image);
+    auto* bits = const_cast<uchar*>(kept->constBits());
+    return wrap(bits, kept->width(), kept->height(), kept->bytesPerLine(), [kept] {});
 }
 
 QImage BgraBuffer::imageView() const {
     if (isNull()) {
         return {};
     }
-    return QImage(constBits(), width_, height_, bytesPerLine(),
-                  QImage::Format_ARGB32_Premultiplied);
+    return QImage(constBits(), width_, height_, bytesPerLine_, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage sharedImageOf(std::shared_ptr<const BgraBuffer> frame) {
+    if (!frame || frame->isNull()) {
+        return {};
+    }
+    auto* holder = new std::shared_ptr<const BgraBuffer>(std::move(frame));
+    const BgraBuffer& pixels = **holder;
+    return QImage(
+        pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(),
+        QImage::Format_ARGB32_Premultiplied,
+        [](void* info) { delete static_cast<std::shared_ptr<const BgraBuffer>*>(info); }, holder);
 }
 
 }  // namespace tavorin

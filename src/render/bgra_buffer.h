@@ -4,36 +4,60 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tavorin {
 
-// An owned block of width × height BGRA pixels with rows of exactly width × 4 bytes: the form
-// in which frames are handed to the vendor libraries. Move-only; the bytes are freed with it.
+// A block of width × height BGRA pixels (premultiplied alpha, first row = top row): the form in
+// which frames are handed to the vendor libraries and delivered by capture. The bytes are either
+// its own (rows of exactly width × 4 bytes) or memory it wraps without a copy (shared memory, a
+// driver's buffer) together with the action that gives that memory back. Move-only; the bytes
+// are freed, or given back, with it.
 class BgraBuffer {
 public:
+    using ReleaseAction = std::function<void()>;
+
     BgraBuffer() = default;
 
     // A buffer with uninitialised pixels; nothing when the size is not allowed or memory is short.
     static std::optional<BgraBuffer> allocate(int width, int height);
+    // A buffer over `bits`, which stays valid until `release` runs; `release` runs exactly once,
+    // when the buffer (or the one it was moved to) goes away. Nothing when the size is not
+    // allowed, `bits` is null or the rows are shorter than width × 4 bytes; `release` then runs
+    // at once. The last holder of a shared frame may be on any thread: so may `release`.
+    static std::optional<BgraBuffer> wrap(uchar* bits, int width, int height,
+                                          qsizetype bytesPerLine, ReleaseAction release);
+    // A buffer over the pixels of `image` in QImage::Format_ARGB32_Premultiplied (the same
+    // bytes), keeping a reference to it; nothing for images of other formats or sizes.
+    static std::optional<BgraBuffer> wrap(const QImage& image);
 
     bool isNull() const { return !bytes_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    qsizetype bytesPerLine() const { return qsizetype(width_) * 4; }
-    qsizetype sizeInBytes() const { return bytesPerLine() * height_; }
+    qsizetype bytesPerLine() const { return bytesPerLine_; }
+    qsizetype sizeInBytes() const { return bytesPerLine_ * height_; }
     uchar* bits() { return bytes_.get(); }
     const uchar* constBits() const { return bytes_.get(); }
-    BgraView view() { return {bits(), width_, height_, bytesPerLine()}; }
+    BgraView view() { return {bits(), width_, height_, bytesPerLine_}; }
 
     // A read-only image over the bytes, valid while this buffer lives and is not written.
     QImage imageView() const;
 
 private:
-    std::unique_ptr<uchar[]> bytes_;
+    using Bytes = std::unique_ptr<uchar, std::function<void(uchar*)>>;
+
+    BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLine);
+
+    Bytes bytes_;
     int width_ = 0;
     int height_ = 0;
+    qsizetype bytesPerLine_ = 0;
 };
+
+// An image over the pixels of `frame` that keeps the frame alive as long as the image or a copy
+// of it exists: no bytes are copied. Null for a null frame.
+QImage sharedImageOf(std::shared_ptr<const BgraBuffer> frame);
 
 }  // namespace tavorin

@@ -1,11 +1,17 @@
 #include "session/document_session.h"
 
+#include "capture/render_context_builder.h"
 #include "session/project_change.h"
 
 namespace tavorin {
 
-DocumentSession::DocumentSession(Project project, const NDILoader& ndiLibrary, QObject* parent)
-    : QObject(parent), store_(std::move(project)), ndiOutputs_(ndiLibrary) {
+DocumentSession::DocumentSession(Project project,
+                                 std::unique_ptr<OutputEngineRegistry> outputEngines,
+                                 std::unique_ptr<CaptureRegistry> captureBackends, QObject* parent)
+    : QObject(parent),
+      store_(std::move(project)),
+      sourceCapture_(std::move(captureBackends)),
+      outputEngines_(std::move(outputEngines)) {
     frameRefreshTimer_.setTimerType(Qt::PreciseTimer);
     frameRefreshTimer_.setInterval(kFrameRefreshIntervalMs);
     connect(&frameRefreshTimer_, &QTimer::timeout, this, &DocumentSession::refreshFrames);
@@ -23,7 +29,7 @@ void DocumentSession::start() {
     isStarted_ = true;
     lastSeenProject_ = store_.project();
     sourceCapture_.syncSources(lastSeenProject_.sources);
-    ndiOutputs_.syncWithContext(lastSeenProject_.outputs, buildRenderContext());
+    outputEngines_->syncWithContext(lastSeenProject_.outputs, buildRenderContext());
     startFrameRefreshTimer();
 }
 
@@ -37,9 +43,7 @@ void DocumentSession::shutdown() {
 }
 
 OutputRenderContext DocumentSession::buildRenderContext() const {
-    const Project& project = store_.project();
-    return {project.canvases, project.mappings, project.sources, project.routes,
-            sourceCapture_.frames()};
+    return RenderContextBuilder::build(store_.project(), sourceCapture_.frames());
 }
 
 void DocumentSession::startFrameRefreshTimer() {
@@ -51,7 +55,8 @@ void DocumentSession::stopFrameRefreshTimer() {
 }
 
 void DocumentSession::refreshFrames() {
-    ndiOutputs_.updateRenderContext(buildRenderContext());
+    sourceCapture_.readSlots();
+    outputEngines_->updateRenderContext(buildRenderContext());
 }
 
 // Capture follows first, so that the context handed to the outputs holds the new sources'
@@ -67,9 +72,9 @@ void DocumentSession::followProjectChange() {
         sourceCapture_.syncSources(project.sources);
     }
     if (change.outputs) {
-        ndiOutputs_.syncWithContext(project.outputs, buildRenderContext());
+        outputEngines_->syncWithContext(project.outputs, buildRenderContext());
     } else if (change.sources || change.drawing) {
-        ndiOutputs_.updateRenderContext(buildRenderContext());
+        outputEngines_->updateRenderContext(buildRenderContext());
     }
 }
 

@@ -1,11 +1,12 @@
 #include "app/content_view.h"
 #include "app/canvas_row_button.h"
 #include "app/canvas_sidebar.h"
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/open_document.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 #include "store/ready_made_projects.h"
-#include "window_test_fixture.h"
+#include "support/window_test_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +19,7 @@ using testing::makeOutput;
 
 class ContentViewTest : public testing::WindowTest {
 protected:
-    static ContentView& content(DocumentWindow& window) { return window.container().content(); }
+    static ContentView& content(DocumentWindow& window) { return window.view().content(); }
     static ProjectStore& store(DocumentWindow& window) {
         return window.container().session().store();
     }
@@ -99,7 +100,7 @@ TEST_F(ContentViewTest, TrashIsDisabledInAProjectWithoutCanvasesAndTheInvitation
 TEST_F(ContentViewTest, ImportingAnotherProjectSwitchesToItsFirstCanvas) {
     DocumentWindow& window = openWindow(exampleProject());
     EXPECT_EQ(shownCanvasName(window), "Main Wall");
-    window.document().setProject(stressTestProject(2, 1, 1));
+    store(window).setProject(stressTestProject(2, 1, 1));
     EXPECT_EQ(shownCanvasName(window), "Canvas 1");
 }
 

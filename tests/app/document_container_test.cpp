@@ -1,17 +1,20 @@
 #include "app/attribution_button.h"
 #include "app/command_broadcaster.h"
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/open_document.h"
+#include "app/output_live_switch.h"
 #include "app/tavorin_commands.h"
 #include "store/ready_made_projects.h"
 #include "views/project_report_preview_view.h"
-#include "window_test_fixture.h"
+#include "support/window_test_fixture.h"
 
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace tavorin {
 namespace {
@@ -297,21 +300,75 @@ TEST_F(DocumentContainerTest, CheckForUpdatesTellsTheVersionOnceStarted) {
 
 TEST_F(DocumentContainerTest, OwnNDIOutputNamesFollowTheOutputs) {
     DocumentWindow& window = openWindow(stressTestProject(1, 1, 2));
-    DocumentContainerView& container = window.container();
+    DocumentContainer& container = window.container();
     EXPECT_EQ(container.ownNDIOutputNames(), QSet<QString>({"Output 1", "Output 2"}));
-    ProjectStore& store = container.session().store();
+    ProjectStore& store = container.store();
     Project renamed = store.project();
     renamed.outputs[0].name = "Stage Left";
     store.setProject(renamed);
     EXPECT_EQ(container.ownNDIOutputNames(), QSet<QString>({"Stage Left", "Output 2"}));
 }
 
-TEST_F(DocumentContainerTest, TheDocumentFollowsTheStoreAndTheStoreTheDocument) {
-    DocumentWindow& window = openWindow(exampleProject());
-    window.container().session().store().addCanvas();
-    EXPECT_EQ(window.document().project(), storedProject(window));
-    window.document().setProject(stressTestProject(1, 1, 1));
-    EXPECT_EQ(storedProject(window), window.document().project());
+TEST_F(DocumentContainerTest, EditMenuUndoesAndRedoesTheNamedStepOfItsOwnWindow) {
+    DocumentWindow& first = openWindow(exampleProject());
+    DocumentWindow& second = openWindow(exampleProject());
+    first.findChild<QPushButton*>("createCanvasButton")->click();
+    EXPECT_EQ(storedProject(first).canvases.size(), 2);
+    QAction* undo = menuItem(first, "Edit", "Undo Add Canvas");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_FALSE(menuItem(second, "Edit", "Undo")->isEnabled());
+    EXPECT_FALSE(menuItem(first, "Edit", "Redo")->isEnabled());
+
+    undo->trigger();
+    EXPECT_EQ(storedProject(first), exampleProject());
+    EXPECT_EQ(storedProject(second), exampleProject());
+    QAction* redo = menuItem(first, "Edit", "Redo Add Canvas");
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(redo->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"),
+                                                      QKeySequence("Ctrl+Y")}));
+    redo->trigger();
+    EXPECT_EQ(storedProject(first).canvases.size(), 2);
+}
+
+TEST_F(DocumentContainerTest, TheEditedMarkerShowsWhetherTheContentDiffersFromTheSavedFile) {
+    const QString path = writeProjectFile(exampleProject(), "show.tvrn");
+    DocumentWindow& window = openWindow(exampleProject(), path);
+    QUndoStack& history = window.container().store().undoStack();
+    const auto edited = [&window] { return window.isWindowModified(); };
+
+    window.findChild<QPushButton*>("createCanvasButton")->click();
+    EXPECT_TRUE(edited());
+    history.undo();
+    EXPECT_FALSE(edited());
+    history.redo();
+    EXPECT_TRUE(edited());
+    menuItem(window, "File", "Save")->trigger();
+    EXPECT_FALSE(edited());
+    history.undo();
+    EXPECT_TRUE(edited());
+    history.redo();
+    EXPECT_FALSE(edited());
+
+    // A live switch is saved with the project, so it counts until it is switched back.
+    const QUuid output = storedProject(window).outputs[0].id;
+    OutputLiveSwitch::setLive(window.container().store(), output, true);
+    EXPECT_TRUE(edited());
+    OutputLiveSwitch::setLive(window.container().store(), output, false);
+    EXPECT_FALSE(edited());
+}
+
+TEST_F(DocumentContainerTest, ReplacingTheProjectIsOneStepThatUndoTakesBack) {
+    const QString path = writeProjectFile(exampleProject(), "show.tvrn");
+    DocumentWindow& window = openWindow(exampleProject(), path);
+    QSignalSpy changed(&window.container().store(), &ProjectStore::projectChanged);
+    menuItem(window, "Project", "Reset to Blank")->trigger();
+    EXPECT_TRUE(storedProject(window).canvases.isEmpty());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(window.isWindowModified());
+    menuItem(window, "Edit", "Undo Reset to Blank")->trigger();
+    EXPECT_EQ(storedProject(window), exampleProject());
+    EXPECT_FALSE(window.isWindowModified());
 }
 
 }  // namespace

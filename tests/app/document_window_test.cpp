@@ -1,10 +1,11 @@
 #include "app/canvas_sidebar.h"
 #include "app/content_view.h"
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/document_controller.h"
 #include "app/open_document.h"
 #include "store/ready_made_projects.h"
-#include "window_test_fixture.h"
+#include "support/window_test_fixture.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -66,7 +67,7 @@ TEST_F(DocumentWindowTest, MenusHaveTheirTextsAndShortcuts) {
     for (QAction* menu : window.menuBar()->actions()) {
         menus.append(menu->text());
     }
-    EXPECT_EQ(menus, QStringList({"File", "Project", "Export", "View", "Help"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Project", "Export", "View", "Help"}));
 }
 
 TEST_F(DocumentWindowTest, OpensAtTheDefaultSizeWithTheEditedMarkerInItsTitle) {

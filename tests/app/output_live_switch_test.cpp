@@ -1,8 +1,12 @@
 #include "app/output_live_switch.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 #include "store/project_store.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavorin {
 namespace {
@@ -73,6 +77,32 @@ TEST(OutputLiveSwitch, StopAllTakesEveryLiveOutputOff) {
     OutputLiveSwitch::stopAll(store);
     EXPECT_FALSE(outputNamed(store, "A").isLive);
     EXPECT_FALSE(outputNamed(store, "B").isLive);
+}
+
+TEST(OutputLiveSwitch, EachSwitchIsOneCommitAndNoUndoStep) {
+    using Switch = std::function<void(ProjectStore&)>;
+    const QList<std::pair<const char*, Switch>> switches = {
+        {"go live", [](ProjectStore& s) { OutputLiveSwitch::toggleLive(s, outputNamed(s, "C")); }},
+        {"all live", [](ProjectStore& s) { OutputLiveSwitch::allLive(s); }},
+        {"stop all", [](ProjectStore& s) { OutputLiveSwitch::stopAll(s); }},
+    };
+    for (const auto& [name, flip] : switches) {
+        Project project =
+            projectWithOutputs({makeOutput("A", OutputType::ndiOutput, true, true),
+                                makeOutput("B", OutputType::ndiOutput, true, false),
+                                makeOutput("C", OutputType::sdiOutput, false, false)});
+        ProjectStore store(project);
+        store.addCanvas();
+        QSignalSpy changed(&store, &ProjectStore::projectChanged);
+        const Project before = store.project();
+        flip(store);
+        EXPECT_NE(store.project(), before) << name;
+        EXPECT_EQ(changed.count(), 1) << name;
+        EXPECT_EQ(store.undoStack().count(), 1) << name;
+        const QList<Output> switched = store.project().outputs;
+        store.undoStack().undo();
+        EXPECT_EQ(store.project().outputs, switched) << name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "app/output_status_bar_model.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +38,10 @@ TEST(OutputStatusBarModel, AnOutputThatIsNotLiveIsOnStandby) {
 TEST(OutputStatusBarModel, EngineErrorsAreCountedAndShown) {
     const Output ndi = makeOutput("NDI A", OutputType::ndiOutput, true, true);
     const Output sdi = makeOutput("SDI A", OutputType::sdiOutput, true, true);
-    OutputStatusTables tables;
-    tables.ndi.insert(ndi.id, status(ndi.id, OutputEngineState::error, "NDI runtime not found"));
-    tables.deckLink.insert(sdi.id, status(sdi.id, OutputEngineState::running, "Frames: 120"));
-    const auto model = OutputStatusBarModel::make({ndi, sdi}, tables);
+    OutputStatusTable statuses;
+    statuses.insert(ndi.id, status(ndi.id, OutputEngineState::error, "NDI runtime not found"));
+    statuses.insert(sdi.id, status(sdi.id, OutputEngineState::running, "Frames: 120"));
+    const auto model = OutputStatusBarModel::make({ndi, sdi}, statuses);
     EXPECT_EQ(model.errorCount, 1);
     EXPECT_EQ(model.runningCount, 1);
     EXPECT_EQ(model.errorText(), "1 error");
@@ -50,13 +50,14 @@ TEST(OutputStatusBarModel, EngineErrorsAreCountedAndShown) {
     EXPECT_EQ(model.cards[1].statusLabel, "Frames: 120");
 }
 
-TEST(OutputStatusBarModel, StatusesAreLookedUpInTheTableOfTheOutputsType) {
+TEST(OutputStatusBarModel, StatusesAreLookedUpByOutputIdWhateverTheType) {
     const Output syphon = makeOutput("S", OutputType::syphonOutput, true, true);
-    OutputStatusTables tables;
-    tables.ndi.insert(syphon.id, status(syphon.id, OutputEngineState::running, "wrong table"));
-    EXPECT_EQ(statusFor(syphon, tables).second, "No engine");
-    tables.syphon.insert(syphon.id, status(syphon.id, OutputEngineState::starting, "Starting"));
-    EXPECT_EQ(statusFor(syphon, tables).first, OutputEngineState::starting);
+    const Output other = makeOutput("O", OutputType::syphonOutput, true, true);
+    OutputStatusTable statuses;
+    statuses.insert(other.id, status(other.id, OutputEngineState::running, "other output"));
+    EXPECT_EQ(statusFor(syphon, statuses).second, "No engine");
+    statuses.insert(syphon.id, status(syphon.id, OutputEngineState::starting, "Starting"));
+    EXPECT_EQ(statusFor(syphon, statuses).first, OutputEngineState::starting);
 }
 
 TEST(OutputStatusBarModel, CardsShowTheDisplayNameWhenItIsSet) {

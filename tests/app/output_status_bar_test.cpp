@@ -1,10 +1,11 @@
 #include "app/output_status_bar.h"
 #include "app/content_view.h"
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/output_status_card.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 #include "store/ready_made_projects.h"
-#include "window_test_fixture.h"
+#include "support/window_test_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +19,7 @@ using testing::makeOutput;
 class OutputStatusBarTest : public testing::WindowTest {
 protected:
     static OutputStatusBar& bar(DocumentWindow& window) {
-        return window.container().content().statusBar();
+        return window.view().content().statusBar();
     }
     static void press(DocumentWindow& window, const char* name) {
         window.findChild<QPushButton*>(name)->click();
@@ -84,9 +85,9 @@ TEST_F(OutputStatusBarTest, StopOnACardTakesOnlyThatOutputOffLive) {
 TEST_F(OutputStatusBarTest, EngineErrorsAreCountedInRed) {
     const Output ndi = makeOutput("NDI A", OutputType::ndiOutput, true, true);
     DocumentWindow& window = openWindow(testing::projectWithOutputs({ndi}));
-    OutputStatusTables tables;
-    tables.ndi.insert(ndi.id, {ndi.id, OutputEngineState::error, "Sender failed", {}, {}});
-    window.container().content().setOutputStatuses(tables);
+    OutputStatusTable statuses;
+    statuses.insert(ndi.id, {ndi.id, OutputEngineState::error, "Sender failed", {}, {}});
+    window.view().content().setOutputStatuses(statuses);
     auto* errors = window.findChild<QLabel*>("errorSummary");
     EXPECT_TRUE(errors->isVisible());
     EXPECT_TRUE(errors->text().endsWith("1 error"));

@@ -1,11 +1,11 @@
-#include "app/document_container_view.h"
+#include "app/document_container.h"
 #include "app/document_controller.h"
 #include "app/document_window.h"
 #include "app/open_document.h"
 #include "app/update_checker.h"
 #include "store/ready_made_projects.h"
 #include "support/event_wait.h"
-#include "widget_driving.h"
+#include "support/widget_driving.h"
 
 #include <QDir>
 #include <QPointer>
@@ -120,6 +120,45 @@ TEST_F(RecoveryWindowTest, AnEditSurvivesAKilledProcess) {
     ASSERT_EQ(files.size(), 1);
     EXPECT_NE(files.first(), leftBehind);
     EXPECT_TRUE(RecoveryFolder::writerIsRunning(files.first()));
+}
+
+// The last saved project of a recovered document is what its file holds, or none: a recovered
+// project equal to a fresh blank one, or to the store's opening state, still counts as unsaved.
+TEST_F(RecoveryWindowTest, ARecoveredDocumentIsEditedAgainstItsFileOrNone) {
+    const QString projectPath = folder_.filePath(QStringLiteral("show.tvrn"));
+    ASSERT_FALSE(ProjectDocument{exampleProject()}.writeFile(projectPath));
+    const struct {
+        Project recovered;
+        std::optional<QString> originalPath;
+        bool edited;
+    } cases[] = {
+        {blankProject(), std::nullopt, true},
+        {blankProject(), projectPath, true},
+        {exampleProject(), projectPath, false},
+        {exampleProject(), folder_.filePath(QStringLiteral("gone.tvrn")), true},
+    };
+    for (const auto& c : cases) {
+        QProcess finished;
+        finished.start(QStringLiteral("true"), {});
+        ASSERT_TRUE(finished.waitForFinished(10000));
+        const RecoveryFolder folder(recoveryFolder());
+        const QString file = folder.path() + u'/' +
+                             QStringLiteral("%1-1-%2.tvrn-recovery")
+                                 .arg(finished.processId())
+                                 .arg(QString(32, u'c'));
+        ASSERT_FALSE(folder.write(file, {c.recovered, c.originalPath}));
+
+        DocumentController restarted(updates_, RecoverySettings{recoveryFolder()});
+        whenModal([](QWidget* question) { clickButton(question, QStringLiteral("Recover")); });
+        launch(restarted);
+
+        ASSERT_EQ(restarted.windows().size(), 1);
+        DocumentWindow* window = restarted.windows().first();
+        EXPECT_EQ(window->document().filePath(), c.originalPath);
+        EXPECT_EQ(window->document().isEdited(), c.edited);
+        EXPECT_EQ(window->isWindowModified(), c.edited);
+        window->recoveryWriter()->removeFile();
+    }
 }
 
 TEST_F(RecoveryWindowTest, DiscardDeletesReadableFilesAndKeepsUnreadableOnes) {

@@ -2,6 +2,7 @@
 // sees them, saved as PNG files in the folder given as the only argument. Run it under a
 // display (for example xvfb-run); outputs are sent through the test stand-in of the NDI runtime.
 #include "app/command_broadcaster.h"
+#include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/document_window.h"
 #include "app/tavorin_commands.h"

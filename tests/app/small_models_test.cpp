@@ -1,7 +1,7 @@
 #include "app/ndi_links.h"
 #include "app/own_ndi_output_names.h"
 #include "app/update_checker.h"
-#include "output_status_test_projects.h"
+#include "support/output_status_test_projects.h"
 
 #include <gtest/gtest.h>
 

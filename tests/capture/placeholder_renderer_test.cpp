@@ -1,4 +1,5 @@
 #include "capture/placeholder_renderer.h"
+#include "support/temporary_log.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -235,6 +236,37 @@ TEST(PlaceholderRenderer, UndecodableImageGivesColorBars) {
         source.placeholderImageData = bytes;
         EXPECT_EQ(render(source), bars);
     }
+}
+
+// 8192 × 8192 is within the decode limit (2^26 pixels), though past Qt's default allocation
+// limit of 128 MB for a decoded image.
+TEST(PlaceholderRenderer, ImageStyleDecodesAnImageAsLargeAsTheLimitAllows) {
+    QImage large(8192, 8192, QImage::Format_ARGB32);
+    large.fill(qRgba(10, 200, 30, 255));
+    Source source = placeholder(16, 16, PlaceholderStyle::image);
+    source.placeholderImageData = encoded(large, "PNG");
+    large = QImage();
+    expectProbes(render(source), {{0, 0, {10, 200, 30}}, {15, 15, {10, 200, 30}}});
+}
+
+// libpng's and Qt's messages about broken bytes stay off standard error; the log names the
+// source and the reason.
+TEST(PlaceholderRenderer, UndecodableImageIsLoggedWithTheSourceAndNotPrinted) {
+    tavorin::testing::TemporaryLog log;
+    QByteArray png = encoded(QImage(64, 64, QImage::Format_RGB32), "PNG");
+    const qsizetype idat = png.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    png.replace(idat, 4, "I\x01AT");
+    Source source = placeholder(70, 7, PlaceholderStyle::image);
+    source.placeholderImageData = png;
+    ::testing::internal::CaptureStderr();
+    const QImage image = render(source);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(image, render(placeholder(70, 7, PlaceholderStyle::colorBars)));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages().first().startsWith(
+        QStringLiteral("[Capture] Source \"Stage Left\": embedded image not shown: ")))
+        << log.messages().first().toStdString();
 }
 
 TEST(PlaceholderRenderer, OversizedSourceGivesNoPicture) {

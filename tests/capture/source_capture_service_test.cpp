@@ -1,4 +1,6 @@
 #include "capture/source_capture_service.h"
+#include "support/colour_capture_backend.h"
+#include "support/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,6 @@ TEST(SourceCaptureService, DrawsAFrameForEveryPlaceholderSource) {
     const QImage frame = service.frames().value(placeholder.id);
     EXPECT_EQ(frame.size(), QSize(16, 8));
     EXPECT_EQ(frame.pixel(3, 3), qRgb(255, 0, 0));
-    EXPECT_EQ(service.placeholderCache().value(placeholder.id).cacheKey(), frame.cacheKey());
     EXPECT_TRUE(service.frames().contains(markedNDI.id));
     EXPECT_FALSE(service.frames().contains(live.id));
     EXPECT_EQ(service.trackedSources().size(), 3);
@@ -98,7 +99,6 @@ TEST(SourceCaptureService, RemovedSourceLosesItsFrameAtOnce) {
     service.syncSources({kept});
 
     EXPECT_FALSE(service.frames().contains(removed.id));
-    EXPECT_FALSE(service.placeholderCache().contains(removed.id));
     EXPECT_FALSE(service.trackedSources().contains(removed.id));
     EXPECT_TRUE(service.frames().contains(kept.id));
 }
@@ -113,7 +113,6 @@ TEST(SourceCaptureService, SourceThatStopsBeingAPlaceholderLosesItsPattern) {
     source.isPlaceholder = false;
     service.syncSources({source});
     EXPECT_FALSE(service.frames().contains(source.id));
-    EXPECT_FALSE(service.placeholderCache().contains(source.id));
     EXPECT_TRUE(service.trackedSources().contains(source.id));
 }
 
@@ -122,8 +121,77 @@ TEST(SourceCaptureService, StopAllForgetsEverything) {
     service.syncSources({placeholderSource(), ndiSource()});
     service.stopAll();
     EXPECT_TRUE(service.frames().isEmpty());
-    EXPECT_TRUE(service.placeholderCache().isEmpty());
     EXPECT_TRUE(service.trackedSources().isEmpty());
+}
+
+// A camera source served by a backend that delivers frames from a thread of its own.
+class LiveCaptureTest : public ::testing::Test {
+protected:
+    LiveCaptureTest() {
+        auto registry = CaptureRegistry::standard();
+        auto backend = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
+        backend_ = backend.get();
+        registry->add(std::move(backend));
+        service_ = std::make_unique<SourceCaptureService>(std::move(registry));
+        camera_.type = SourceType::camera;
+        camera_.isPlaceholder = false;
+    }
+
+    QRgb newestPixel() const { return service_->frames().value(camera_.id).pixel(3, 2); }
+
+    Source camera_ = placeholderSource();
+    testing::ColourCaptureBackend* backend_ = nullptr;
+    std::unique_ptr<SourceCaptureService> service_;
+};
+
+TEST_F(LiveCaptureTest, EachTickTakesTheNewestFrameTheBackendDelivered) {
+    backend_->setColour(qRgba(0, 255, 0, 255));
+    service_->syncSources({camera_, placeholderSource()});
+    ASSERT_TRUE(testing::waitUntil([&] {
+        service_->readSlots();
+        return newestPixel() == qRgba(0, 255, 0, 255);
+    }));
+    EXPECT_EQ(service_->frames().value(camera_.id).size(), QSize(16, 8));
+    EXPECT_EQ(service_->frames().size(), 2);
+
+    backend_->setColour(qRgba(0, 0, 255, 255));
+    EXPECT_TRUE(testing::waitUntil([&] {
+        service_->readSlots();
+        return newestPixel() == qRgba(0, 0, 255, 255);
+    }));
+}
+
+TEST_F(LiveCaptureTest, FramesNobodyReadsAreDroppedAndGivenBack) {
+    service_->syncSources({camera_});
+    ASSERT_TRUE(testing::waitUntil([&] { return service_->droppedFrames(camera_.id) >= 20; }));
+    EXPECT_GE(backend_->releasedFrames(), 20);
+}
+
+TEST_F(LiveCaptureTest, RemovingASourceClosesItInItsBackendAndFreesItsFrames) {
+    service_->syncSources({camera_});
+    ASSERT_TRUE(testing::waitUntil([&] { return service_->readSlots(); }));
+    ASSERT_EQ(backend_->openSources(), 1);
+
+    service_->syncSources({});
+    EXPECT_EQ(backend_->openSources(), 0);
+    EXPECT_TRUE(service_->frames().isEmpty());
+}
+
+TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
+    CaptureRegistry registry;
+    auto camera = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
+    CaptureBackend* cameraBackend = camera.get();
+    registry.add(std::move(camera));
+    EXPECT_EQ(registry.backendFor(SourceType::camera), cameraBackend);
+    EXPECT_EQ(registry.backendFor(SourceType::ndi), nullptr);
+
+    const std::unique_ptr<CaptureRegistry> standard = CaptureRegistry::standard();
+    Source markedCamera = placeholderSource();
+    markedCamera.type = SourceType::camera;
+    ASSERT_NE(standard->backendFor(SourceType::placeholder), nullptr);
+    EXPECT_EQ(standard->backendFor(markedCamera), standard->backendFor(SourceType::placeholder));
+    markedCamera.isPlaceholder = false;
+    EXPECT_EQ(standard->backendFor(markedCamera), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 constexpr int kGenerousMs = 30000;
 
 Output liveNDIOutput(const QString& name) {
@@ -39,7 +41,7 @@ Project playableProject() {
     return project;
 }
 
-class PlayCommandTest : public testing::Test {
+class PlayCommandTest : public ::testing::Test {
 protected:
     PlayCommandTest() {
         QFile file(projectPath_);
@@ -111,6 +113,25 @@ TEST_F(PlayCommandTest, WithoutNDIRuntimeShowsTheLoadersError) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: error — libndi.so.6: ")))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(log_.folder() + QStringLiteral("/missing/libndi.so.6")));
+}
+
+TEST_F(PlayCommandTest, AnOutputTooLargeToRenderReportsAnErrorWithTheReason) {
+    Project project = playableProject();
+    project.outputs[1].resolution = PixelSize{qint64(1) << 31, qint64(1) << 31};
+    QFile file(projectPath_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ProjectFile::encode(project).value());
+    file.close();
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")});
+    expectCleanExit();
+
+    const QStringList lines = outputLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: running — ")))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1],
+              QStringLiteral("Output 2: error — resolution 2147483648×2147483648 is too large to "
+                             "render"));
 }
 
 TEST_F(PlayCommandTest, UnreadableFileFails) {

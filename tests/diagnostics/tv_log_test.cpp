@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavorin {
 namespace {
+
+using testing::TemporaryLog;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -50,12 +54,55 @@ TEST(TvLogTest, AppendsToAnExistingFile) {
               QStringList({QStringLiteral("first"), QStringLiteral("zweite Zeile – ü")}));
 }
 
-TEST(TvLogTest, WritesTheSameLineToStandardError) {
+// Standard error carries the log only when asked for, by --verbose or TAVORIN_LOG_STDERR=1.
+struct StandardErrorCase {
+    bool verbose;
+    const char* environment;  // TAVORIN_LOG_STDERR, or null when unset
+    bool shown;
+};
+
+class TvLogStandardErrorTest : public ::testing::TestWithParam<StandardErrorCase> {};
+
+TEST_P(TvLogStandardErrorTest, WritesTheSameLineToStandardErrorOnlyWhenAsked) {
+    const StandardErrorCase& c = GetParam();
     TemporaryLog log;
-    testing::internal::CaptureStderr();
+    setLogToStandardError(c.verbose);
+    if (c.environment != nullptr) {
+        qputenv("TAVORIN_LOG_STDERR", c.environment);
+    }
+    ::testing::internal::CaptureStderr();
     tvLog(QStringLiteral("[Syphon] Server started"));
-    const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(QByteArray::fromStdString(written), log.contents());
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    qunsetenv("TAVORIN_LOG_STDERR");
+    setLogToStandardError(false);
+    EXPECT_EQ(QByteArray::fromStdString(written), c.shown ? log.contents() : QByteArray());
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("[Syphon] Server started")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TvLogStandardErrorTest,
+                         ::testing::Values(StandardErrorCase{false, nullptr, false},
+                                           StandardErrorCase{true, nullptr, true},
+                                           StandardErrorCase{false, "1", true},
+                                           StandardErrorCase{false, "0", false}));
+
+TEST(TvLogTest, ShowsANoticeOnStandardErrorOnce) {
+    TemporaryLog log;
+    ::testing::internal::CaptureStderr();
+    tvNotice(QStringLiteral("the runtime is missing"));
+    tvNotice(QStringLiteral("the runtime is missing"));
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, std::string(program_invocation_short_name) + ": the runtime is missing\n");
+    EXPECT_TRUE(log.contents().isEmpty());
+}
+
+TEST(TvLogTest, DoesNotWriteThroughASecondHardLink) {
+    TemporaryLog log;
+    const QString other = log.folder() + QStringLiteral("/other");
+    writeFile(other, "theirs\n");
+    ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(log.path()).constData()),
+              0);
+    tvLog(QStringLiteral("into the other file?"));
+    EXPECT_EQ(readFile(other), QByteArray("theirs\n"));
 }
 
 TEST(TvLogTest, DoesNotFollowASymbolicLinkAtTheLogPath) {

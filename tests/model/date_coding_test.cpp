@@ -1,5 +1,5 @@
 #include "model/date_coding.h"
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "model/json_writer.h"
 #include "model/json_coding.h"
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "model/project_document.h"
 #include "model/document_file.h"
 #include "model/project_integrity_check.h"
-#include "project_fixtures.h"
+#include "support/project_fixtures.h"
 
 #include <QDir>
 #include <QFile>

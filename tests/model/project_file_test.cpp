@@ -1,7 +1,7 @@
 #include "model/project_file.h"
-#include "json_edit.h"
+#include "support/json_edit.h"
 #include "model/json_coding.h"
-#include "project_fixtures.h"
+#include "support/project_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -441,7 +441,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadFailure{"sources.0.pixel_width", S("1920"),
                     "sources[0].pixel_width: expected an integer"},
         ReadFailure{"sources.0.pixel_height", D(1e19),
-                    "sources[0].pixel_height: expected an integer"},
+                    "sources[0].pixel_height: integer out of range"},
+        ReadFailure{"canvases.0.origin.x", D(-1e30), "canvases[0].origin.x: integer out of range"},
+        ReadFailure{"id", S("\x01\x1b[2J\n"), "id: malformed UUID \"\\u0001\\u001b[2J\\u000a\""},
+        ReadFailure{"canvases.0.screen_mode", S("edge\tblend"),
+                    "canvases[0].screen_mode: unknown value \"edge\\u0009blend\""},
+        ReadFailure{"created_at", S("2024\r12"),
+                    "created_at: Invalid ISO-8601 date: 2024\\u000d12"},
         ReadFailure{"canvases.0.rotation", I(45), "canvases[0].rotation: unknown value 45"},
         ReadFailure{"canvases.0.rotation", S("90"), "canvases[0].rotation: expected an integer"},
         ReadFailure{"canvases.0.origin", kRemoved, "canvases[0]: missing key \"origin\""},
@@ -509,6 +515,34 @@ TEST(ProjectFile, ReportsTheFirstFailureInKeyTableOrder) {
     EXPECT_EQ(readError(bytes), QStringLiteral("canvases[1]: missing key \"name\""));
 }
 
+// Two members that read as the same field: the file is refused rather than one of them lost.
+TEST(ProjectFile, RefusesDuplicateKeysNamingThePath) {
+    const QByteArray base = encoded(fullProject());
+    const auto withAfterFirst = [&](const QByteArray& member, const QByteArray& extra) {
+        QByteArray bytes = base;
+        const qsizetype at = bytes.indexOf(member);
+        return at < 0 ? QByteArray() : bytes.insert(at, extra);
+    };
+    EXPECT_EQ(readError(withAfterFirst("\"name\": \"", "\"name\": \"Other\", ")),
+              QStringLiteral("canvases[0]: duplicate key \"name\""));
+    EXPECT_EQ(readError(withAfterFirst("\"pixel_width\"", "\"pixelWidth\": 7, ")),
+              QStringLiteral("canvases[0]: duplicate key \"pixel_width\""));
+    EXPECT_EQ(readError(withAfterFirst("\"pixel_width\"", "\"pixel_\\u0077idth\": 7, ")),
+              QStringLiteral("canvases[0]: duplicate key \"pixel_width\""));
+    EXPECT_EQ(readError(withAfterFirst("\"canvases\"", "\"x\\u0000\": 1, \"x\\u0000\": 2, ")),
+              QStringLiteral("duplicate key \"x\\u0000\""));
+}
+
+TEST(ProjectFile, RefusesADuplicateKeyInALargeObject) {
+    QByteArray extra;
+    for (int i = 0; i < 100; ++i) {
+        extra += "\"unknown_" + QByteArray::number(i) + "\": 0, ";
+    }
+    QByteArray bytes = encoded(fullProject());
+    bytes.insert(bytes.indexOf("\"canvases\""), extra + "\"unknown_42\": 1, ");
+    EXPECT_EQ(readError(bytes), QStringLiteral("duplicate key \"unknown_42\""));
+}
+
 TEST(ProjectFile, FailsOnTextThatIsNotAJsonObject) {
     EXPECT_TRUE(readError("").startsWith(QStringLiteral("not valid JSON: ")));
     EXPECT_TRUE(readError("{\"id\": ").startsWith(QStringLiteral("not valid JSON: ")));
@@ -524,7 +558,9 @@ TEST(ProjectFile, ReadsIntegersOutsideTheDoubleRangeExactly) {
     bytes.replace("\"pixel_width\": 3840", "\"pixel_width\": 9007199254740993");
     EXPECT_EQ(decoded(bytes).canvases[0].pixelWidth, 9007199254740993);
     bytes.replace("\"pixel_width\": 9007199254740993", "\"pixel_width\": 9223372036854775808");
-    EXPECT_EQ(readError(bytes), QStringLiteral("canvases[0].pixel_width: expected an integer"));
+    EXPECT_EQ(readError(bytes), QStringLiteral("canvases[0].pixel_width: integer out of range"));
+    bytes.replace("\"pixel_width\": 9223372036854775808", "\"pixel_width\": -99999999999999999999");
+    EXPECT_EQ(readError(bytes), QStringLiteral("canvases[0].pixel_width: integer out of range"));
 }
 
 TEST(Base64, StrictReading) {

@@ -1,17 +1,17 @@
 #include "outputs/composite_frame_cache.h"
 #include "outputs/output_picture.h"
-#include "render/render_test_support.h"
+#include "support/render_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace tavorin {
 namespace {
 
-using test::bgraAt;
+using testing::bgraAt;
 
 struct Show {
-    Canvas canvas = test::canvasOfSize(40, 20);
-    Canvas otherCanvas = test::canvasOfSize(40, 20);
+    Canvas canvas = testing::canvasOfSize(40, 20);
+    Canvas otherCanvas = testing::canvasOfSize(40, 20);
     QUuid output = QUuid::createUuid();
     QUuid source = QUuid::createUuid();
     QUuid otherSource = QUuid::createUuid();
@@ -19,11 +19,11 @@ struct Show {
 
     Show() {
         context.canvases = {canvas, otherCanvas};
-        context.mappings = {test::mappingOf(canvas.id, source, PixelRect{0, 0, 20, 20}),
-                            test::mappingOf(otherCanvas.id, otherSource, PixelRect{0, 0, 40, 20})};
+        context.mappings = {testing::mappingOf(canvas.id, source, PixelRect{0, 0, 20, 20}),
+                            testing::mappingOf(otherCanvas.id, otherSource, PixelRect{0, 0, 40, 20})};
         context.routes = {{QUuid::createUuid(), canvas.id, output}};
-        context.sourceFrames = {{source, test::solidFrame(4, 4, qRgb(255, 0, 0))},
-                                {otherSource, test::solidFrame(4, 4, qRgb(0, 255, 0))}};
+        context.sourceFrames = {{source, testing::solidFrame(4, 4, qRgb(255, 0, 0))},
+                                {otherSource, testing::solidFrame(4, 4, qRgb(0, 255, 0))}};
     }
 
     OutputPicture picture(PixelSize size = {40, 20}) const {
@@ -45,7 +45,7 @@ TEST(OutputPicture, NamesTheRoutedCanvasItsMappingsAndTheirFrames) {
 TEST(OutputPicture, IgnoresWhatTheOutputDoesNotDraw) {
     Show show;
     const OutputPicture before = show.picture();
-    show.context.sourceFrames.insert(show.otherSource, test::solidFrame(4, 4, qRgb(0, 0, 255)));
+    show.context.sourceFrames.insert(show.otherSource, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
     show.context.mappings[1].rect = PixelRect{5, 5, 10, 10};
     show.context.canvases[1].name = QStringLiteral("Renamed");
     EXPECT_EQ(show.picture(), before);
@@ -56,7 +56,7 @@ TEST(OutputPicture, ChangesWithEverythingTheOutputDraws) {
     const OutputPicture before = show.picture();
 
     Show newFrame = show;
-    newFrame.context.sourceFrames.insert(show.source, test::solidFrame(4, 4, qRgb(0, 0, 255)));
+    newFrame.context.sourceFrames.insert(show.source, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
     EXPECT_NE(newFrame.picture(), before);
 
     Show movedMapping = show;
@@ -87,8 +87,8 @@ TEST(CompositeFrameCache, EqualPicturesShareOneFrame) {
     EXPECT_EQ(a->height(), 20);
 
     const QImage image = a->imageView();
-    EXPECT_EQ(bgraAt(image, 5, 5), (test::Bgra{0, 0, 255, 255}));  // the red source
-    EXPECT_EQ(bgraAt(image, 30, 5), test::kBlack);                 // the bare canvas
+    EXPECT_EQ(bgraAt(image, 5, 5), (testing::Bgra{0, 0, 255, 255}));  // the red source
+    EXPECT_EQ(bgraAt(image, 30, 5), testing::kBlack);                 // the bare canvas
 
     const CompositeFrameCache::Frame smaller =
         cache.frame(show.picture({20, 10}), &show.context, first);
@@ -106,7 +106,7 @@ TEST(CompositeFrameCache, NothingRoutedGivesDarkGrey) {
     const QImage image = frame->imageView();
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 8; ++x) {
-            EXPECT_EQ(bgraAt(image, x, y), (test::Bgra{20, 20, 20, 255}));
+            EXPECT_EQ(bgraAt(image, x, y), (testing::Bgra{20, 20, 20, 255}));
         }
     }
 }

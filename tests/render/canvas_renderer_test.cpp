@@ -1,10 +1,10 @@
 #include "render/canvas_renderer.h"
-#include "render_test_support.h"
+#include "support/render_test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using namespace tavorin::test;
+using namespace tavorin::testing;
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "render/output_engine_status.h"
 #include "render/output_render_context.h"
-#include "render_test_support.h"
+#include "support/render_test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using namespace tavorin::test;
+using namespace tavorin::testing;
 
 namespace {
 
@@ -13,23 +12,7 @@ CanvasOutputRoute routeOf(const QUuid& canvasId, const QUuid& outputId) {
     return {QUuid::createUuid(), canvasId, outputId};
 }
 
-
 }  // namespace
-
-TEST(OutputEngineState, RawValuesRoundTrip) {
-    for (const auto& [state, raw] : EnumTraits<OutputEngineState>::cases) {
-        EXPECT_EQ(enumFromRaw<OutputEngineState>(rawString(state)), state);
-    }
-    EXPECT_EQ(rawString(OutputEngineState::running), QStringLiteral("running"));
-    EXPECT_EQ(enumFromRaw<OutputEngineState>(u"paused"), std::nullopt);
-    OutputEngineStatus status;
-    status.id = QUuid::createUuid();
-    status.state = OutputEngineState::error;
-    OutputEngineStatus same = status;
-    EXPECT_EQ(status, same);
-    same.info.insert("path", "/usr/lib");
-    EXPECT_NE(status, same);
-}
 
 TEST(OutputRenderContext, FirstRouteNamingTheOutputDecidesItsCanvas) {
     const Canvas a = canvasOfSize(10, 10);

@@ -1,6 +1,8 @@
 #include "session/document_session.h"
+#include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
+#include "support/output_engines.h"
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>
@@ -13,7 +15,9 @@
 namespace tavorin {
 namespace {
 
-using test::waitUntil;
+using testing::TemporaryLog;
+
+using testing::waitUntil;
 
 using Bgra = std::array<std::uint8_t, 4>;
 const Bgra kRed{0, 0, 255, 255};
@@ -72,9 +76,10 @@ Project wallProject() {
     return project;
 }
 
-class DocumentSessionTest : public testing::Test {
+class DocumentSessionTest : public ::testing::Test {
 protected:
-    DocumentSessionTest() : session_(std::make_unique<DocumentSession>(wallProject(), loader_)) {}
+    DocumentSessionTest()
+        : session_(std::make_unique<DocumentSession>(wallProject(), testing::ndiEngines(loader_))) {}
 
     const Project& project() const { return session_->store().project(); }
 
@@ -137,13 +142,13 @@ protected:
 
 TEST_F(DocumentSessionTest, StartSendsTheLiveOutputsAndRunsTheTick) {
     EXPECT_FALSE(session_->isFrameRefreshRunning());
-    EXPECT_TRUE(session_->ndiOutputs().statusByOutputId().isEmpty());
+    EXPECT_TRUE(session_->outputEngines().statusByOutputId().isEmpty());
 
     session_->start();
     EXPECT_TRUE(session_->isStarted());
     EXPECT_TRUE(session_->isFrameRefreshRunning());
     EXPECT_EQ(session_->sourceCapture().frames().size(), 2);
-    EXPECT_TRUE(session_->ndiOutputs().statusByOutputId().contains(project().outputs[0].id));
+    EXPECT_TRUE(session_->outputEngines().statusByOutputId().contains(project().outputs[0].id));
     EXPECT_TRUE(waitUntil([&] { return showsOnly(kRed); }));
 }
 
@@ -183,14 +188,14 @@ TEST_F(DocumentSessionTest, OutputEditsResynchroniseTheOutputs) {
     startWithoutTick();
     const QUuid outputId = project().outputs[0].id;
     edit([](Project& p) { p.outputs[0].isLive = false; });
-    EXPECT_FALSE(session_->ndiOutputs().statusByOutputId().contains(outputId));
+    EXPECT_FALSE(session_->outputEngines().statusByOutputId().contains(outputId));
     EXPECT_TRUE(waitUntil([&] { return !probe_.senders()[0].isAlive; }));
 
     edit([](Project& p) {
         p.outputs[0].isLive = true;
         p.outputs[0].name = QStringLiteral("Wall 2");
     });
-    EXPECT_TRUE(session_->ndiOutputs().statusByOutputId().contains(outputId));
+    EXPECT_TRUE(session_->outputEngines().statusByOutputId().contains(outputId));
     EXPECT_TRUE(waitUntil([&] { return probe_.frameCount("Wall 2") > 0; }));
 }
 
@@ -215,6 +220,24 @@ TEST_F(DocumentSessionTest, ShutdownStopsTheTickAndCaptureAndDestructionStopsThe
 
     session_.reset();
     EXPECT_FALSE(probe_.senders()[0].isAlive);
+}
+
+TEST_F(DocumentSessionTest, FramesFromABackendThreadReachTheOutputsPixels) {
+    auto capture = CaptureRegistry::standard();
+    auto camera = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
+    testing::ColourCaptureBackend* backend = camera.get();
+    capture->add(std::move(camera));
+    backend->setColour(qRgba(0, 255, 0, 255));
+    Project project = wallProject();
+    project.sources[0].type = SourceType::camera;
+    project.sources[0].isPlaceholder = false;
+    session_ =
+        std::make_unique<DocumentSession>(project, testing::ndiEngines(loader_), std::move(capture));
+
+    session_->start();
+    ASSERT_TRUE(waitUntil([&] { return showsOnly(kGreen); }));
+    backend->setColour(qRgba(0, 0, 255, 255));
+    EXPECT_TRUE(waitUntil([&] { return showsOnly(kBlue); }));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "store/issue_presentation.h"
 #include "store/ready_made_projects.h"
 
-#include "store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using namespace tavorin::fixtures;
+using namespace tavorin::testing;
 
 using Issue = ValidationIssue;
 using Group = IssuePresentation::Group;

@@ -1,7 +1,7 @@
 #include "store/project_store.h"
 
 #include "store/project_validator.h"
-#include "store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -12,7 +12,7 @@
 #include <memory>
 
 using namespace tavorin;
-using namespace tavorin::fixtures;
+using namespace tavorin::testing;
 
 namespace {
 

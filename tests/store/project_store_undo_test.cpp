@@ -1,6 +1,6 @@
 #include "store/project_store.h"
 
-#include "store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -10,7 +10,7 @@
 #include <functional>
 
 using namespace tavorin;
-using namespace tavorin::fixtures;
+using namespace tavorin::testing;
 
 namespace {
 

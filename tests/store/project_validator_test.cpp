@@ -1,13 +1,13 @@
 #include "store/project_validator.h"
 
-#include "store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace tavorin;
-using namespace tavorin::fixtures;
+using namespace tavorin::testing;
 
 namespace {
 

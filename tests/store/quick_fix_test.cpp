@@ -3,14 +3,14 @@
 #include "store/quick_fix.h"
 #include "store/ready_made_projects.h"
 
-#include "store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace tavorin;
-using namespace tavorin::fixtures;
+using namespace tavorin::testing;
 
 namespace {
 
@@ -60,7 +60,7 @@ struct ClampCase {
     PixelRect expected;
 };
 
-class ClampedRect : public testing::TestWithParam<ClampCase> {};
+class ClampedRect : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(ClampedRect, MovesInsideWithoutShrinking) {
     EXPECT_EQ(QuickFix::clampedRect(GetParam().rect, GetParam().canvas), GetParam().expected);
@@ -68,7 +68,7 @@ TEST_P(ClampedRect, MovesInsideWithoutShrinking) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClampedRect,
-    testing::Values(ClampCase{{10, 10, 4000, 100}, {1920, 1080}, {0, 10, 4000, 100}},
+    ::testing::Values(ClampCase{{10, 10, 4000, 100}, {1920, 1080}, {0, 10, 4000, 100}},
                     ClampCase{{1900, -5, 100, 100}, {1920, 1080}, {1820, 0, 100, 100}},
                     ClampCase{{-40, 2000, 0, -3}, {1920, 1080}, {0, 1079, 1, 1}},
                     ClampCase{{5, 5, 10, 10}, {0, -1080}, {0, 0, 10, 10}},

@@ -1,12 +1,12 @@
 #include "store/ready_made_projects.h"
 
 #include "store/project_validator.h"
-#include "store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using namespace tavorin::fixtures;
+using namespace tavorin::testing;
 
 TEST(ReadyMadeProjects, BlankProjectIsEmptyAndNew) {
     const Project a = blankProject();

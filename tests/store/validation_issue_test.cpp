@@ -1,11 +1,11 @@
 #include "store/validation_issue.h"
 
-#include "store_fixtures.h"
+#include "support/store_fixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using fixtures::uuid;
+using tavorin::testing::uuid;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 
 // Processes events until `condition` holds or `timeoutMs` has passed; returns whether it holds.
 template <typename Condition>
@@ -28,4 +28,4 @@ inline void processEventsFor(int ms) {
     waitUntil([] { return false; }, ms);
 }
 
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+namespace tavorin::testing {
+
 class TemporaryLog {
 public:
     TemporaryLog()
@@ -52,3 +54,5 @@ private:
     QByteArray previous_;
     bool hadPrevious_;
 };
+
+}  // namespace tavorin::testing

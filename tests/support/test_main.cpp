@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("TAVORIN_LOG_PATH")) {
         qputenv("TAVORIN_LOG_PATH", QDir::temp().filePath(QStringLiteral("tavorin-tests.log")).toUtf8());
     }
-    testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

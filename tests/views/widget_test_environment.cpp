@@ -9,7 +9,7 @@
 
 namespace {
 
-class WidgetTestEnvironment : public testing::Environment {
+class WidgetTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         application_ = std::make_unique<QApplication>(argc_, argv_);
@@ -24,7 +24,7 @@ private:
     std::unique_ptr<QApplication> application_;
 };
 
-const testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new WidgetTestEnvironment);
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new WidgetTestEnvironment);
 
 }  // namespace

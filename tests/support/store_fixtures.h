@@ -3,6 +3,7 @@
 // Small records and printing helpers shared by the store tests.
 
 #include "model/project.h"
+#include "support/project_fixtures.h"
 #include "store/validation_issue.h"
 
 #include <QDateTime>
@@ -22,11 +23,7 @@ inline void PrintTo(const PixelRect& rect, std::ostream* os) {
 
 }  // namespace tavorin
 
-namespace tavorin::fixtures {
-
-inline QUuid uuid(const char* text) {
-    return QUuid::fromString(QLatin1StringView(text));
-}
+namespace tavorin::testing {
 
 inline QDateTime longAgo() {
     return QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
@@ -89,4 +86,4 @@ inline Project makeProject() {
     return project;
 }
 
-}  // namespace tavorin::fixtures
+}  // namespace tavorin::testing

@@ -9,7 +9,7 @@
 
 #include <array>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 
 using Bgra = std::array<int, 4>;
 
@@ -71,4 +71,4 @@ inline QImage copyOf(const BgraBuffer& buffer) {
     return buffer.imageView().copy();
 }
 
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outputs/ndi_types.h"
+#include "runtimes/ndi_types.h"
 
 #include <QString>
 #include <QStringList>

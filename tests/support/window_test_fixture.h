@@ -3,7 +3,7 @@
 #include "app/document_window.h"
 #include "app/update_checker.h"
 #include "model/project_document.h"
-#include "widget_driving.h"
+#include "support/widget_driving.h"
 
 #include <QPointer>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "outputs/ndi_loader.h"
+#include "runtimes/ndi_loader.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/temporary_log.h"
 
@@ -11,11 +11,13 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 const QString kStandinPath = QStringLiteral(NDI_STANDIN_PATH);
 const QString kLoadedSizesLine = QStringLiteral(
     "[NDILoader] Struct sizes — send_create: 18, video_frame: 72, find_create: 24, source: 16");
 
-class NDILoaderTest : public testing::Test {
+class NDILoaderTest : public ::testing::Test {
 protected:
     NDILoaderTest() { qunsetenv("TAVORIN_NDI_LIB_PATH"); }
     ~NDILoaderTest() override { qunsetenv("TAVORIN_NDI_LIB_PATH"); }

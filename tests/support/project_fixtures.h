@@ -3,7 +3,7 @@
 // Small projects shared by the model tests.
 
 #include "model/project.h"
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/output_engine_state.h"
+#include "outputs/output_engine_state.h"
 
 #include <QDateTime>
 #include <QMap>

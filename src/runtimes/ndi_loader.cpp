@@ -1,5 +1,6 @@
-#include "outputs/ndi_loader.h"
+#include "runtimes/ndi_loader.h"
 
+#include "diagnostics/platform_log.h"
 #include "diagnostics/tv_log.h"
 
 #include <QDir>
@@ -29,6 +30,22 @@ QStringList executableFolderCandidates() {
     const QDir folder = QFileInfo(executable).dir();
     return {folder.filePath(QLatin1String(kLibraryName)),
             folder.filePath(QStringLiteral("libndi.so"))};
+}
+
+// "/opt/tavorin, /usr/local/lib and the library search path": the folders searched, in order.
+QString searchedPlaces(const QStringList& candidates) {
+    QStringList places;
+    for (const QString& path : candidates) {
+        const QString place = path.contains(QLatin1Char('/'))
+                                  ? QFileInfo(path).path()
+                                  : QStringLiteral("the library search path");
+        if (!places.contains(place)) {
+            places << place;
+        }
+    }
+    const QString last = places.isEmpty() ? QString() : places.takeLast();
+    return places.isEmpty() ? last
+                            : places.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 }  // namespace
@@ -62,6 +79,11 @@ NDILoader::NDILoader(const QStringList& candidates) {
     }
     loadError_ = failures.join(QStringLiteral(" | "));
     tvLog(QStringLiteral("[NDILoader] ") + *loadError_);
+    const QString notice = QStringLiteral("NDI runtime not loaded (looked in %1); NDI outputs stay "
+                                          "off. TAVORIN_NDI_LIB_PATH may name the library's file.")
+                               .arg(searchedPlaces(candidates));
+    tvNotice(notice);
+    platformLog(QStringLiteral("NDILoader"), notice, true);
 }
 
 NDILoader::~NDILoader() {

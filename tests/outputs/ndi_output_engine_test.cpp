@@ -1,5 +1,5 @@
-#include "outputs/ndi_output_service.h"
-#include "render/render_test_support.h"
+#include "outputs/ndi_output_engine.h"
+#include "support/render_test_support.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/temporary_log.h"
@@ -14,8 +14,10 @@
 namespace tavorin {
 namespace {
 
-using test::processEventsFor;
-using test::waitUntil;
+using testing::TemporaryLog;
+
+using testing::processEventsFor;
+using testing::waitUntil;
 
 const QString kStandinPath = QStringLiteral(NDI_STANDIN_PATH);
 const QRgb kRed = qRgb(255, 0, 0);
@@ -52,26 +54,26 @@ qint64 framesIn(const OutputEngineStatus& status) {
 
 // One canvas with one source mapped over all of it, shown in a single colour.
 struct OneCanvasShow {
-    Canvas canvas = test::canvasOfSize(64, 36);
+    Canvas canvas = testing::canvasOfSize(64, 36);
     QUuid sourceId = QUuid::createUuid();
 
     OutputRenderContext context(const QList<Output>& routedOutputs, QRgb colour) const {
         OutputRenderContext context;
         context.canvases = {canvas};
-        context.mappings = {test::mappingOf(canvas.id, sourceId, PixelRect{0, 0, 64, 36})};
+        context.mappings = {testing::mappingOf(canvas.id, sourceId, PixelRect{0, 0, 64, 36})};
         for (const Output& output : routedOutputs) {
             context.routes.append({QUuid::createUuid(), canvas.id, output.id});
         }
-        context.sourceFrames.insert(sourceId, test::solidFrame(8, 8, colour));
+        context.sourceFrames.insert(sourceId, testing::solidFrame(8, 8, colour));
         return context;
     }
 };
 
-class NDIOutputServiceTest : public testing::Test {
+class NDIOutputEngineTest : public ::testing::Test {
 protected:
-    explicit NDIOutputServiceTest(const QStringList& candidates = {kStandinPath})
-        : loader_(candidates), service_(std::make_unique<NDIOutputService>(loader_)) {
-        QObject::connect(service_.get(), &NDIOutputService::statusByOutputIdChanged,
+    explicit NDIOutputEngineTest(const QStringList& candidates = {kStandinPath})
+        : loader_(candidates), service_(std::make_unique<NDIOutputEngine>(loader_)) {
+        QObject::connect(service_.get(), &NDIOutputEngine::statusByOutputIdChanged,
                          [this] { recordStatuses(); });
     }
 
@@ -109,7 +111,7 @@ protected:
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader loader_;
-    std::unique_ptr<NDIOutputService> service_;
+    std::unique_ptr<NDIOutputEngine> service_;
 
 private:
     void recordStatuses() {
@@ -125,14 +127,13 @@ private:
     QList<OutputEngineStatus> history_;
 };
 
-class NDIOutputServiceWithoutRuntimeTest : public NDIOutputServiceTest {
+class NDIOutputEngineWithoutRuntimeTest : public NDIOutputEngineTest {
 protected:
-    NDIOutputServiceWithoutRuntimeTest()
-        : NDIOutputServiceTest({QDir::temp().filePath(QStringLiteral("no-such-dir/libndi.so.6"))}) {
-    }
+    NDIOutputEngineWithoutRuntimeTest()
+        : NDIOutputEngineTest({QDir::temp().filePath(QStringLiteral("no-such-dir/libndi.so.6"))}) {}
 };
 
-TEST_F(NDIOutputServiceTest, SenderIsNamedAfterTheOutputWithItsGroup) {
+TEST_F(NDIOutputEngineTest, SenderIsNamedAfterTheOutputWithItsGroup) {
     Output grouped = ndiOutput(QStringLiteral("Stage Left"));
     grouped.group = QStringLiteral("A");
     const Output ungrouped = ndiOutput(QStringLiteral("Stage Right"));
@@ -153,7 +154,7 @@ TEST_F(NDIOutputServiceTest, SenderIsNamedAfterTheOutputWithItsGroup) {
     }
 }
 
-TEST_F(NDIOutputServiceTest, SendsTheRoutedCanvasAtTheOutputResolution) {
+TEST_F(NDIOutputEngineTest, SendsTheRoutedCanvasAtTheOutputResolution) {
     const OneCanvasShow show;
     const Output output = ndiOutput(QStringLiteral("Wall"), PixelSize{32, 18});
     service_->syncWithContext({output}, show.context({output}, kRed));
@@ -165,7 +166,7 @@ TEST_F(NDIOutputServiceTest, SendsTheRoutedCanvasAtTheOutputResolution) {
     EXPECT_TRUE(isFilledWith(*frame, kRedBytes));
 }
 
-TEST_F(NDIOutputServiceTest, OutputWithNothingRoutedSendsDarkGreyFullHd) {
+TEST_F(NDIOutputEngineTest, OutputWithNothingRoutedSendsDarkGreyFullHd) {
     const Output output = ndiOutput(QStringLiteral("Spare"), std::nullopt);
     const OneCanvasShow show;
     service_->syncWithContext({output}, show.context({}, kRed));
@@ -179,7 +180,7 @@ TEST_F(NDIOutputServiceTest, OutputWithNothingRoutedSendsDarkGreyFullHd) {
     EXPECT_EQ(status(output)->state, OutputEngineState::running);
 }
 
-TEST_F(NDIOutputServiceTest, FrameRecordDescribesProgressiveBgraAtNtscRate) {
+TEST_F(NDIOutputEngineTest, FrameRecordDescribesProgressiveBgraAtNtscRate) {
     const Output output = ndiOutput(QStringLiteral("Wall"), PixelSize{40, 10});
     service_->syncWithContext({output}, std::nullopt);
 
@@ -197,7 +198,7 @@ TEST_F(NDIOutputServiceTest, FrameRecordDescribesProgressiveBgraAtNtscRate) {
     EXPECT_EQ(frame->pixels.size(), std::size_t(40 * 10 * 4));
 }
 
-TEST_F(NDIOutputServiceTest, StatusGoesFromStartingToActiveToFrameCounts) {
+TEST_F(NDIOutputEngineTest, StatusGoesFromStartingToActiveToFrameCounts) {
     probe_.setConnections(3);
     const Output output = ndiOutput(QStringLiteral("Wall"));
     service_->syncWithContext({output}, std::nullopt);
@@ -224,7 +225,7 @@ TEST_F(NDIOutputServiceTest, StatusGoesFromStartingToActiveToFrameCounts) {
     }
 }
 
-TEST_F(NDIOutputServiceTest, LogsTheSenderAndTheFirstFrameOnce) {
+TEST_F(NDIOutputEngineTest, LogsTheSenderAndTheFirstFrameOnce) {
     const Output output = ndiOutput(QStringLiteral("Wall"), PixelSize{32, 18});
     service_->syncWithContext({output}, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return probe_.frameCount("Wall") >= 3; }));
@@ -236,7 +237,7 @@ TEST_F(NDIOutputServiceTest, LogsTheSenderAndTheFirstFrameOnce) {
         messages.count(QStringLiteral("[NDI] First frame sent: 32x18, BGRA, buffer size=2304")), 1);
 }
 
-TEST_F(NDIOutputServiceTest, ContextUpdatesReachTheSentPixels) {
+TEST_F(NDIOutputEngineTest, ContextUpdatesReachTheSentPixels) {
     const OneCanvasShow show;
     const Output output = ndiOutput(QStringLiteral("Wall"));
     service_->syncWithContext({output}, show.context({output}, kRed));
@@ -246,12 +247,12 @@ TEST_F(NDIOutputServiceTest, ContextUpdatesReachTheSentPixels) {
     EXPECT_TRUE(waitUntil([&] { return isFilledWith(*probe_.lastFrame("Wall"), kBlueBytes); }));
 }
 
-TEST_F(NDIOutputServiceTest, OutputsShowingOneCanvasSendIdenticalPixels) {
+TEST_F(NDIOutputEngineTest, OutputsShowingOneCanvasSendIdenticalPixels) {
     const OneCanvasShow show;
     const Output left = ndiOutput(QStringLiteral("Left"), PixelSize{48, 27});
     const Output right = ndiOutput(QStringLiteral("Right"), PixelSize{48, 27});
     OutputRenderContext context = show.context({left, right}, kRed);
-    context.sourceFrames.insert(show.sourceId, test::patternFrame(64, 36));
+    context.sourceFrames.insert(show.sourceId, testing::patternFrame(64, 36));
     service_->syncWithContext({left, right}, context);
 
     const std::optional<StandinFrame> leftFrame = waitForFrame(left);
@@ -261,7 +262,7 @@ TEST_F(NDIOutputServiceTest, OutputsShowingOneCanvasSendIdenticalPixels) {
     EXPECT_EQ(leftFrame->pixels, rightFrame->pixels);
 }
 
-TEST_F(NDIOutputServiceTest, RenameReplacesTheSenderAndTheFrameCountGoesOn) {
+TEST_F(NDIOutputEngineTest, RenameReplacesTheSenderAndTheFrameCountGoesOn) {
     // More frames than the new sender can send before the next once-a-second report.
     constexpr qint64 kFramesBeforeRename = 45;
     Output output = ndiOutput(QStringLiteral("Before"));
@@ -289,7 +290,7 @@ TEST_F(NDIOutputServiceTest, RenameReplacesTheSenderAndTheFrameCountGoesOn) {
     EXPECT_GT(framesIn(*reportAfterRename()), senders[0].frameCount);
 }
 
-TEST_F(NDIOutputServiceTest, ResolutionChangeKeepsTheSender) {
+TEST_F(NDIOutputEngineTest, ResolutionChangeKeepsTheSender) {
     Output output = ndiOutput(QStringLiteral("Wall"), PixelSize{32, 18});
     service_->syncWithContext({output}, std::nullopt);
     ASSERT_TRUE(waitForFrame(output));
@@ -304,7 +305,7 @@ TEST_F(NDIOutputServiceTest, ResolutionChangeKeepsTheSender) {
     EXPECT_TRUE(probe_.senders()[0].isAlive);
 }
 
-TEST_F(NDIOutputServiceTest, TakingAnOutputOffLiveRemovesItsSessionAndStatusAtOnce) {
+TEST_F(NDIOutputEngineTest, TakingAnOutputOffLiveRemovesItsSessionAndStatusAtOnce) {
     Output output = ndiOutput(QStringLiteral("Wall"));
     service_->syncWithContext({output}, std::nullopt);
     ASSERT_TRUE(waitForFramesStatus(output));
@@ -317,7 +318,7 @@ TEST_F(NDIOutputServiceTest, TakingAnOutputOffLiveRemovesItsSessionAndStatusAtOn
     EXPECT_TRUE(service_->statusByOutputId().isEmpty());
 }
 
-TEST_F(NDIOutputServiceTest, OnlyEnabledLiveNDIOutputsGetSessions) {
+TEST_F(NDIOutputEngineTest, OnlyEnabledLiveNDIOutputsGetSessions) {
     Output notLive = ndiOutput(QStringLiteral("Not live"));
     notLive.isLive = false;
     Output disabled = ndiOutput(QStringLiteral("Disabled"));
@@ -331,7 +332,7 @@ TEST_F(NDIOutputServiceTest, OnlyEnabledLiveNDIOutputsGetSessions) {
     EXPECT_TRUE(probe_.senders().empty());
 }
 
-TEST_F(NDIOutputServiceTest, DestroyingTheServiceDestroysEverySender) {
+TEST_F(NDIOutputEngineTest, DestroyingTheServiceDestroysEverySender) {
     const Output a = ndiOutput(QStringLiteral("A"));
     const Output b = ndiOutput(QStringLiteral("B"));
     service_->syncWithContext({a, b}, std::nullopt);
@@ -344,7 +345,58 @@ TEST_F(NDIOutputServiceTest, DestroyingTheServiceDestroysEverySender) {
     }
 }
 
-TEST_F(NDIOutputServiceWithoutRuntimeTest, StatusGoesFromStartingToErrorWithTheLoadersText) {
+TEST_F(NDIOutputEngineTest, AnOutputTooLargeToRenderReportsWhyAndSendsNothingUntilResized) {
+    Output output = ndiOutput(QStringLiteral("Huge"), PixelSize{qint64(1) << 31, qint64(1) << 31});
+    service_->syncWithContext({output}, std::nullopt);
+
+    ASSERT_TRUE(waitUntil([&] { return status(output)->state == OutputEngineState::error; }));
+    EXPECT_EQ(status(output)->detail,
+              QStringLiteral("resolution 2147483648×2147483648 is too large to render"));
+    processEventsFor(200);
+    EXPECT_EQ(probe_.frameCount("Huge"), 0);
+    EXPECT_EQ(history(output).size(), 2);  // starting, then the error: never running
+
+    output.resolution = PixelSize{16, 8};
+    service_->syncWithContext({output}, std::nullopt);
+    ASSERT_TRUE(waitForFramesStatus(output));
+    EXPECT_EQ(status(output)->state, OutputEngineState::running);
+    EXPECT_EQ(probe_.lastFrame("Huge")->info.width, 16);
+}
+
+TEST_F(NDIOutputEngineTest, AnOutputGrownPastTheRasterLimitTurnsToAnError) {
+    Output output = ndiOutput(QStringLiteral("Wall"));
+    service_->syncWithContext({output}, std::nullopt);
+    ASSERT_TRUE(waitForFramesStatus(output));
+
+    output.resolution = PixelSize{40000, 10};
+    service_->syncWithContext({output}, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return status(output)->state == OutputEngineState::error; }));
+    EXPECT_EQ(status(output)->detail, QStringLiteral("resolution 40000×10 is too large to render"));
+}
+
+TEST_F(NDIOutputEngineTest, StoppingOneOutputLeavesTheOthersRunning) {
+    const Output a = ndiOutput(QStringLiteral("A"));
+    const Output b = ndiOutput(QStringLiteral("B"));
+    service_->syncWithContext({a, b}, std::nullopt);
+    ASSERT_TRUE(waitForFramesStatus(a) && waitForFramesStatus(b));
+
+    const auto isAlive = [&](const std::string& name) {
+        const std::vector<StandinSender> senders = probe_.senders();
+        return std::any_of(senders.cbegin(), senders.cend(),
+                           [&](const auto& s) { return s.name == name && s.isAlive; });
+    };
+    service_->stop(a.id);
+    EXPECT_FALSE(status(a).has_value());
+    EXPECT_TRUE(waitUntil([&] { return !isAlive("A"); }));
+    const qint64 sentByB = probe_.frameCount("B");
+    EXPECT_TRUE(waitUntil([&] { return probe_.frameCount("B") > sentByB; }));
+
+    service_->stopAll();
+    EXPECT_TRUE(service_->statusByOutputId().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !isAlive("B"); }));
+}
+
+TEST_F(NDIOutputEngineWithoutRuntimeTest, StatusGoesFromStartingToErrorWithTheLoadersText) {
     ASSERT_TRUE(loader_.loadError().has_value());
     const QString loadError = *loader_.loadError();
     const Output output = ndiOutput(QStringLiteral("Wall"));

@@ -1,4 +1,4 @@
-#include "outputs/ndi_loader.h"
+#include "runtimes/ndi_loader.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/temporary_log.h"
 
@@ -11,8 +11,10 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 // What the runtime receives through the loader's bound functions and the mirrored records.
-class NDIStandinTest : public testing::Test {
+class NDIStandinTest : public ::testing::Test {
 protected:
     NDISendInstance* createSender(const char* name, const char* groups, bool clockVideo) {
         NDISendCreateRecord settings;

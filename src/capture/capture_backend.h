@@ -1,0 +1,32 @@
+#pragma once
+
+#include "capture/frame_slot.h"
+#include "model/source.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <memory>
+
+namespace tavorin {
+
+// Captures the frames of the sources of one or more source types (cameras, shared frames, a
+// card's input, NDI receive, placeholder patterns) and delivers them, as BGRA frames, into one
+// FrameSlot per source, from threads of its own or, for still pictures, at once. Every call
+// below is made on the main thread. Destroying a backend closes every source it has open.
+class CaptureBackend {
+public:
+    virtual ~CaptureBackend() = default;
+
+    // The source types this backend serves.
+    virtual QList<SourceType> sourceTypes() const = 0;
+
+    // Starts delivering the frames of `source` into `slot` until the source is closed.
+    virtual void open(const Source& source, std::shared_ptr<FrameSlot> slot) = 0;
+    // Follows a change of an open source's fields.
+    virtual void update(const Source& source) = 0;
+    // Stops delivering the source's frames: none reaches its slot once this returns.
+    virtual void close(const QUuid& sourceId) = 0;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,23 @@
+#include "capture/frame_slot.h"
+
+namespace tavorin {
+
+void FrameSlot::put(std::shared_ptr<const BgraBuffer> pixels, Clock::time_point arrivedAt) {
+    std::optional<CapturedFrame> replaced = CapturedFrame{std::move(pixels), arrivedAt};
+    {
+        const std::lock_guard lock(mutex_);
+        unread_.swap(replaced);
+    }
+    if (replaced) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+std::optional<CapturedFrame> FrameSlot::take() {
+    std::optional<CapturedFrame> newest;
+    const std::lock_guard lock(mutex_);
+    unread_.swap(newest);
+    return newest;
+}
+
+}  // namespace tavorin

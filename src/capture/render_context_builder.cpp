@@ -1,0 +1,16 @@
+#include "capture/render_context_builder.h"
+
+#include "capture/placeholder_capture_backend.h"
+
+namespace tavorin {
+
+OutputRenderContext RenderContextBuilder::build(const Project& project,
+                                                const QHash<QUuid, QImage>& sourceFrames) {
+    return {project.canvases, project.mappings, project.sources, project.routes, sourceFrames};
+}
+
+OutputRenderContext RenderContextBuilder::withPlaceholders(const Project& project) {
+    return build(project, PlaceholderCaptureBackend::stillFrames(project.sources));
+}
+
+}  // namespace tavorin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/project.h"
+#include "render/output_render_context.h"
+
+#include <QHash>
+#include <QImage>
+#include <QUuid>
+
+namespace tavorin {
+
+// Makes the render contexts of a project: the one place where the canvases, mappings, sources
+// and routes a context is drawn from are taken from a project.
+class RenderContextBuilder {
+public:
+    // The project with the given newest frame of each source (live capture, by source id).
+    static OutputRenderContext build(const Project& project,
+                                     const QHash<QUuid, QImage>& sourceFrames);
+    // The project without live capture: placeholder sources show their pattern, every other
+    // source the renderer's empty box.
+    static OutputRenderContext withPlaceholders(const Project& project);
+};
+
+}  // namespace tavorin

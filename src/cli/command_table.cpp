@@ -1,0 +1,46 @@
+#include "cli/command_table.h"
+
+#include "cli/fix_command.h"
+#include "cli/play_command.h"
+#include "cli/project_commands.h"
+#include "cli/render_commands.h"
+
+#include <array>
+
+namespace tavorin::cli {
+namespace {
+
+// A new command is one line here.
+constexpr std::array kCommands{
+    CliCommand{"validate", "validate FILE [--json]", runValidate},
+    CliCommand{"report", "report FILE [-o OUT]", runReport},
+    CliCommand{"sample", "sample [-o OUT]", runSample},
+    CliCommand{"stress-test", "stress-test [--canvases N] [--sources N] [--outputs N] [-o OUT]",
+               runStressTest},
+    CliCommand{"format", "format FILE [-o OUT]", runFormat},
+    CliCommand{"check", "check FILE", runCheck},
+    CliCommand{"fix", "fix FILE [-o OUT]", runFix},
+    CliCommand{"play", "play FILE [--duration SECONDS]", runPlay, true},
+    CliCommand{"render",
+               "render FILE (--canvas NAME-OR-ID | --output NAME-OR-ID) [--size WxH] -o OUT.png",
+               runRender, true},
+    CliCommand{"placeholder", "placeholder --style RAW-VALUE --size WxH [--name TEXT] -o OUT.png",
+               runPlaceholder, true},
+};
+
+}  // namespace
+
+std::span<const CliCommand> commandTable() {
+    return kCommands;
+}
+
+const CliCommand* findCommand(const QString& name) {
+    for (const CliCommand& command : kCommands) {
+        if (name == QLatin1String(command.name)) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tavorin::cli

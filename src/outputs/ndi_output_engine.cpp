@@ -1,0 +1,27 @@
+#include "outputs/ndi_output_engine.h"
+
+#include "outputs/ndi_sender.h"
+
+namespace tavorin {
+
+NDIOutputEngine::NDIOutputEngine(const NDILoader& library, QObject* parent)
+    : SessionOutputEngine(OutputType::ndiOutput, QStringLiteral("com.tavorin.ndi."), parent),
+      library_(library) {}
+
+std::unique_ptr<OutputSender> NDIOutputEngine::makeSender(const Output&) const {
+    return std::make_unique<NDISender>(library_);
+}
+
+OutputEngineStatus NDIOutputEngine::startingStatus(const QUuid& outputId) const {
+    const QString detail =
+        library_.isAvailable()
+            ? QStringLiteral("Starting NDI sender…")
+            : library_.loadError().value_or(QStringLiteral("NDI library unavailable"));
+    QMap<QString, QString> info;
+    if (library_.loadedPath()) {
+        info.insert(QStringLiteral("path"), *library_.loadedPath());
+    }
+    return {outputId, OutputEngineState::starting, detail, std::nullopt, info};
+}
+
+}  // namespace tavorin

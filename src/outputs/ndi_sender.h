@@ -1,0 +1,34 @@
+#pragma once
+
+#include "outputs/output_sender.h"
+#include "runtimes/ndi_loader.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace tavorin {
+
+// One NDI sender, named after its output and in the output's group, sending BGRA frames at
+// 29.97 frames a second through the loaded runtime.
+class NDISender : public OutputSender {
+public:
+    explicit NDISender(const NDILoader& library);
+    ~NDISender() override;
+
+    Result<QString> open(const Output& output) override;
+    bool needsReopen(const Output& before, const Output& after) const override;
+    void close() override;
+    void send(const Frame& frame) override;
+    QMap<QString, QString> connectionInfo() override;
+
+private:
+    const NDILoader& library_;
+    NDISendInstance* sendInstance_ = nullptr;
+    // Kept alive while the sender exists.
+    QByteArray nameUtf8_;
+    std::optional<QByteArray> groupUtf8_;
+    bool hasSentFrame_ = false;
+};
+
+}  // namespace tavorin

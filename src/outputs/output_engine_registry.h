@@ -1,0 +1,61 @@
+#pragma once
+
+#include "outputs/output_engine.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace tavorin {
+
+// The output engines of one document, at most one per output type, and the one status table of
+// all of them keyed by output id. Everything above the outputs layer reaches engines only
+// through this. Lives on the main thread.
+//
+// A new engine plugs in by implementing OutputEngine (usually as a SessionOutputEngine with an
+// OutputSender of its own) and being added in `standard()`.
+class OutputEngineRegistry : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OutputEngineRegistry(QObject* parent = nullptr);
+    ~OutputEngineRegistry() override;
+
+    // Every engine this build has, over the process-wide runtime loaders.
+    static std::unique_ptr<OutputEngineRegistry> standard();
+
+    // Adds `engine` for its output type; an engine of that type already there is destroyed.
+    void add(std::unique_ptr<OutputEngine> engine);
+    // The engine of that type; null when there is none.
+    OutputEngine* engineFor(OutputType type) const;
+    bool hasEngineFor(OutputType type) const { return engineFor(type) != nullptr; }
+    // The engines' display names, in output-type order: {"NDI"}.
+    QStringList displayNames() const;
+    // Whether an engine here sends `output`: it is enabled and live and has an engine.
+    bool sends(const Output& output) const;
+
+    // Hands every engine the outputs and the context (each takes the outputs of its type).
+    void syncWithContext(const QList<Output>& outputs,
+                         const std::optional<OutputRenderContext>& context);
+    void updateRenderContext(const OutputRenderContext& context);
+    void stop(const QUuid& outputId);
+    void stopAll();
+
+    // The latest status of every running output, whatever its engine.
+    const QHash<QUuid, OutputEngineStatus>& statusByOutputId() const { return statusByOutputId_; }
+
+signals:
+    void statusByOutputIdChanged();
+
+private:
+    void collectStatuses();
+
+    std::map<OutputType, std::unique_ptr<OutputEngine>> engines_;
+    QHash<QUuid, OutputEngineStatus> statusByOutputId_;
+};
+
+}  // namespace tavorin

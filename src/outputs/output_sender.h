@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/output.h"
+#include "model/result.h"
+#include "render/bgra_buffer.h"
+
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+namespace tavorin {
+
+// The part of an output engine that talks to one destination: an NDI sender, a shared-memory
+// server, a card's output. Made on the main thread, then used only on its output's session
+// thread (OutputSession), which does the timing, the drawing and the statuses. A sender must not
+// refer to the engine that made it: it may outlive it until the session thread has ended.
+class OutputSender {
+public:
+    using Frame = std::shared_ptr<const BgraBuffer>;
+
+    virtual ~OutputSender() = default;
+
+    // Opens the destination for `output`: the detail of the running status
+    // ("NDI sender active — 'Wall'"), or why it could not be opened.
+    virtual Result<QString> open(const Output& output) = 0;
+    // Whether following the change from `before` to `after` needs the destination opened again
+    // (a new name, say). A new size never does: the next frame simply has it.
+    virtual bool needsReopen(const Output& before, const Output& after) const = 0;
+    // Closes the destination; nothing is sent until it is opened again.
+    virtual void close() = 0;
+    // Sends one frame of the output's size. The frame is never written; a sender may hold it.
+    virtual void send(const Frame& frame) = 0;
+    // Extras for the once-a-second status, e.g. {"connections": "2"}.
+    virtual QMap<QString, QString> connectionInfo() = 0;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,163 @@
+#include "outputs/output_session.h"
+
+#include "render/raster_size.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+namespace tavorin {
+
+OutputSession::OutputSession(const Output& output, std::unique_ptr<OutputSender> sender,
+                             std::shared_ptr<CompositeFrameCache> composites,
+                             std::optional<OutputRenderContext> context,
+                             StatusHandler statusHandler)
+    : output_(output),
+      sender_(std::move(sender)),
+      composites_(std::move(composites)),
+      statusHandler_(std::move(statusHandler)),
+      renderContext_(std::move(context)),
+      timer_(this) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(kFrameIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &OutputSession::sendFrame);
+}
+
+OutputSession::~OutputSession() {
+    stop();
+}
+
+void OutputSession::start() {
+    openSender();
+    startTimer();
+}
+
+void OutputSession::update(const Output& output,
+                           const std::optional<OutputRenderContext>& context) {
+    renderContext_ = context;
+    const bool reopen = sender_->needsReopen(output_, output);
+    if (outputTargetSize(output) != outputTargetSize(output_)) {
+        releaseFrame();
+        if (isUnrenderable_) {
+            // The next frame tells anew: another reason, or frames flowing again.
+            isUnrenderable_ = false;
+            sinceStatusUpdate_.invalidate();
+        }
+    }
+    output_ = output;
+    if (reopen) {
+        closeSender();
+        openSender();
+    }
+}
+
+void OutputSession::updateContext(const OutputRenderContext& context) {
+    renderContext_ = context;
+}
+
+void OutputSession::stop() {
+    timer_.stop();
+    closeSender();
+    releaseFrame();
+}
+
+// An output too large to draw keeps its sender open but reports why nothing is sent.
+void OutputSession::openSender() {
+    const Result<QString> opened = sender_->open(output_);
+    if (!opened) {
+        postStatus(OutputEngineState::error, opened.error().description);
+        return;
+    }
+    isOpen_ = true;
+    const PixelSize size = outputTargetSize(output_);
+    if (!isRasterSizeAllowed(size.w, size.h)) {
+        isUnrenderable_ = true;
+        postStatus(OutputEngineState::error, unrenderableReason(size));
+        return;
+    }
+    postStatus(OutputEngineState::running, opened.value());
+}
+
+void OutputSession::closeSender() {
+    if (isOpen_) {
+        sender_->close();
+    }
+    isOpen_ = false;
+}
+
+// The first frame goes out at once; the timer runs whether or not the sender is open.
+void OutputSession::startTimer() {
+    if (timer_.isActive()) {
+        return;
+    }
+    timer_.start();
+    sendFrame();
+}
+
+void OutputSession::sendFrame() {
+    if (!isOpen_) {
+        return;
+    }
+    const OutputSender::Frame& frame = currentFrame();
+    if (!frame) {
+        reportUnrenderable();
+        return;
+    }
+    if (isUnrenderable_) {
+        isUnrenderable_ = false;
+        sinceStatusUpdate_.invalidate();  // tell at once that frames flow again
+    }
+    sender_->send(frame);
+    ++frameCount_;
+    reportFramesIfDue();
+}
+
+const OutputSender::Frame& OutputSession::currentFrame() {
+    const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
+    OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
+    if (!frame_ || picture != framePicture_) {
+        frame_ = composites_->frame(picture, context, scaledFrames_);
+        framePicture_ = std::move(picture);
+    }
+    return frame_;
+}
+
+void OutputSession::releaseFrame() {
+    frame_.reset();
+    framePicture_ = {};
+}
+
+void OutputSession::reportUnrenderable() {
+    if (isUnrenderable_) {
+        return;
+    }
+    isUnrenderable_ = true;
+    postStatus(OutputEngineState::error, unrenderableReason(outputTargetSize(output_)));
+}
+
+void OutputSession::reportFramesIfDue() {
+    if (sinceStatusUpdate_.isValid() && !sinceStatusUpdate_.hasExpired(kStatusIntervalMs)) {
+        return;
+    }
+    postStatus(OutputEngineState::running, QStringLiteral("Frames: %1").arg(frameCount_),
+               QDateTime::currentDateTimeUtc(), sender_->connectionInfo());
+    sinceStatusUpdate_.start();
+}
+
+// Statuses reach the main thread through the application object, which lives there.
+void OutputSession::postStatus(OutputEngineState state, const QString& detail,
+                               const std::optional<QDateTime>& lastFrameAt,
+                               const QMap<QString, QString>& info) const {
+    const OutputEngineStatus status{output_.id, state, detail, lastFrameAt, info};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handler = statusHandler_, status] { handler(status); },
+        Qt::QueuedConnection);
+}
+
+QString unrenderableReason(PixelSize size) {
+    const QString dimensions = QStringLiteral("%1×%2").arg(size.w).arg(size.h);
+    return isRasterSizeAllowed(size.w, size.h)
+               ? QStringLiteral("not enough memory to render %1").arg(dimensions)
+               : QStringLiteral("resolution %1 is too large to render").arg(dimensions);
+}
+
+}  // namespace tavorin

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/output.h"
+#include "outputs/composite_frame_cache.h"
+#include "outputs/output_engine_status.h"
+#include "outputs/output_picture.h"
+#include "outputs/output_sender.h"
+#include "render/output_render_context.h"
+#include "render/scaled_frame_cache.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavorin {
+
+// One live output of any engine: draws the output's picture (through the composite cache shared
+// by the engine's outputs) about 30 times a second, hands each frame to the engine's sender and
+// reports the frame count once a second. Made on the main thread and then moved to a thread of
+// its own (SessionThread), where every method below runs; statuses go back to the main thread
+// through the status handler. Destroying the session stops it.
+class OutputSession : public QObject {
+    Q_OBJECT
+
+public:
+    // Called on the main thread with each status the session posts.
+    using StatusHandler = std::function<void(const OutputEngineStatus&)>;
+
+    static constexpr int kFrameIntervalMs = 33;
+    static constexpr qint64 kStatusIntervalMs = 1000;
+
+    OutputSession(const Output& output, std::unique_ptr<OutputSender> sender,
+                  std::shared_ptr<CompositeFrameCache> composites,
+                  std::optional<OutputRenderContext> context, StatusHandler statusHandler);
+    ~OutputSession() override;
+
+    // Opens the sender, then starts the frame timer.
+    void start();
+    // Takes the output's new settings; the sender is opened again when it asks for that.
+    void update(const Output& output, const std::optional<OutputRenderContext>& context);
+    void updateContext(const OutputRenderContext& context);
+    // Stops the timer, closes the sender and frees the frame. Posts nothing.
+    void stop();
+
+private:
+    void openSender();
+    void closeSender();
+    void startTimer();
+    void sendFrame();
+    // The frame to send now: the last one while the picture is unchanged, else a new one.
+    const OutputSender::Frame& currentFrame();
+    void releaseFrame();
+    void reportUnrenderable();
+    void reportFramesIfDue();
+    void postStatus(OutputEngineState state, const QString& detail,
+                    const std::optional<QDateTime>& lastFrameAt = std::nullopt,
+                    const QMap<QString, QString>& info = {}) const;
+
+    Output output_;
+    const std::unique_ptr<OutputSender> sender_;
+    const std::shared_ptr<CompositeFrameCache> composites_;
+    const StatusHandler statusHandler_;
+    std::optional<OutputRenderContext> renderContext_;
+    QTimer timer_;
+    bool isOpen_ = false;
+    bool isUnrenderable_ = false;  // the last frame could not be drawn, and that was reported
+
+    OutputSender::Frame frame_;
+    OutputPicture framePicture_;
+    ScaledFrameCache scaledFrames_;
+
+    qint64 frameCount_ = 0;
+    QElapsedTimer sinceStatusUpdate_;  // invalid until the first report
+};
+
+// Why no frame of `size` can be drawn: "resolution 40000×10 is too large to render".
+QString unrenderableReason(PixelSize size);
+
+}  // namespace tavorin
