@@ -43,6 +43,10 @@ QHash<QString, std::function<void()>> DocumentContainer::makeCommandActions() {
         {TavorinCommands::menuExportSample, fileActions_.exportSample},
         {TavorinCommands::menuPreviewReport, fileActions_.previewReport},
         {TavorinCommands::menuExportReport, fileActions_.exportReport},
+        {TavorinCommands::menuShowSummary,
+         [this] { sheets_.showProjectSummary(store(), fileActions_); }},
+        {TavorinCommands::menuShowValidation,
+         [this] { sheets_.showValidationCenter(store(), fileActions_); }},
     };
 }
 

@@ -2,10 +2,10 @@
 
 #include "app/document_save_flow.h"
 #include "app/open_document.h"
-#include "app/project_file_actions.h"
 #include "app/window_sheets.h"
 #include "model/project_document.h"
 #include "session/document_session.h"
+#include "views/project_file_actions.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,37 +1,134 @@
 #include "app/document_controller.h"
 
 #include "app/document_window.h"
+#include "app/open_document.h"
 #include "store/ready_made_projects.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tavorin {
 
-DocumentController::DocumentController(UpdateChecker& updates, QObject* parent)
-    : QObject(parent), updates_(updates) {}
+namespace {
+
+// "Main Show (/shows/main.tvrn)", or "Untitled Project (untitled)".
+QString describe(const RecoverySnapshot& snapshot) {
+    return QStringLiteral("%1 (%2)").arg(snapshot.project.name,
+                                         snapshot.originalPath.value_or(QStringLiteral("untitled")));
+}
+
+bool askToRecover(const QStringList& descriptions) {
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Recover Unsaved Work?"),
+                         QStringLiteral("Tavorin did not quit normally. Unsaved changes of %1 "
+                                        "project(s) can be recovered:")
+                             .arg(descriptions.size()),
+                         QMessageBox::NoButton);
+    question.setObjectName(QStringLiteral("recoveryQuestion"));
+    question.setInformativeText(descriptions.join(u'\n'));
+    QPushButton* recover = question.addButton(QStringLiteral("Recover"), QMessageBox::AcceptRole);
+    question.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    question.setDefaultButton(recover);
+    question.exec();
+    return question.clickedButton() == recover;
+}
+
+void reportUnreadableRecoveryFiles(const QStringList& reasons) {
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Recovery Files Not Read"),
+                      QStringLiteral("These recovery files could not be read. They were kept "
+                                     "where they are:"),
+                      QMessageBox::Ok);
+    alert.setObjectName(QStringLiteral("unreadableRecoveryAlert"));
+    alert.setInformativeText(reasons.join(u'\n'));
+    alert.exec();
+}
+
+// What the recovered document's file holds now: the last saved project, or none without a
+// readable file.
+std::optional<Project> savedProjectAt(const std::optional<QString>& path) {
+    if (!path) {
+        return std::nullopt;
+    }
+    Result<ProjectDocument, ProjectFileError> read = ProjectDocument::readFile(*path);
+    if (!read) {
+        return std::nullopt;
+    }
+    return std::move(read).value().project;
+}
+
+}  // namespace
+
+DocumentController::DocumentController(UpdateChecker& updates,
+                                       std::optional<RecoverySettings> recovery, QObject* parent)
+    : QObject(parent), updates_(updates), recovery_(std::move(recovery)) {}
 
 void DocumentController::openAtLaunch(const QStringList& paths) {
     QList<std::pair<QString, QString>> failures;
     for (const QString& path : paths) {
         Result<ProjectDocument, ProjectFileError> read = ProjectDocument::readFile(path);
         if (read) {
-            show(new DocumentWindow(std::move(read).value(), QFileInfo(path).absoluteFilePath(),
-                                    updates_));
+            open(std::move(read).value(), QFileInfo(path).absoluteFilePath());
         } else {
             failures.append({path, read.error().description});
         }
     }
+    for (const auto& [path, reason] : failures) {
+        reportUnreadable(path, reason);
+    }
+    offerRecovery();
     if (windows().isEmpty()) {
         newWindow();
     }
-    for (const auto& [path, reason] : failures) {
-        reportUnreadable(path, reason);
+}
+
+void DocumentController::offerRecovery() {
+    if (!recovery_) {
+        return;
+    }
+    QList<std::pair<QString, RecoverySnapshot>> readable;
+    QStringList descriptions;
+    QStringList unreadable;
+    for (const QString& file : RecoveryFolder(recovery_->folderPath).abandonedFiles()) {
+        Result<RecoverySnapshot> snapshot = RecoveryFolder::read(file);
+        if (snapshot) {
+            descriptions << describe(snapshot.value());
+            readable.append({file, std::move(snapshot).value()});
+        } else {
+            unreadable << snapshot.error().description;
+        }
+    }
+    if (!readable.isEmpty()) {
+        const bool recoverAll = askToRecover(descriptions);
+        for (const auto& [file, snapshot] : readable) {
+            if (recoverAll) {
+                recover(file, snapshot);
+            } else {
+                QFile::remove(file);
+            }
+        }
+    }
+    if (!unreadable.isEmpty()) {
+        reportUnreadableRecoveryFiles(unreadable);
+    }
+}
+
+// The recovered window keeps its own recovery file at once; the old file goes only after that.
+void DocumentController::recover(const QString& recoveryFile, const RecoverySnapshot& snapshot) {
+    DocumentWindow* window = open(ProjectDocument{snapshot.project}, snapshot.originalPath);
+    window->document().markRecovered(savedProjectAt(snapshot.originalPath));
+    if (window->recoveryWriter()->writeNow()) {
+        QFile::remove(recoveryFile);
     }
 }
 
 DocumentWindow* DocumentController::newWindow() {
-    return show(new DocumentWindow(ProjectDocument{blankProject()}, std::nullopt, updates_));
+    return open(ProjectDocument{blankProject()}, std::nullopt);
+}
+
+DocumentWindow* DocumentController::open(ProjectDocument contents,
+                                         std::optional<QString> filePath) {
+    return show(new DocumentWindow(std::move(contents), std::move(filePath), updates_, recovery_));
 }
 
 DocumentWindow* DocumentController::show(DocumentWindow* window) {

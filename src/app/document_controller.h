@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/project_document.h"
+#include "session/recovery_writer.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,16 +14,23 @@ class DocumentWindow;
 class UpdateChecker;
 
 // The document system: opens one window per project file, or one untitled blank project,
-// opens new windows on request and quits by closing every window in turn.
+// opens new windows on request and quits by closing every window in turn. With recovery
+// settings, every window keeps a recovery file while it has unsaved changes, and the launch
+// offers the files that processes no longer running left behind.
 class DocumentController : public QObject {
     Q_OBJECT
 
 public:
-    explicit DocumentController(UpdateChecker& updates, QObject* parent = nullptr);
+    explicit DocumentController(UpdateChecker& updates,
+                                std::optional<RecoverySettings> recovery = {},
+                                QObject* parent = nullptr);
 
     // One window per readable file. A file that cannot be read is reported in an error
-    // dialog naming it and the reason; the others still open. With no file given, or when
-    // none could be opened, one window with a blank "Untitled Project".
+    // dialog naming it and the reason; the others still open. Then the recovery files left
+    // behind are offered: "Recover" opens each as an edited document (untitled, or with the
+    // file it belongs to), "Discard" deletes them; a recovery file that cannot be read is
+    // reported by name and kept. With no window open after that, one with a blank
+    // "Untitled Project".
     void openAtLaunch(const QStringList& paths);
 
     DocumentWindow* newWindow();
@@ -34,9 +44,13 @@ public:
 
 private:
     DocumentWindow* show(DocumentWindow* window);
+    DocumentWindow* open(ProjectDocument contents, std::optional<QString> filePath);
+    void offerRecovery();
+    void recover(const QString& recoveryFile, const RecoverySnapshot& snapshot);
     static void reportUnreadable(const QString& path, const QString& reason);
 
     UpdateChecker& updates_;
+    std::optional<RecoverySettings> recovery_;
     QList<QPointer<DocumentWindow>> windows_;
 };
 

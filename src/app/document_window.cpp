@@ -11,7 +11,8 @@
 namespace tavorin {
 
 DocumentWindow::DocumentWindow(ProjectDocument contents, std::optional<QString> filePath,
-                               UpdateChecker& updates, QWidget* parent)
+                               UpdateChecker& updates,
+                               const std::optional<RecoverySettings>& recovery, QWidget* parent)
     : QMainWindow(parent),
       container_(new DocumentContainer(std::move(contents), std::move(filePath), *this, this)),
       view_(new DocumentContainerView(*container_)) {
@@ -23,6 +24,18 @@ DocumentWindow::DocumentWindow(ProjectDocument contents, std::optional<QString> 
     connect(&document(), &OpenDocument::editedChanged, this, &QWidget::setWindowModified);
     connect(&document(), &OpenDocument::filePathChanged, this, &DocumentWindow::updateTitle);
     updateTitle();
+    if (recovery) {
+        keepRecoveryFile(*recovery);
+    }
+}
+
+void DocumentWindow::keepRecoveryFile(const RecoverySettings& settings) {
+    const auto snapshot = [this] {
+        return RecoverySnapshot{document().project(), document().filePath()};
+    };
+    recoveryWriter_ =
+        new RecoveryWriter(RecoveryFolder(settings.folderPath), snapshot, settings.interval, this);
+    connect(&document(), &OpenDocument::editedChanged, recoveryWriter_, &RecoveryWriter::setEdited);
 }
 
 // The view shows the container, so it goes first.
@@ -86,6 +99,9 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (!container_->saveFlow().resolveUnsavedChanges(QStringLiteral("before closing"))) {
         event->ignore();
         return;
+    }
+    if (recoveryWriter_ != nullptr) {
+        recoveryWriter_->removeFile();  // saved, discarded or never changed
     }
     container_->shutDown();
     event->accept();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/project_document.h"
+#include "session/recovery_writer.h"
 
 #include <QMainWindow>
 
@@ -23,13 +24,17 @@ class DocumentWindow : public QMainWindow {
 public:
     static constexpr QSize kDefaultSize{1440, 900};
 
+    // With `recovery`, the window keeps a recovery file while it has unsaved changes.
     DocumentWindow(ProjectDocument contents, std::optional<QString> filePath,
-                   UpdateChecker& updates, QWidget* parent = nullptr);
+                   UpdateChecker& updates, const std::optional<RecoverySettings>& recovery = {},
+                   QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
     DocumentContainer& container() const { return *container_; }
     DocumentContainerView& view() const { return *view_; }
     OpenDocument& document() const;
+    // The writer of the window's recovery file; null when the window keeps none.
+    RecoveryWriter* recoveryWriter() const { return recoveryWriter_; }
 
 signals:
     void newWindowRequested();
@@ -43,9 +48,11 @@ private:
     void addFileMenu();
     void addEditMenu();
     void updateTitle();
+    void keepRecoveryFile(const RecoverySettings& settings);
 
     DocumentContainer* container_;
     DocumentContainerView* view_;
+    RecoveryWriter* recoveryWriter_ = nullptr;
 };
 
 }  // namespace tavorin

@@ -35,8 +35,13 @@ std::optional<Error> OpenDocument::saveTo(const QString& path) {
     return std::nullopt;
 }
 
+void OpenDocument::markRecovered(std::optional<Project> savedProject) {
+    savedProject_ = std::move(savedProject);
+    followStore();
+}
+
 void OpenDocument::followStore() {
-    const bool edited = store_.project() != savedProject_;
+    const bool edited = !savedProject_ || store_.project() != *savedProject_;
     if (edited != isEdited_) {
         isEdited_ = edited;
         emit editedChanged(edited);

@@ -27,6 +27,10 @@ public:
 
     // The store's project.
     const Project& project() const;
+    // Takes `savedProject` (what the document's file holds, or none when there is no readable
+    // file) as the last saved project: a recovered document is edited unless it equals the file.
+    void markRecovered(std::optional<Project> savedProject);
+
     const std::optional<QString>& filePath() const { return filePath_; }
     bool isEdited() const { return isEdited_; }
     // The file's name, or "Untitled" before the document has one.
@@ -44,7 +48,7 @@ private:
     void followStore();
 
     const ProjectStore& store_;
-    Project savedProject_;
+    std::optional<Project> savedProject_;  // none: never saved (a recovered document)
     std::optional<QString> filePath_;
     bool isEdited_ = false;
 };

@@ -39,7 +39,11 @@ QStringList projectFilesToOpen(const QApplication& application) {
 
 }  // namespace
 
-TavorinApp::TavorinApp(int& argc, char** argv) : application_(argc, argv), documents_(updates_) {
+TavorinApp::TavorinApp(int& argc, char** argv)
+    : application_(argc, argv),
+      documents_(updates_,
+                 RecoverySettings{
+                     RecoveryFolder::defaultPath(QProcessEnvironment::systemEnvironment())}) {
     CrashReporter::install(
         CrashReporter::reportDirectory(QProcessEnvironment::systemEnvironment()));
     QApplication::setApplicationName(QStringLiteral("tavorin"));

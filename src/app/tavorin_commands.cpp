@@ -43,6 +43,12 @@ void addMenus(QMenuBar& menuBar, UpdateChecker& updates) {
                QKeySequence(QStringLiteral("Ctrl+Shift+R")));
     addCommand(*exports, QStringLiteral("Export Project Report (JSON)..."), menuExportReport);
 
+    QMenu* view = menuBar.addMenu(QStringLiteral("View"));
+    addCommand(*view, QStringLiteral("Project Summary..."), menuShowSummary,
+               QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    addCommand(*view, QStringLiteral("Validation Center..."), menuShowValidation,
+               QKeySequence(QStringLiteral("Ctrl+Shift+V")));
+
     QMenu* help = menuBar.addMenu(QStringLiteral("Help"));
     QAction* check = help->addAction(QStringLiteral("Check for Updates..."));
     QWidget* window = menuBar.window();

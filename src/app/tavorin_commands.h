@@ -21,11 +21,13 @@ inline const QString menuExportCurrent = QStringLiteral("com.tavorin.menu.export
 inline const QString menuExportSample = QStringLiteral("com.tavorin.menu.exportSample");
 inline const QString menuPreviewReport = QStringLiteral("com.tavorin.menu.previewReport");
 inline const QString menuExportReport = QStringLiteral("com.tavorin.menu.exportReport");
+inline const QString menuShowSummary = QStringLiteral("com.tavorin.menu.showSummary");
+inline const QString menuShowValidation = QStringLiteral("com.tavorin.menu.showValidation");
 
 // Adds "Open..." (Ctrl+O) to a window's File menu.
 void addOpenItem(QMenu& fileMenu);
 
-// Adds the "Project", "Export" and "Help" menus after the File menu. "Check for Updates..."
+// Adds the "Project", "Export", "View" and "Help" menus after the File menu. "Check for Updates..."
 // asks `updates` directly; every other item posts its command.
 void addMenus(QMenuBar& menuBar, UpdateChecker& updates);
 

@@ -2,7 +2,9 @@
 
 #include "app/ndi_licensing_view.h"
 #include "app/project_file_filters.h"
+#include "views/overview_view.h"
 #include "views/project_report_preview_view.h"
+#include "views/validation_center_view.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -117,6 +119,22 @@ void WindowSheets::showNDILicensing() {
                                  QStringLiteral("NDI\u00AE Licensing & Attribution"));
     QObject::connect(view, &NDILicensingView::doneRequested, sheet, &QDialog::close);
     present(ndiLicensing_, sheet);
+}
+
+void WindowSheets::showProjectSummary(ProjectStore& store, const ProjectFileActions& actions) {
+    auto* view = new OverviewView(store, actions);
+    QDialog* sheet = sheetAround(window_, view, QStringLiteral("projectSummarySheet"),
+                                 QStringLiteral("Project Summary"));
+    QObject::connect(view, &OverviewView::doneRequested, sheet, &QDialog::close);
+    present(projectSummary_, sheet);
+}
+
+void WindowSheets::showValidationCenter(ProjectStore& store, const ProjectFileActions& actions) {
+    auto* view = new ValidationCenterView(store, actions);
+    QDialog* sheet = sheetAround(window_, view, QStringLiteral("validationCenterSheet"),
+                                 QStringLiteral("Validation Center"));
+    QObject::connect(view, &ValidationCenterView::doneRequested, sheet, &QDialog::close);
+    present(validationCenter_, sheet);
 }
 
 }  // namespace tavorin

@@ -2,6 +2,7 @@
 
 #include "model/project_document.h"
 #include "store/project_report.h"
+#include "views/project_file_actions.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,8 @@ namespace tavorin {
 // The sheets, file dialogs and alerts of one document window. Each is modal to the window
 // and does not block: it opens, and its completion runs when the user answers. Asking again
 // for a sheet that is open replaces it.
+class ProjectStore;
+
 class WindowSheets {
 public:
     explicit WindowSheets(QWidget& window);
@@ -30,6 +33,9 @@ public:
     void showImportFailed(const QString& message);
     void showReportPreview(const ProjectReport& report, std::function<void()> onExport);
     void showNDILicensing();
+    // The overview and the validation center, on the window's store and file actions.
+    void showProjectSummary(ProjectStore& store, const ProjectFileActions& actions);
+    void showValidationCenter(ProjectStore& store, const ProjectFileActions& actions);
 
 private:
     using Writer = std::function<std::optional<Error>(const QString& path)>;
@@ -46,6 +52,8 @@ private:
     QPointer<QDialog> importFailedAlert_;
     QPointer<QDialog> reportPreview_;
     QPointer<QDialog> ndiLicensing_;
+    QPointer<QDialog> projectSummary_;
+    QPointer<QDialog> validationCenter_;
 };
 
 }  // namespace tavorin

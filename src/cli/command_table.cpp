@@ -2,6 +2,7 @@
 
 #include "cli/frames_commands.h"
 #include "cli/devices_command.h"
+#include "cli/fix_command.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
 #include "cli/render_commands.h"
@@ -20,6 +21,7 @@ constexpr std::array kCommands{
                runStressTest},
     CliCommand{"format", "format FILE [-o OUT]", runFormat},
     CliCommand{"check", "check FILE", runCheck},
+    CliCommand{"fix", "fix FILE [-o OUT]", runFix},
     CliCommand{"play", "play FILE [--duration SECONDS]", runPlay, true},
     CliCommand{"render",
                "render FILE (--canvas NAME-OR-ID | --output NAME-OR-ID) [--size WxH] -o OUT.png",

@@ -1,10 +1,10 @@
 #include "store/project_store.h"
 
 #include "store/project_edit_command.h"
+#include "store/project_edits.h"
 #include "store/project_validator.h"
 #include "store/record_lookup.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -14,7 +14,6 @@ namespace tavorin {
 namespace {
 
 constexpr PixelSize kDefaultSize{1920, 1080};
-constexpr double kDefaultFrameRate = 60.0;
 
 PixelSize sizeOf(const Canvas& canvas) {
     return {canvas.pixelWidth, canvas.pixelHeight};
@@ -79,25 +78,6 @@ bool removeById(QList<Record>& records, const QUuid& id) {
     return records.removeIf([&id](const Record& record) { return record.id == id; }) > 0;
 }
 
-bool isRouted(const Project& project, const QUuid& outputId) {
-    return std::any_of(
-        project.routes.cbegin(), project.routes.cend(),
-        [&outputId](const CanvasOutputRoute& route) { return route.outputId == outputId; });
-}
-
-// An output that lost its last route: a planned one goes away, a discovered one goes off air.
-void retireOutput(Project& project, const QUuid& outputId) {
-    const qsizetype index = indexOfId(project.outputs, outputId);
-    if (index < 0) {
-        return;
-    }
-    if (project.outputs[index].isPlaceholder) {
-        project.outputs.removeAt(index);
-    } else {
-        project.outputs[index].isLive = false;
-    }
-}
-
 QSet<QUuid> outputsInUse(const Project& project) {
     QSet<QUuid> used;
     for (const CanvasOutputRoute& route : project.routes) {
@@ -109,42 +89,6 @@ QSet<QUuid> outputsInUse(const Project& project) {
         }
     }
     return used;
-}
-
-QSet<QUuid> mappedSources(const Project& project) {
-    QSet<QUuid> used;
-    for (const Mapping& mapping : project.mappings) {
-        used.insert(mapping.sourceId);
-    }
-    return used;
-}
-
-void noteRepeat(QHash<QString, QUuid>& firstByKey, const QString& key, qsizetype index,
-                const QUuid& id, QHash<qsizetype, QUuid>& repeats) {
-    const auto first = firstByKey.constFind(key);
-    if (first != firstByKey.constEnd()) {
-        repeats.insert(index, first.value());
-    } else {
-        firstByKey.insert(key, id);
-    }
-}
-
-// Sources that repeat an earlier one: the same non-empty external id, or, without an external
-// id, the same name and type. Maps the position of each repeat to the id of the first one.
-QHash<qsizetype, QUuid> findRepeatedSources(const QList<Source>& sources) {
-    QHash<qsizetype, QUuid> repeats;
-    QHash<QString, QUuid> firstByExternalId;
-    QHash<QString, QUuid> firstByNameAndType;
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        const Source& source = sources[i];
-        if (!source.externalId) {
-            const QString key = source.name + u'|' + rawString(source.type);
-            noteRepeat(firstByNameAndType, key, i, source.id, repeats);
-        } else if (!source.externalId->isEmpty()) {
-            noteRepeat(firstByExternalId, *source.externalId, i, source.id, repeats);
-        }
-    }
-    return repeats;
 }
 
 // `snapshot` with the `isLive` and `isEnabled` of the outputs as they are in `current`; an
@@ -168,7 +112,7 @@ ProjectStore::ProjectStore(Project project, QObject* parent)
     validationTimer_.setSingleShot(true);
     validationTimer_.setInterval(kValidationDelayMs);
     connect(&validationTimer_, &QTimer::timeout, this, &ProjectStore::validateNow);
-    removeOrphanedSources(project);
+    ProjectEdits::removeOrphanedSources(project);
     setProject(std::move(project));
 }
 
@@ -279,47 +223,34 @@ void ProjectStore::changeMappingSource(const QUuid& mappingId, const QUuid& newS
         const qsizetype index = indexOfId(next.mappings, mappingId);
         if (index >= 0) {
             next.mappings[index].sourceId = newSourceId;
-            removeOrphanedSources(next);
+            ProjectEdits::removeOrphanedSources(next);
         }
     });
 }
 
 void ProjectStore::removeMapping(const QUuid& id) {
     edit(QStringLiteral("Remove Mapping"), [&id](Project& next) {
-        removeById(next.mappings, id);
-        removeOrphanedSources(next);
+        ProjectEdits::removeMapping(next, id);
     });
 }
 
 QUuid ProjectStore::addOutput() {
-    Output output =
-        newPlaceholderOutput(QStringLiteral("New Output"), OutputType::ndiOutput, kDefaultSize);
-    output.frameRate = kDefaultFrameRate;
-    edit(QStringLiteral("Add Output"), [&output](Project& next) { next.outputs << output; });
-    return output.id;
+    QUuid id;
+    edit(QStringLiteral("Add Output"),
+         [&id](Project& next) { id = ProjectEdits::appendNewOutput(next); });
+    return id;
 }
 
 QUuid ProjectStore::addRoute(const QUuid& canvasId, const QUuid& outputId) {
-    for (const CanvasOutputRoute& route : project_.routes) {
-        if (route.canvasId == canvasId && route.outputId == outputId) {
-            return route.id;
-        }
-    }
-    const CanvasOutputRoute route{QUuid::createUuid(), canvasId, outputId};
-    edit(QStringLiteral("Add Route"), [&route](Project& next) { next.routes << route; });
-    return route.id;
+    QUuid id;
+    edit(QStringLiteral("Add Route"),
+         [&](Project& next) { id = ProjectEdits::addRoute(next, canvasId, outputId); });
+    return id;
 }
 
 void ProjectStore::removeRoute(const QUuid& id) {
-    edit(QStringLiteral("Remove Route"), [&id](Project& next) {
-        const CanvasOutputRoute* route = findById(next.routes, id);
-        const std::optional<QUuid> outputId =
-            route != nullptr ? std::optional(route->outputId) : std::nullopt;
-        removeById(next.routes, id);
-        if (outputId && !isRouted(next, *outputId)) {
-            retireOutput(next, *outputId);
-        }
-    });
+    edit(QStringLiteral("Remove Route"),
+         [&id](Project& next) { ProjectEdits::removeRoute(next, id); });
 }
 
 void ProjectStore::removeUnroutedOutputs() {
@@ -331,7 +262,10 @@ void ProjectStore::removeUnroutedOutputs() {
 
 void ProjectStore::removeUnmappedSources() {
     edit(QStringLiteral("Remove Unmapped Sources"), [](Project& next) {
-        const QSet<QUuid> used = mappedSources(next);
+        QSet<QUuid> used;
+        for (const Mapping& mapping : next.mappings) {
+            used.insert(mapping.sourceId);
+        }
         next.sources.removeIf([&used](const Source& source) { return !used.contains(source.id); });
     });
 }
@@ -407,27 +341,6 @@ void ProjectStore::scheduleValidation() {
 void ProjectStore::validateNow() {
     validationIssues_ = ProjectValidator::validate(project_);
     emit validationIssuesChanged();
-}
-
-// Merges repeated sources into the first of their kind, then drops every source that no
-// mapping shows. The order of the remaining sources is kept.
-void ProjectStore::removeOrphanedSources(Project& project) {
-    const QHash<qsizetype, QUuid> repeats = findRepeatedSources(project.sources);
-    QHash<QUuid, QUuid> replacement;
-    for (auto it = repeats.cbegin(); it != repeats.cend(); ++it) {
-        replacement.insert(project.sources[it.key()].id, it.value());
-    }
-    for (Mapping& mapping : project.mappings) {
-        mapping.sourceId = replacement.value(mapping.sourceId, mapping.sourceId);
-    }
-    const QSet<QUuid> used = mappedSources(project);
-    QList<Source> kept;
-    for (qsizetype i = 0; i < project.sources.size(); ++i) {
-        if (!repeats.contains(i) && used.contains(project.sources[i].id)) {
-            kept << project.sources[i];
-        }
-    }
-    project.sources = std::move(kept);
 }
 
 }  // namespace tavorin

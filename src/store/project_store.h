@@ -92,8 +92,6 @@ private:
     template <typename Record>
     std::optional<RecordBinding<Record>> bindingFor(const QList<Record>& records, const QUuid& id);
 
-    static void removeOrphanedSources(Project& project);
-
     Project project_;
     QList<ValidationIssue> validationIssues_;
     QTimer validationTimer_;

@@ -231,6 +231,56 @@ TEST_F(DocumentContainerTest, TheAttributionButtonOpensTheSheetInEveryWindow) {
     EXPECT_FALSE(firstSheet->isVisible());
 }
 
+TEST_F(DocumentContainerTest, TheViewMenuOpensTheSummaryAndTheValidationCenterInEveryWindow) {
+    DocumentWindow& first = openWindow(blankProject());
+    DocumentWindow& second = openWindow(exampleProject());
+    const struct {
+        const char* item;
+        const char* command;
+        const char* sheet;
+    } cases[] = {
+        {"Project Summary...", "com.tavorin.menu.showSummary", "projectSummarySheet"},
+        {"Validation Center...", "com.tavorin.menu.showValidation", "validationCenterSheet"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QString::fromLatin1(c.command),
+                  c.sheet == QStringLiteral("projectSummarySheet")
+                      ? TavorinCommands::menuShowSummary
+                      : TavorinCommands::menuShowValidation);
+        menuItem(first, "View", c.item)->trigger();
+        QDialog* firstSheet = openSheet(first, c.sheet);
+        QDialog* secondSheet = openSheet(second, c.sheet);
+        ASSERT_NE(firstSheet, nullptr) << c.item;
+        ASSERT_NE(secondSheet, nullptr) << c.item;
+        EXPECT_EQ(secondSheet->windowModality(), Qt::WindowModal);
+        EXPECT_GE(secondSheet->width(), 980);
+        EXPECT_GE(secondSheet->height(), 700);
+        for (QDialog* sheet : {firstSheet, secondSheet}) {
+            for (QPushButton* done : sheet->findChildren<QPushButton*>()) {
+                if (done->text() == "Done") {
+                    done->click();
+                }
+            }
+            EXPECT_FALSE(sheet->isVisible()) << c.item;
+        }
+    }
+}
+
+TEST_F(DocumentContainerTest, AQuickFixInTheValidationCenterEditsTheDocument) {
+    DocumentWindow& window = openWindow(exampleProject());
+    menuItem(window, "View", "Validation Center...")->trigger();
+    QDialog* sheet = openSheet(window, "validationCenterSheet");
+    ASSERT_NE(sheet, nullptr);
+    QPushButton* fix = nullptr;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        fix = button->text() == "Set to 7680x2160" ? button : fix;
+    }
+    ASSERT_NE(fix, nullptr);
+    fix->click();
+    EXPECT_EQ(window.document().project().outputs[0].resolution, (PixelSize{7680, 2160}));
+    EXPECT_TRUE(window.isWindowModified());
+}
+
 TEST_F(DocumentContainerTest, TheHelpMenuOpensTheAttributionSheet) {
     DocumentWindow& window = openWindow(blankProject());
     menuItem(window, "Help", QStringLiteral("NDI\u00AE Licensing & Attribution..."))->trigger();

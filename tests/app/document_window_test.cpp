@@ -52,6 +52,8 @@ TEST_F(DocumentWindowTest, MenusHaveTheirTextsAndShortcuts) {
         {"Export", "Export Sample Project...", ""},
         {"Export", "Preview Project Report", "Ctrl+Shift+R"},
         {"Export", "Export Project Report (JSON)...", ""},
+        {"View", "Project Summary...", "Ctrl+Shift+O"},
+        {"View", "Validation Center...", "Ctrl+Shift+V"},
         {"Help", "Check for Updates...", ""},
         {"Help", "NDI\u00AE Licensing & Attribution...", ""},
     };
@@ -65,7 +67,7 @@ TEST_F(DocumentWindowTest, MenusHaveTheirTextsAndShortcuts) {
     for (QAction* menu : window.menuBar()->actions()) {
         menus.append(menu->text());
     }
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "Project", "Export", "Help"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Project", "Export", "View", "Help"}));
 }
 
 TEST_F(DocumentWindowTest, OpensAtTheDefaultSizeWithTheEditedMarkerInItsTitle) {

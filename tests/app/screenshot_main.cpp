@@ -2,9 +2,11 @@
 // sees them, saved as PNG files in the folder given as the only argument. Run it under a
 // display (for example xvfb-run); outputs are sent through the test stand-in of the NDI runtime.
 #include "app/content_view.h"
+#include "app/command_broadcaster.h"
 #include "app/document_container.h"
 #include "app/document_container_view.h"
 #include "app/document_window.h"
+#include "app/tavorin_commands.h"
 #include "app/update_checker.h"
 #include "store/ready_made_projects.h"
 #include "views/canvas_editor_area.h"
@@ -70,6 +72,31 @@ bool saveWorkspaceWithSnapGuide(DocumentWindow& window, const QDir& folder) {
     sendMouse(area, QEvent::MouseButtonRelease, from + QPointF(m.scale * pixels, m.scale * 3));
     window.view().content().workspace().editor().area().setSelectedMappingId({});
     return saved;
+// The sample project with a few typical mistakes: a mapping pushed off its canvas, a second
+// canvas routed nowhere, a route to an output that was deleted and a source waiting for an image.
+tavorin::Project projectWithMistakes() {
+    using namespace tavorin;
+    Project project = exampleProject();
+    project.mappings[0].rect = {6000, -40, 3840, 2160};
+    Canvas side = project.canvases[0];
+    side.id = QUuid::fromString(QStringLiteral("5E1DE000-0000-4000-8000-000000000001"));
+    side.name = QStringLiteral("Side Wall");
+    side.pixelWidth = 1920;
+    side.pixelHeight = 1080;
+    project.canvases << side;
+    Source logo = project.sources[0];
+    logo.id = QUuid::fromString(QStringLiteral("10C00000-0000-4000-8000-000000000002"));
+    logo.name = QStringLiteral("Sponsor Logo");
+    logo.type = SourceType::placeholder;
+    logo.placeholderStyle = PlaceholderStyle::image;
+    logo.isPlaceholder = true;
+    project.sources << logo;
+    project.mappings << Mapping{QUuid::fromString(QStringLiteral("3A9F0000-0000-4000-8000-000000000003")),
+                                side.id, logo.id, {0, 0, 1920, 1080}, false};
+    project.routes << CanvasOutputRoute{
+        QUuid::fromString(QStringLiteral("7D2E0000-0000-4000-8000-000000000004")),
+        project.canvases[0].id, QUuid::fromString(QStringLiteral("DE1E7ED0-0000-4000-8000-000000000005"))};
+    return project;
 }
 
 }  // namespace
@@ -111,6 +138,24 @@ int main(int argc, char** argv) {
     saved &= save(*visibleSheet(sample, QStringLiteral("reportPreviewSheet")), folder,
                   QStringLiteral("report-preview.png"));
     visibleSheet(sample, QStringLiteral("reportPreviewSheet"))->close();
+
+    DocumentWindow mistakes(tavorin::ProjectDocument{projectWithMistakes()},
+                            QStringLiteral("/home/show/Tour A.tvrn"), updates);
+    mistakes.setAttribute(Qt::WA_DeleteOnClose, false);
+    mistakes.show();
+    tavorin::CommandBroadcaster::instance().post(tavorin::TavorinCommands::menuShowSummary);
+    saved &= save(*visibleSheet(mistakes, QStringLiteral("projectSummarySheet")), folder,
+                  QStringLiteral("overview.png"));
+    for (DocumentWindow* window : {&sample, &mistakes}) {
+        visibleSheet(*window, QStringLiteral("projectSummarySheet"))->close();
+    }
+    tavorin::CommandBroadcaster::instance().post(tavorin::TavorinCommands::menuShowValidation);
+    saved &= save(*visibleSheet(mistakes, QStringLiteral("validationCenterSheet")), folder,
+                  QStringLiteral("validation-center.png"));
+    for (DocumentWindow* window : {&sample, &mistakes}) {
+        visibleSheet(*window, QStringLiteral("validationCenterSheet"))->close();
+    }
+    mistakes.hide();
 
     DocumentWindow stress(tavorin::ProjectDocument{tavorin::stressTestProject(4, 12, 8)},
                           QStringLiteral("/home/show/Stress Test.tvrn"), updates);

@@ -1,0 +1,134 @@
+#include "store/project_edits.h"
+
+#include "store/record_lookup.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tavorin {
+
+namespace {
+
+template <typename Record>
+bool removeById(QList<Record>& records, const QUuid& id) {
+    return records.removeIf([&id](const Record& record) { return record.id == id; }) > 0;
+}
+
+bool isRouted(const Project& project, const QUuid& outputId) {
+    return std::any_of(
+        project.routes.cbegin(), project.routes.cend(),
+        [&outputId](const CanvasOutputRoute& route) { return route.outputId == outputId; });
+}
+
+// An output that lost its last route: a planned one goes away, a discovered one goes off air.
+void retireOutput(Project& project, const QUuid& outputId) {
+    const qsizetype index = indexOfId(project.outputs, outputId);
+    if (index < 0) {
+        return;
+    }
+    if (project.outputs[index].isPlaceholder) {
+        project.outputs.removeAt(index);
+    } else {
+        project.outputs[index].isLive = false;
+    }
+}
+
+QSet<QUuid> mappedSources(const Project& project) {
+    QSet<QUuid> used;
+    for (const Mapping& mapping : project.mappings) {
+        used.insert(mapping.sourceId);
+    }
+    return used;
+}
+
+void noteRepeat(QHash<QString, QUuid>& firstByKey, const QString& key, qsizetype index,
+                const QUuid& id, QHash<qsizetype, QUuid>& repeats) {
+    const auto first = firstByKey.constFind(key);
+    if (first != firstByKey.constEnd()) {
+        repeats.insert(index, first.value());
+    } else {
+        firstByKey.insert(key, id);
+    }
+}
+
+// Sources that repeat an earlier one: the same non-empty external id, or, without an external
+// id, the same name and type. Maps the position of each repeat to the id of the first one.
+QHash<qsizetype, QUuid> findRepeatedSources(const QList<Source>& sources) {
+    QHash<qsizetype, QUuid> repeats;
+    QHash<QString, QUuid> firstByExternalId;
+    QHash<QString, QUuid> firstByNameAndType;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const Source& source = sources[i];
+        if (!source.externalId) {
+            const QString key = source.name + u'|' + rawString(source.type);
+            noteRepeat(firstByNameAndType, key, i, source.id, repeats);
+        } else if (!source.externalId->isEmpty()) {
+            noteRepeat(firstByExternalId, *source.externalId, i, source.id, repeats);
+        }
+    }
+    return repeats;
+}
+
+}  // namespace
+
+QUuid ProjectEdits::appendNewOutput(Project& project) {
+    Output output;
+    output.id = QUuid::createUuid();
+    output.name = QStringLiteral("New Output");
+    output.type = OutputType::ndiOutput;
+    output.isEnabled = true;
+    output.resolution = PixelSize{1920, 1080};
+    output.frameRate = 60.0;
+    output.isPlaceholder = true;
+    project.outputs << output;
+    return output.id;
+}
+
+QUuid ProjectEdits::addRoute(Project& project, const QUuid& canvasId, const QUuid& outputId) {
+    for (const CanvasOutputRoute& route : project.routes) {
+        if (route.canvasId == canvasId && route.outputId == outputId) {
+            return route.id;
+        }
+    }
+    const CanvasOutputRoute route{QUuid::createUuid(), canvasId, outputId};
+    project.routes << route;
+    return route.id;
+}
+
+void ProjectEdits::removeRoute(Project& project, const QUuid& routeId) {
+    const CanvasOutputRoute* route = findById(project.routes, routeId);
+    const std::optional<QUuid> outputId =
+        route != nullptr ? std::optional(route->outputId) : std::nullopt;
+    removeById(project.routes, routeId);
+    if (outputId && !isRouted(project, *outputId)) {
+        retireOutput(project, *outputId);
+    }
+}
+
+void ProjectEdits::removeMapping(Project& project, const QUuid& mappingId) {
+    removeById(project.mappings, mappingId);
+    removeOrphanedSources(project);
+}
+
+void ProjectEdits::removeOrphanedSources(Project& project) {
+    const QHash<qsizetype, QUuid> repeats = findRepeatedSources(project.sources);
+    QHash<QUuid, QUuid> replacement;
+    for (auto it = repeats.cbegin(); it != repeats.cend(); ++it) {
+        replacement.insert(project.sources[it.key()].id, it.value());
+    }
+    for (Mapping& mapping : project.mappings) {
+        mapping.sourceId = replacement.value(mapping.sourceId, mapping.sourceId);
+    }
+    const QSet<QUuid> used = mappedSources(project);
+    QList<Source> kept;
+    for (qsizetype i = 0; i < project.sources.size(); ++i) {
+        if (!repeats.contains(i) && used.contains(project.sources[i].id)) {
+            kept << project.sources[i];
+        }
+    }
+    project.sources = std::move(kept);
+}
+
+}  // namespace tavorin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/project.h"
+
+#include <QUuid>
+
+namespace tavorin {
+
+// The edits behind the store's operations, as plain changes of a project value. They never set
+// `updatedAt`; the store and the quick fixes decide whether a change counts as a touch.
+struct ProjectEdits {
+    // Appends a planned "New Output" (NDI, 1920 x 1080 at 60 Hz, a placeholder) and returns its id.
+    static QUuid appendNewOutput(Project& project);
+    // Appends a route from the canvas to the output unless that pair is routed already; returns
+    // the id of the route between them.
+    static QUuid addRoute(Project& project, const QUuid& canvasId, const QUuid& outputId);
+    // Removes the route; an output left without routes goes away when it is a placeholder and
+    // goes off air otherwise. Split segments do not keep an output.
+    static void removeRoute(Project& project, const QUuid& routeId);
+    // Removes the mapping, then the sources no mapping uses any more.
+    static void removeMapping(Project& project, const QUuid& mappingId);
+    // Merges repeated sources into the first of their kind, then drops every source that no
+    // mapping shows. The order of the remaining sources is kept.
+    static void removeOrphanedSources(Project& project);
+};
+
+}  // namespace tavorin

@@ -1,0 +1,294 @@
+#include "store/quick_fix.h"
+
+#include "store/project_edits.h"
+#include "store/project_store.h"
+#include "store/record_lookup.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace tavorin {
+
+namespace {
+
+using Action = QuickFix::Action;
+using Kind = ValidationIssue::Kind;
+
+constexpr PixelSize kDefaultSize{1920, 1080};
+
+// a - b, held within the 64-bit range.
+qint64 saturatingDifference(qint64 a, qint64 b) {
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    }
+    return difference;
+}
+
+QuickFix fix(Action action, const QString& title, const ValidationIssue& issue) {
+    return QuickFix{action, title, issue, {}};
+}
+
+QSet<QUuid> outputsRoutedFrom(const Project& project, const QUuid& canvasId) {
+    QSet<QUuid> routed;
+    for (const CanvasOutputRoute& route : project.routes) {
+        if (route.canvasId == canvasId) {
+            routed.insert(route.outputId);
+        }
+    }
+    return routed;
+}
+
+QList<QuickFixChoice> routeChoices(const Project& project, const QUuid& canvasId) {
+    const QSet<QUuid> routed = outputsRoutedFrom(project, canvasId);
+    QList<QuickFixChoice> choices;
+    for (const Output& output : project.outputs) {
+        if (!routed.contains(output.id)) {
+            choices << QuickFixChoice{output.id, output.label()};
+        }
+    }
+    return choices;
+}
+
+QList<QuickFix> canvasMissingOutputFixes(const ValidationIssue& issue, const Project& project) {
+    if (project.outputs.isEmpty()) {
+        return {fix(Action::createOutputAndRoute, QStringLiteral("Create Output & Route"), issue)};
+    }
+    QuickFix addRoute = fix(Action::addRoute, QStringLiteral("Add Route"), issue);
+    addRoute.choices = routeChoices(project, issue.canvasId);
+    return {addRoute};
+}
+
+QList<QuickFix> segmentMissingOutputFixes(const ValidationIssue& issue, const Project& project) {
+    QList<QuickFix> fixes;
+    if (!project.outputs.isEmpty()) {
+        fixes << fix(Action::assignFirstOutput, QStringLiteral("Assign First Output"), issue);
+    }
+    fixes << fix(Action::removeSegment, QStringLiteral("Remove Segment"), issue);
+    return fixes;
+}
+
+QString sizeTitle(const PixelSize& size) {
+    return QStringLiteral("Set to %1x%2").arg(size.w).arg(size.h);
+}
+
+template <typename Record>
+Record* findMutable(QList<Record>& records, const QUuid& id) {
+    const qsizetype index = indexOfId(records, id);
+    return index < 0 ? nullptr : &records[index];
+}
+
+SplitSegment* findSegment(WallSplit& split, const QUuid& segmentId) {
+    return findMutable(split.segments, segmentId);
+}
+
+template <typename Sized>
+void setDefaultSize(Sized* record) {
+    if (record != nullptr) {
+        record->pixelWidth = kDefaultSize.w;
+        record->pixelHeight = kDefaultSize.h;
+    }
+}
+
+void dropPlaceholderImage(Source* source, std::optional<PlaceholderStyle> style) {
+    if (source != nullptr) {
+        source->placeholderStyle = style;
+        source->placeholderImageData.reset();
+    }
+}
+
+void matchSource(Project& project, const QUuid& mappingId) {
+    Mapping* mapping = findMutable(project.mappings, mappingId);
+    const Source* source = mapping ? findById(project.sources, mapping->sourceId) : nullptr;
+    if (source != nullptr) {
+        mapping->rect = {mapping->rect.x, mapping->rect.y, source->pixelWidth, source->pixelHeight};
+    }
+}
+
+void clampMapping(Project& project, const ValidationIssue& issue) {
+    Mapping* mapping = findMutable(project.mappings, issue.mappingId);
+    const Canvas* canvas = findById(project.canvases, issue.canvasId);
+    if (mapping != nullptr && canvas != nullptr) {
+        mapping->rect =
+            QuickFix::clampedRect(mapping->rect, {canvas->pixelWidth, canvas->pixelHeight});
+    }
+}
+
+void addChosenRoute(Project& project, const QUuid& canvasId, const QUuid& outputId) {
+    const bool offered = findById(project.outputs, outputId) != nullptr &&
+                         findById(project.canvases, canvasId) != nullptr &&
+                         !outputsRoutedFrom(project, canvasId).contains(outputId);
+    if (offered) {
+        ProjectEdits::addRoute(project, canvasId, outputId);
+    }
+}
+
+void createOutputAndRoute(Project& project, const QUuid& canvasId) {
+    if (findById(project.canvases, canvasId) != nullptr) {
+        ProjectEdits::addRoute(project, canvasId, ProjectEdits::appendNewOutput(project));
+    }
+}
+
+void editSegment(Project& project, const ValidationIssue& issue,
+                 const std::function<void(SplitSegment&, const WallSplit&)>& edit) {
+    WallSplit* split = findMutable(project.splits, issue.splitId);
+    SplitSegment* segment = split ? findSegment(*split, issue.segmentId) : nullptr;
+    if (segment != nullptr) {
+        edit(*segment, *split);
+    }
+}
+
+void clampSegment(Project& project, const ValidationIssue& issue) {
+    editSegment(project, issue, [&project](SplitSegment& segment, const WallSplit& split) {
+        if (const Canvas* canvas = findById(project.canvases, split.canvasId)) {
+            segment.rect =
+                QuickFix::clampedRect(segment.rect, {canvas->pixelWidth, canvas->pixelHeight});
+        }
+    });
+}
+
+void assignFirstOutput(Project& project, const ValidationIssue& issue) {
+    if (project.outputs.isEmpty()) {
+        return;
+    }
+    const QUuid first = project.outputs.first().id;
+    editSegment(project, issue,
+                [&first](SplitSegment& segment, const WallSplit&) { segment.outputId = first; });
+}
+
+void removeSegment(Project& project, const ValidationIssue& issue) {
+    if (WallSplit* split = findMutable(project.splits, issue.splitId)) {
+        split->segments.removeIf(
+            [&issue](const SplitSegment& segment) { return segment.id == issue.segmentId; });
+    }
+}
+
+void setResolution(Project& project, const QUuid& outputId, const PixelSize& size) {
+    if (Output* output = findMutable(project.outputs, outputId)) {
+        output->resolution = size;
+    }
+}
+
+// Whether the fix stands for a store operation, which counts as an edit of the project.
+bool touchesProject(Action action) {
+    switch (action) {
+        case Action::deleteMapping:
+        case Action::addRoute:
+        case Action::createOutputAndRoute:
+        case Action::removeRoute: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+QList<QuickFix> QuickFix::offeredFor(const ValidationIssue& issue, const Project& project) {
+    const QString set1080 = QStringLiteral("Set 1920x1080");
+    switch (issue.kind) {
+        case Kind::canvasDimensionNonPositive: return {fix(Action::setCanvasSize, set1080, issue)};
+        case Kind::sourceDimensionNonPositive: return {fix(Action::setSourceSize, set1080, issue)};
+        case Kind::sourcePlaceholderImageMissing:
+            return {fix(Action::switchToBars, QStringLiteral("Switch to Bars"), issue),
+                    fix(Action::clearPlaceholder, QStringLiteral("Clear Placeholder"), issue)};
+        case Kind::mappingMissingCanvas:
+        case Kind::mappingMissingSource:
+            return {fix(Action::deleteMapping, QStringLiteral("Delete Mapping"), issue)};
+        case Kind::mappingRectInvalid:
+            return {fix(Action::matchSource, QStringLiteral("Match Source"), issue)};
+        case Kind::mappingOutOfBounds:
+            return {fix(Action::clampMapping, QStringLiteral("Clamp to Canvas"), issue)};
+        case Kind::canvasMissingOutput: return canvasMissingOutputFixes(issue, project);
+        case Kind::splitMissingCanvas:
+            return {fix(Action::removeSplit, QStringLiteral("Remove Split"), issue)};
+        case Kind::splitSegmentMissingOutput: return segmentMissingOutputFixes(issue, project);
+        case Kind::splitSegmentOutOfBounds:
+            return {fix(Action::clampSegment, QStringLiteral("Clamp to Canvas"), issue)};
+        case Kind::splitSegmentsOverlap:
+            return {fix(Action::allowOverlap, QStringLiteral("Allow Overlap"), issue)};
+        case Kind::routeMissingCanvas:
+        case Kind::routeMissingOutput:
+            return {fix(Action::removeRoute, QStringLiteral("Remove Route"), issue)};
+        case Kind::outputResolutionInvalid:
+            return {fix(Action::setOutputResolution, set1080, issue)};
+        case Kind::outputResolutionMismatch:
+            return {fix(Action::setExpectedResolution, sizeTitle(issue.expected), issue)};
+    }
+    return {};
+}
+
+bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& now) const {
+    const Project before = project;
+    switch (action) {
+        case Action::setCanvasSize:
+            setDefaultSize(findMutable(project.canvases, issue.canvasId));
+            break;
+        case Action::setSourceSize:
+            setDefaultSize(findMutable(project.sources, issue.sourceId));
+            break;
+        case Action::switchToBars:
+            dropPlaceholderImage(findMutable(project.sources, issue.sourceId),
+                                 PlaceholderStyle::colorBars);
+            break;
+        case Action::clearPlaceholder:
+            dropPlaceholderImage(findMutable(project.sources, issue.sourceId), std::nullopt);
+            break;
+        case Action::deleteMapping:
+            if (findById(project.mappings, issue.mappingId) != nullptr) {
+                ProjectEdits::removeMapping(project, issue.mappingId);
+            }
+            break;
+        case Action::matchSource: matchSource(project, issue.mappingId); break;
+        case Action::clampMapping: clampMapping(project, issue); break;
+        case Action::addRoute: addChosenRoute(project, issue.canvasId, choice); break;
+        case Action::createOutputAndRoute: createOutputAndRoute(project, issue.canvasId); break;
+        case Action::removeSplit:
+            project.splits.removeIf(
+                [this](const WallSplit& split) { return split.id == issue.splitId; });
+            break;
+        case Action::assignFirstOutput: assignFirstOutput(project, issue); break;
+        case Action::removeSegment: removeSegment(project, issue); break;
+        case Action::clampSegment: clampSegment(project, issue); break;
+        case Action::allowOverlap:
+            if (WallSplit* split = findMutable(project.splits, issue.splitId)) {
+                split->allowOverlap = true;
+            }
+            break;
+        case Action::removeRoute:
+            if (findById(project.routes, issue.routeId) != nullptr) {
+                ProjectEdits::removeRoute(project, issue.routeId);
+            }
+            break;
+        case Action::setOutputResolution:
+            setResolution(project, issue.outputId, kDefaultSize);
+            break;
+        case Action::setExpectedResolution:
+            setResolution(project, issue.outputId, issue.expected);
+            break;
+    }
+    if (project == before) {
+        return false;
+    }
+    if (touchesProject(action)) {
+        project.updatedAt = now;
+    }
+    return true;
+}
+
+bool QuickFix::applyIn(ProjectStore& store, const QUuid& choice) const {
+    return store.transact(title, [this, &choice](Project& next) { applyTo(next, choice); });
+}
+
+PixelRect QuickFix::clampedRect(const PixelRect& rect, const PixelSize& canvas) {
+    const qint64 w = std::max<qint64>(rect.w, 1);
+    const qint64 h = std::max<qint64>(rect.h, 1);
+    const qint64 x = std::min(std::max<qint64>(rect.x, 0),
+                              std::max<qint64>(saturatingDifference(canvas.w, w), 0));
+    const qint64 y = std::min(std::max<qint64>(rect.y, 0),
+                              std::max<qint64>(saturatingDifference(canvas.h, h), 0));
+    return {x, y, w, h};
+}
+
+}  // namespace tavorin

@@ -1,0 +1,145 @@
+#include "session/recovery_folder.h"
+#include "session/recovery_writer.h"
+#include "store/ready_made_projects.h"
+#include "support/event_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace tavorin {
+namespace {
+
+constexpr auto kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// The owner, group and other bits; the "user" bits only repeat those of whoever runs the test.
+constexpr int kOwnerGroupOther = 0x70FF;
+
+class RecoveryTest : public testing::Test {
+protected:
+    QString folderPath() const { return base_.filePath(QStringLiteral("state/tavorin/recovery")); }
+
+    // Writes `bytes` into the folder under `name` as a process would have left it.
+    QString leave(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(folderPath());
+        const QString path = QDir(folderPath()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    int argc_ = 1;
+    char name_[16] = "session_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_ =
+        QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(argc_, argv_);
+    QTemporaryDir base_;
+    RecoveryFolder folder_{folderPath()};
+};
+
+TEST_F(RecoveryTest, FolderFollowsTheStateHome) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/ops"));
+    EXPECT_EQ(RecoveryFolder::defaultPath(environment),
+              QStringLiteral("/home/ops/.local/state/tavorin/recovery"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QStringLiteral("/var/state"));
+    EXPECT_EQ(RecoveryFolder::defaultPath(environment), QStringLiteral("/var/state/tavorin/recovery"));
+}
+
+TEST_F(RecoveryTest, WritesAPrivateFileThatReadsBack) {
+    const struct {
+        std::optional<QString> originalPath;
+    } cases[] = {{std::nullopt}, {QStringLiteral("/shows/main\nstage \u00e9.tvrn")}};
+    for (const auto& c : cases) {
+        const RecoverySnapshot snapshot{exampleProject(), c.originalPath};
+        const QString path = folder_.newFilePath();
+        ASSERT_FALSE(folder_.write(path, snapshot).has_value());
+        EXPECT_EQ(QFileInfo(path).permissions() & kOwnerGroupOther, kOwnerReadWrite);
+        EXPECT_EQ(QFileInfo(folderPath()).permissions() & kOwnerGroupOther,
+                  kOwnerReadWrite | QFileDevice::ExeOwner);
+        const auto read = RecoveryFolder::read(path);
+        ASSERT_TRUE(read) << read.error().description.toStdString();
+        EXPECT_EQ(read.value(), snapshot);
+    }
+}
+
+TEST_F(RecoveryTest, NamesNeverCollideAndTellTheWritingProcess) {
+    const QString first = folder_.newFilePath();
+    const QString second = folder_.newFilePath();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QString::number(::getpid()) + u'-'));
+    EXPECT_TRUE(RecoveryFolder::writerIsRunning(QFileInfo(first).fileName()));
+}
+
+TEST_F(RecoveryTest, OffersOnlyFilesOfProcessesThatNoLongerRun) {
+    const RecoverySnapshot snapshot{exampleProject(), std::nullopt};
+    ASSERT_FALSE(folder_.write(folder_.newFilePath(), snapshot).has_value());  // this process
+
+    QProcess finished;
+    finished.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(finished.waitForFinished(10000));
+    const qint64 deadPid = finished.processId();
+    const QString hex(32, u'a');
+    const QString dead = leave(QStringLiteral("%1-1-%2.tvrn-recovery").arg(deadPid).arg(hex), {});
+    // This process's id with another start time: the id was reused since.
+    const QString reused =
+        leave(QStringLiteral("%1-1-%2.tvrn-recovery").arg(::getpid()).arg(QString(32, u'b')), {});
+    leave(QStringLiteral("notes.txt"), "not a recovery file");
+    const QStringList expected = QStringList{dead, reused};
+    QStringList offered = folder_.abandonedFiles();
+    offered.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(offered, sorted);
+}
+
+TEST_F(RecoveryTest, AnUnreadableFileIsNamedInTheError) {
+    const QString cases[] = {
+        leave(QStringLiteral("a.tvrn-recovery"), "garbage"),
+        leave(QStringLiteral("b.tvrn-recovery"), "tavorin-recovery 1\npath -\n{\"canvases\": ["),
+        leave(QStringLiteral("c.tvrn-recovery"), "tavorin-recovery 1\npath %%%\n{}"),
+    };
+    for (const QString& path : cases) {
+        const auto read = RecoveryFolder::read(path);
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().description.startsWith(path)) << read.error().description.toStdString();
+        EXPECT_TRUE(QFile::exists(path));
+    }
+}
+
+TEST_F(RecoveryTest, WriterKeepsTheLatestUnsavedProjectAndRemovesItWhenSaved) {
+    Project project = exampleProject();
+    RecoveryWriter writer(folder_, [&project] { return RecoverySnapshot{project, std::nullopt}; },
+                          std::chrono::milliseconds(5));
+    test::processEventsFor(30);
+    EXPECT_FALSE(QFile::exists(writer.filePath()));  // nothing unsaved yet
+
+    writer.setEdited(true);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(writer.filePath()); }));
+    project.name = QStringLiteral("Renamed");
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto read = RecoveryFolder::read(writer.filePath());
+        return read && read.value().project.name == QStringLiteral("Renamed");
+    }));
+
+    writer.setEdited(false);
+    EXPECT_FALSE(QFile::exists(writer.filePath()));
+    test::processEventsFor(30);
+    EXPECT_FALSE(QFile::exists(writer.filePath()));
+}
+
+TEST_F(RecoveryTest, WriterDefaultsToThirtySeconds) {
+    EXPECT_EQ(RecoveryWriter::kDefaultInterval, std::chrono::seconds(30));
+    EXPECT_EQ(RecoverySettings{}.interval, std::chrono::seconds(30));
+}
+
+}  // namespace
+}  // namespace tavorin
