@@ -75,7 +75,7 @@ TEST(DISABLED_RecoveryChild, EditsAndWaitsToBeKilled) {
     controller.openAtLaunch({qEnvironmentVariable(kProjectVariable)});
     ASSERT_EQ(controller.windows().size(), 1);
     controller.windows().first()->container().session().store().addCanvas();
-    test::processEventsFor(120000);
+    testing::processEventsFor(120000);
 }
 
 TEST_F(RecoveryWindowTest, AnEditSurvivesAKilledProcess) {
@@ -99,7 +99,7 @@ TEST_F(RecoveryWindowTest, AnEditSurvivesAKilledProcess) {
         const auto read = RecoveryFolder::read(QDir(recoveryFolder()).filePath(files.first()));
         return read && read.value().project.canvases.size() == 2;
     };
-    ASSERT_TRUE(test::waitUntil(editWritten, 60000)) << child.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(testing::waitUntil(editWritten, 60000)) << child.readAllStandardOutput().toStdString();
     const QString leftBehind = filesInFolder().first();
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
@@ -199,7 +199,7 @@ TEST_F(RecoveryWindowTest, SavingRemovesTheWindowsRecoveryFile) {
                                                 updates_, RecoverySettings{recoveryFolder(), 5ms});
     windows_.append(window);
     window->container().session().store().addCanvas();
-    ASSERT_TRUE(test::waitUntil([this] { return filesInFolder().size() == 1; }));
+    ASSERT_TRUE(testing::waitUntil([this] { return filesInFolder().size() == 1; }));
     ASSERT_FALSE(window->document().saveTo(projectPath));
     EXPECT_EQ(filesInFolder(), QStringList());
 }

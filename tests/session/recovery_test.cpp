@@ -22,7 +22,7 @@ constexpr auto kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwne
 // The owner, group and other bits; the "user" bits only repeat those of whoever runs the test.
 constexpr int kOwnerGroupOther = 0x70FF;
 
-class RecoveryTest : public testing::Test {
+class RecoveryTest : public ::testing::Test {
 protected:
     QString folderPath() const { return base_.filePath(QStringLiteral("state/tavorin/recovery")); }
 
@@ -119,20 +119,20 @@ TEST_F(RecoveryTest, WriterKeepsTheLatestUnsavedProjectAndRemovesItWhenSaved) {
     Project project = exampleProject();
     RecoveryWriter writer(folder_, [&project] { return RecoverySnapshot{project, std::nullopt}; },
                           std::chrono::milliseconds(5));
-    test::processEventsFor(30);
+    testing::processEventsFor(30);
     EXPECT_FALSE(QFile::exists(writer.filePath()));  // nothing unsaved yet
 
     writer.setEdited(true);
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(writer.filePath()); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(writer.filePath()); }));
     project.name = QStringLiteral("Renamed");
-    ASSERT_TRUE(test::waitUntil([&] {
+    ASSERT_TRUE(testing::waitUntil([&] {
         const auto read = RecoveryFolder::read(writer.filePath());
         return read && read.value().project.name == QStringLiteral("Renamed");
     }));
 
     writer.setEdited(false);
     EXPECT_FALSE(QFile::exists(writer.filePath()));
-    test::processEventsFor(30);
+    testing::processEventsFor(30);
     EXPECT_FALSE(QFile::exists(writer.filePath()));
 }
 
