@@ -313,6 +313,14 @@ const CliCase kCases[] = {
     {"render a broken image",
      words("render {dir}/broken-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing, kAnything,
      nullptr, {}, "{dir}/wall.png", "\x89PNG"},
+    // fix
+    {"fix a clean project", words("fix {dir}/clean.tvrn"), 0, "^\\{\n", kAnything},
+    {"fix broken", words("fix {dir}/broken.tvrn"), 2, kNothing,
+     "^tavorin-cli: .*broken.tvrn"},
+    // frames
+    {"frames list", words("frames list --json"), 0, "^\\[", kAnything},
+    {"frames grab of no server", words("frames grab no-such-server --timeout 0.2"), 2, kNothing,
+     "no-such-server"},
     // placeholder
     {"devices", words("devices --json"), 0, "^\\{\"outputs\":\\[", ""},
     {"devices bad interval", words("devices --watch --interval never"), 2, "^$",

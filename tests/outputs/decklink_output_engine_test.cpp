@@ -16,6 +16,8 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 using test::waitUntil;
 
 // Four output cards: one that refuses 1080p29.97, one whose display fails after

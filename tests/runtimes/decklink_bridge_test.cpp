@@ -23,6 +23,7 @@ using test::TestPicture;
 using test::waitFor;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using testing::TemporaryLog;
 
 const QString kSimPath = QStringLiteral(SDI_SIM_DRIVER_PATH);
 

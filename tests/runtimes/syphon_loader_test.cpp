@@ -9,6 +9,8 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 const QString kLibrary = QStringLiteral(SHARED_FRAMES_LIBRARY);
 const QString kNotOurs = QStringLiteral(NDI_STANDIN_PATH);
 

@@ -24,6 +24,8 @@
 namespace tavorin {
 namespace {
 
+using testing::TemporaryLog;
+
 using test::waitUntil;
 using Bgra = std::array<std::uint8_t, 4>;
 
