@@ -73,7 +73,7 @@ struct CliRun {
     QString err;
 };
 
-class FixCommandTest : public testing::Test {
+class FixCommandTest : public ::testing::Test {
 protected:
     QString write(const Project& project) {
         const QString path = folder_.filePath(QStringLiteral("in.tvrn"));

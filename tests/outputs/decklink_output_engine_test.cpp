@@ -18,7 +18,7 @@ namespace {
 
 using testing::TemporaryLog;
 
-using test::waitUntil;
+using testing::waitUntil;
 
 // Four output cards: one that refuses 1080p29.97, one whose display fails after
 // 3 frames, one unplugged after 3 frames and one that works.

@@ -15,12 +15,12 @@
 namespace tavorin {
 namespace {
 
-using test::FrameReceiver;
-using test::modeCode;
-using test::numberedPicture;
-using test::ScopedEnvironment;
-using test::TestPicture;
-using test::waitFor;
+using testing::FrameReceiver;
+using testing::modeCode;
+using testing::numberedPicture;
+using testing::ScopedEnvironment;
+using testing::TestPicture;
+using testing::waitFor;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::TemporaryLog;

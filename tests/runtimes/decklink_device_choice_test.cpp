@@ -10,7 +10,7 @@
 namespace tavorin {
 namespace {
 
-using test::ScopedEnvironment;
+using testing::ScopedEnvironment;
 
 // Card 0 is input-only, 1 and 2 are output cards of the same model, 3 another input.
 constexpr const char* kCards = R"({"cards": [

@@ -10,11 +10,11 @@
 namespace tavorin {
 namespace {
 
-using test::FrameReceiver;
-using test::modeCode;
-using test::numberedPicture;
-using test::ScopedEnvironment;
-using test::waitFor;
+using testing::FrameReceiver;
+using testing::modeCode;
+using testing::numberedPicture;
+using testing::ScopedEnvironment;
+using testing::waitFor;
 
 TEST(DLBridgeTest, FlatFunctionsServeTheDriverNamedByTheEnvironment) {
     const ScopedEnvironment driver("TAVORIN_DECKLINK_DRIVER", SDI_SIM_DRIVER_PATH);

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 
 // Sets (or, with a null value, unsets) an environment variable until the end of the scope.
 class ScopedEnvironment {
@@ -146,4 +146,4 @@ constexpr std::uint32_t modeCode(const char (&code)[5]) {
            std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
 }
 
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

@@ -14,9 +14,9 @@ namespace tavorin {
 namespace {
 
 using namespace sdi;
-using test::modeCode;
-using test::ScopedEnvironment;
-using test::waitFor;
+using testing::modeCode;
+using testing::ScopedEnvironment;
+using testing::waitFor;
 
 class CompletionRecorder final : public ISdiOutputCallback {
 public:

@@ -26,7 +26,7 @@ namespace {
 
 using testing::TemporaryLog;
 
-using test::waitUntil;
+using testing::waitUntil;
 using Bgra = std::array<std::uint8_t, 4>;
 
 const Bgra kRed{0, 0, 255, 255};

@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 
 class SharedFramesTest : public ::testing::Test {
 protected:
@@ -99,4 +99,4 @@ private:
     bool hadRuntimeDir_;
 };
 
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

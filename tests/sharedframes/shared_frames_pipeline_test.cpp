@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 namespace {
 
 using ReadStatus = SyphonClient::ReadStatus;
@@ -188,4 +188,4 @@ TEST_F(SharedFramesPipelineTest, AnotherProcesssFramesReachAnNdiOutputThroughACa
 }
 
 }  // namespace
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

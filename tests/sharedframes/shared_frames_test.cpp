@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 namespace {
 
 using ReadStatus = SyphonClient::ReadStatus;
@@ -150,4 +150,4 @@ TEST_F(SharedFramesLibraryTest, FramesThatCannotBePublishedAreRefused) {
 }
 
 }  // namespace
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 namespace {
 
 using namespace tavorin::sharedframes;
@@ -175,4 +175,4 @@ TEST_F(SharedMemoryTrustTest, AnotherUsersSegmentsAndEntriesAreRefused) {
 }
 
 }  // namespace
-}  // namespace tavorin::test
+}  // namespace tavorin::testing

@@ -10,7 +10,7 @@
 
 #include <csignal>
 
-namespace tavorin::test {
+namespace tavorin::testing {
 namespace {
 
 using ReadStatus = SyphonClient::ReadStatus;
@@ -178,4 +178,4 @@ TEST_F(TwoProcessTest, PublishStopsAfterItsDuration) {
 }
 
 }  // namespace
-}  // namespace tavorin::test
+}  // namespace tavorin::testing
