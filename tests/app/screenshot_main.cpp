@@ -72,6 +72,8 @@ bool saveWorkspaceWithSnapGuide(DocumentWindow& window, const QDir& folder) {
     sendMouse(area, QEvent::MouseButtonRelease, from + QPointF(m.scale * pixels, m.scale * 3));
     window.view().content().workspace().editor().area().setSelectedMappingId({});
     return saved;
+}
+
 // The sample project with a few typical mistakes: a mapping pushed off its canvas, a second
 // canvas routed nowhere, a route to an output that was deleted and a source waiting for an image.
 tavorin::Project projectWithMistakes() {

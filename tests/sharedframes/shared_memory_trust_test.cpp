@@ -134,19 +134,19 @@ TEST_F(SharedMemoryTrustTest, LyingHeadersAreRefusedWithTheirReason) {
         Tamper tamper(shmPath(info_.uuid, QLatin1String(c.segment)));
         ASSERT_TRUE(tamper.isOpen());
         c.corrupt(tamper);
-        EXPECT_PRED_FORMAT2(testing::IsSubstring, c.expected, readerError().toStdString());
+        EXPECT_PRED_FORMAT2(::testing::IsSubstring, c.expected, readerError().toStdString());
     }
 }
 
 TEST_F(SharedMemoryTrustTest, ATruncatedControlSegmentIsRefused) {
     ASSERT_EQ(::truncate(QFile::encodeName(shmPath(info_.uuid, QStringLiteral("ctl"))), 100), 0);
-    EXPECT_PRED_FORMAT2(testing::IsSubstring, "is truncated: 100 bytes", readerError().toStdString());
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "is truncated: 100 bytes", readerError().toStdString());
     EXPECT_TRUE(servers().isEmpty());  // listed servers are the ones that can be read
 }
 
 TEST_F(SharedMemoryTrustTest, SegmentsOpenToOtherUsersAreRefused) {
     ASSERT_EQ(::chmod(QFile::encodeName(shmPath(info_.uuid, QStringLiteral("ctl"))), 0644), 0);
-    EXPECT_PRED_FORMAT2(testing::IsSubstring, "is open to other users", readerError().toStdString());
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "is open to other users", readerError().toStdString());
 }
 
 TEST_F(SharedMemoryTrustTest, AnotherUsersSegmentsAndEntriesAreRefused) {
@@ -168,7 +168,7 @@ TEST_F(SharedMemoryTrustTest, AnotherUsersSegmentsAndEntriesAreRefused) {
         SCOPED_TRACE(c.what);
         const QByteArray path = QFile::encodeName(c.path);
         ASSERT_EQ(::chown(path.constData(), kOtherUser, kOtherUser), 0);
-        EXPECT_PRED_FORMAT2(testing::IsSubstring, "is owned by another user (uid 4242)", readerError().toStdString());
+        EXPECT_PRED_FORMAT2(::testing::IsSubstring, "is owned by another user (uid 4242)", readerError().toStdString());
         ASSERT_EQ(::chown(path.constData(), ::geteuid(), ::getegid()), 0);
         EXPECT_EQ(readerError(), QStringLiteral("accepted"));
     }
