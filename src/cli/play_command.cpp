@@ -14,6 +14,15 @@
 namespace tavorin::cli {
 namespace {
 
+// "A", "A or B", "A, B or C".
+QString joinedWithOr(QStringList names) {
+    if (names.size() < 2) {
+        return names.join(QString());
+    }
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 constexpr int kReportIntervalMs = 1000;
 // Keeps the duration within what a timer can count in milliseconds.
 constexpr double kMaxDurationSeconds = 2'000'000;
@@ -74,7 +83,7 @@ int play(Project project, const QString& path, std::optional<int> durationMs) {
     const QList<Output> outputs = playedOutputs(session.store().project(), session.outputEngines());
     if (outputs.isEmpty()) {
         fail(QStringLiteral("play: %1 has no enabled live %2 output")
-                 .arg(path, session.outputEngines().displayNames().join(QStringLiteral(" or "))));
+                 .arg(path, joinedWithOr(session.outputEngines().displayNames())));
         return kExitIssues;
     }
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, qApp,

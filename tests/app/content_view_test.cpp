@@ -11,6 +11,7 @@
 #include "views/canvas_editor_view.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -33,7 +34,17 @@ protected:
         return names;
     }
     static QString shownCanvasName(DocumentWindow& window) {
-        return window.findChild<QLabel*>("canvasName")->text();
+        // The workspace's header names the canvas in its editable name field.
+        const auto* field = window.findChild<QLineEdit*>("canvasNameField");
+        return field != nullptr && field->isVisibleTo(&window) ? field->text() : QString();
+    }
+    static QString shownCanvasSize(DocumentWindow& window) {
+        const auto* width = window.findChild<QLineEdit*>("canvasWidthField");
+        const auto* height = window.findChild<QLineEdit*>("canvasHeightField");
+        if (width == nullptr || height == nullptr) {
+            return {};
+        }
+        return width->text() + QStringLiteral(" \u00D7 ") + height->text();
     }
     static bool showsEmptyState(DocumentWindow& window) {
         return window.findChild<QWidget*>("selectCanvasView")->isVisible();
@@ -48,7 +59,7 @@ TEST_F(ContentViewTest, OpeningAProjectShowsItsFirstCanvasAtOnce) {
     EXPECT_EQ(rowNames(window), QStringList({"Canvas 1", "Canvas 2", "Canvas 3"}));
     EXPECT_EQ(content(window).selectedCanvasId(), store(window).project().canvases[0].id);
     EXPECT_EQ(shownCanvasName(window), "Canvas 1");
-    EXPECT_EQ(window.findChild<QLabel*>("canvasSize")->text(), QStringLiteral("3840 \u00D7 2160"));
+    EXPECT_EQ(shownCanvasSize(window), QStringLiteral("3840 \u00D7 2160"));
     EXPECT_TRUE(content(window).sidebar().rowButtons()[0]->isSelected());
 }
 
@@ -66,7 +77,7 @@ TEST_F(ContentViewTest, CreatingACanvasSelectsTheNewCanvas) {
     EXPECT_EQ(rowNames(window).last(), "New Canvas");
     EXPECT_EQ(content(window).selectedCanvasId(), store(window).project().canvases.last().id);
     EXPECT_EQ(shownCanvasName(window), "New Canvas");
-    EXPECT_EQ(window.findChild<QLabel*>("canvasSize")->text(), QStringLiteral("1920 \u00D7 1080"));
+    EXPECT_EQ(shownCanvasSize(window), QStringLiteral("1920 \u00D7 1080"));
 }
 
 TEST_F(ContentViewTest, DeletingTheSelectedCanvasSelectsTheFirstRemainingOne) {

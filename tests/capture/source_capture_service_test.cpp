@@ -194,7 +194,8 @@ TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
     EXPECT_EQ(standard->backendFor(markedCamera), standard->backendFor(SourceType::camera));
     EXPECT_NE(standard->backendFor(markedCamera), standard->backendFor(SourceType::placeholder));
     EXPECT_NE(standard->backendFor(SourceType::ndi), nullptr);
-    EXPECT_EQ(standard->backendFor(SourceType::decklink), nullptr);
+    EXPECT_NE(standard->backendFor(SourceType::decklink), nullptr);
+    EXPECT_NE(standard->backendFor(SourceType::syphon), nullptr);
 }
 
 }  // namespace
