@@ -108,6 +108,14 @@ QWidget* CanvasWorkspaceView::makeHeader() {
     return header;
 }
 
+CanvasWorkspaceView::~CanvasWorkspaceView() {
+    for (QLineEdit* field : {nameField_, widthField_, heightField_}) {
+        if (field != nullptr) {
+            field->disconnect(this);
+        }
+    }
+}
+
 QWidget* CanvasWorkspaceView::makeEditorCard() {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);

@@ -33,6 +33,9 @@ public:
 
     CanvasWorkspaceView(ProjectStore& store, Frames frames, Detected detected = {},
                         QWidget* parent = nullptr);
+    // Stops listening to the header fields first: a focused field that loses focus while the
+    // view is torn down must not commit into the store.
+    ~CanvasWorkspaceView() override;
 
     void showCanvas(const QUuid& canvasId);
     const QUuid& canvasId() const { return canvasId_; }
