@@ -11,11 +11,6 @@ namespace tavorin {
 
 namespace {
 
-template <typename Record>
-bool removeById(QList<Record>& records, const QUuid& id) {
-    return records.removeIf([&id](const Record& record) { return record.id == id; }) > 0;
-}
-
 bool isRouted(const Project& project, const QUuid& outputId) {
     return std::any_of(
         project.routes.cbegin(), project.routes.cend(),
@@ -73,15 +68,22 @@ QHash<qsizetype, QUuid> findRepeatedSources(const QList<Source>& sources) {
 
 }  // namespace
 
-QUuid ProjectEdits::appendNewOutput(Project& project) {
+Output ProjectEdits::placeholderOutput(const QString& name, OutputType type,
+                                       const PixelSize& resolution) {
     Output output;
     output.id = QUuid::createUuid();
-    output.name = QStringLiteral("New Output");
-    output.type = OutputType::ndiOutput;
+    output.name = name;
+    output.type = type;
     output.isEnabled = true;
-    output.resolution = PixelSize{1920, 1080};
-    output.frameRate = 60.0;
+    output.resolution = resolution;
     output.isPlaceholder = true;
+    return output;
+}
+
+QUuid ProjectEdits::appendNewOutput(Project& project) {
+    Output output =
+        placeholderOutput(QStringLiteral("New Output"), OutputType::ndiOutput, kDefaultSize);
+    output.frameRate = 60.0;
     project.outputs << output;
     return output.id;
 }

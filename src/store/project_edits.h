@@ -9,6 +9,13 @@ namespace tavorin {
 // The edits behind the store's operations, as plain changes of a project value. They never set
 // `updatedAt`; the store and the quick fixes decide whether a change counts as a touch.
 struct ProjectEdits {
+    // The size of a new canvas, source or output, and of a size a fix sets.
+    static constexpr PixelSize kDefaultSize{1920, 1080};
+
+    // An output planned by the user rather than taken from a discovered destination: enabled,
+    // a placeholder, with a new id.
+    static Output placeholderOutput(const QString& name, OutputType type,
+                                    const PixelSize& resolution);
     // Appends a planned "New Output" (NDI, 1920 x 1080 at 60 Hz, a placeholder) and returns its id.
     static QUuid appendNewOutput(Project& project);
     // Appends a route from the canvas to the output unless that pair is routed already; returns

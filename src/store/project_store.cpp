@@ -13,8 +13,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr PixelSize kDefaultSize{1920, 1080};
-
 PixelSize sizeOf(const Canvas& canvas) {
     return {canvas.pixelWidth, canvas.pixelHeight};
 }
@@ -52,30 +50,13 @@ Source newSource(const QString& name, SourceType type, const PixelSize& size) {
 }
 
 Source sourceFromDetected(const DetectedSource& detected) {
-    Source source =
-        newSource(detected.name, detected.type, detected.pixelSize.value_or(kDefaultSize));
+    Source source = newSource(detected.name, detected.type,
+                              detected.pixelSize.value_or(ProjectEdits::kDefaultSize));
     source.provider = detected.provider;
     source.placeholderStyle = detected.placeholderStyle;
     source.externalId = detected.id;
     source.isPlaceholder = false;
     return source;
-}
-
-// An output planned by the user rather than taken from a discovered destination.
-Output newPlaceholderOutput(const QString& name, OutputType type, const PixelSize& resolution) {
-    Output output;
-    output.id = QUuid::createUuid();
-    output.name = name;
-    output.type = type;
-    output.isEnabled = true;
-    output.resolution = resolution;
-    output.isPlaceholder = true;
-    return output;
-}
-
-template <typename Record>
-bool removeById(QList<Record>& records, const QUuid& id) {
-    return records.removeIf([&id](const Record& record) { return record.id == id; }) > 0;
 }
 
 QSet<QUuid> outputsInUse(const Project& project) {
@@ -173,8 +154,8 @@ QUuid ProjectStore::addCanvas() {
     Canvas canvas;
     canvas.id = QUuid::createUuid();
     canvas.name = QStringLiteral("New Canvas");
-    canvas.pixelWidth = kDefaultSize.w;
-    canvas.pixelHeight = kDefaultSize.h;
+    canvas.pixelWidth = ProjectEdits::kDefaultSize.w;
+    canvas.pixelHeight = ProjectEdits::kDefaultSize.h;
     edit(QStringLiteral("Add Canvas"), [&canvas](Project& next) { next.canvases << canvas; });
     return canvas.id;
 }
@@ -190,8 +171,8 @@ void ProjectStore::removeCanvas(const QUuid& id) {
 }
 
 QUuid ProjectStore::addSource() {
-    const Source source =
-        newSource(QStringLiteral("New Source"), SourceType::placeholder, kDefaultSize);
+    const Source source = newSource(QStringLiteral("New Source"), SourceType::placeholder,
+                                    ProjectEdits::kDefaultSize);
     edit(QStringLiteral("Add Source"), [&source](Project& next) { next.sources << source; });
     return source.id;
 }
@@ -211,7 +192,7 @@ QUuid ProjectStore::addDetectedSource(const DetectedSource& detected, bool allow
 
 QUuid ProjectStore::addMapping(const QUuid& canvasId, const QUuid& sourceId) {
     const Source* source = findById(project_.sources, sourceId);
-    const PixelSize sourceSize = source != nullptr ? sizeOf(*source) : kDefaultSize;
+    const PixelSize sourceSize = source != nullptr ? sizeOf(*source) : ProjectEdits::kDefaultSize;
     const Mapping mapping = newMapping(
         canvasId, sourceId, initialRect(findById(project_.canvases, canvasId), sourceSize));
     edit(QStringLiteral("Add Mapping"), [&mapping](Project& next) { next.mappings << mapping; });
@@ -273,8 +254,8 @@ void ProjectStore::removeUnmappedSources() {
 QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type,
                                             const QUuid& canvasId) {
     const Canvas* canvas = findById(project_.canvases, canvasId);
-    Output output =
-        newPlaceholderOutput(name, type, canvas != nullptr ? sizeOf(*canvas) : kDefaultSize);
+    Output output = ProjectEdits::placeholderOutput(
+        name, type, canvas != nullptr ? sizeOf(*canvas) : ProjectEdits::kDefaultSize);
     output.isLive = true;
     edit(QStringLiteral("Add Output"), [&](Project& next) {
         next.outputs << output;

@@ -17,8 +17,6 @@ namespace {
 using Action = QuickFix::Action;
 using Kind = ValidationIssue::Kind;
 
-constexpr PixelSize kDefaultSize{1920, 1080};
-
 // a - b, held within the 64-bit range.
 qint64 saturatingDifference(qint64 a, qint64 b) {
     qint64 difference = 0;
@@ -75,21 +73,11 @@ QString sizeTitle(const PixelSize& size) {
     return QStringLiteral("Set to %1x%2").arg(size.w).arg(size.h);
 }
 
-template <typename Record>
-Record* findMutable(QList<Record>& records, const QUuid& id) {
-    const qsizetype index = indexOfId(records, id);
-    return index < 0 ? nullptr : &records[index];
-}
-
-SplitSegment* findSegment(WallSplit& split, const QUuid& segmentId) {
-    return findMutable(split.segments, segmentId);
-}
-
 template <typename Sized>
 void setDefaultSize(Sized* record) {
     if (record != nullptr) {
-        record->pixelWidth = kDefaultSize.w;
-        record->pixelHeight = kDefaultSize.h;
+        record->pixelWidth = ProjectEdits::kDefaultSize.w;
+        record->pixelHeight = ProjectEdits::kDefaultSize.h;
     }
 }
 
@@ -135,7 +123,7 @@ void createOutputAndRoute(Project& project, const QUuid& canvasId) {
 void editSegment(Project& project, const ValidationIssue& issue,
                  const std::function<void(SplitSegment&, const WallSplit&)>& edit) {
     WallSplit* split = findMutable(project.splits, issue.splitId);
-    SplitSegment* segment = split ? findSegment(*split, issue.segmentId) : nullptr;
+    SplitSegment* segment = split ? findMutable(split->segments, issue.segmentId) : nullptr;
     if (segment != nullptr) {
         edit(*segment, *split);
     }
@@ -161,8 +149,7 @@ void assignFirstOutput(Project& project, const ValidationIssue& issue) {
 
 void removeSegment(Project& project, const ValidationIssue& issue) {
     if (WallSplit* split = findMutable(project.splits, issue.splitId)) {
-        split->segments.removeIf(
-            [&issue](const SplitSegment& segment) { return segment.id == issue.segmentId; });
+        removeById(split->segments, issue.segmentId);
     }
 }
 
@@ -245,8 +232,7 @@ bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& n
         case Action::addRoute: addChosenRoute(project, issue.canvasId, choice); break;
         case Action::createOutputAndRoute: createOutputAndRoute(project, issue.canvasId); break;
         case Action::removeSplit:
-            project.splits.removeIf(
-                [this](const WallSplit& split) { return split.id == issue.splitId; });
+            removeById(project.splits, issue.splitId);
             break;
         case Action::assignFirstOutput: assignFirstOutput(project, issue); break;
         case Action::removeSegment: removeSegment(project, issue); break;
@@ -262,7 +248,7 @@ bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& n
             }
             break;
         case Action::setOutputResolution:
-            setResolution(project, issue.outputId, kDefaultSize);
+            setResolution(project, issue.outputId, ProjectEdits::kDefaultSize);
             break;
         case Action::setExpectedResolution:
             setResolution(project, issue.outputId, issue.expected);

@@ -24,6 +24,19 @@ const Record* findById(const QList<Record>& records, const QUuid& id) {
     return index < 0 ? nullptr : &records[index];
 }
 
+// The first record with `id`, to change it in place, or null when there is none.
+template <typename Record>
+Record* findMutable(QList<Record>& records, const QUuid& id) {
+    const qsizetype index = indexOfId(records, id);
+    return index < 0 ? nullptr : &records[index];
+}
+
+// Removes every record with `id`; whether there was one.
+template <typename Record>
+bool removeById(QList<Record>& records, const QUuid& id) {
+    return records.removeIf([&id](const Record& record) { return record.id == id; }) > 0;
+}
+
 // Id -> the first record with that id; later records with the same id are not looked up (a
 // list may hold an id twice: the validator reports the records, lookups keep the first).
 template <typename Record>
