@@ -2,7 +2,9 @@
 
 #include "model/project_file.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -125,6 +127,22 @@ std::optional<Error> writeOutput(const QByteArray& bytes, const std::optional<QS
                                   ? QStringLiteral("it is a directory")
                                   : QStringLiteral("it is neither a regular file, a character "
                                                    "device, a FIFO nor a socket"));
+}
+
+int writePng(const QImage& image, const std::optional<QString>& path,
+             const QString& encodeErrorPrefix) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        return fail(QStringLiteral("%1: cannot encode PNG: %2")
+                        .arg(encodeErrorPrefix, writer.errorString()));
+    }
+    if (std::optional<Error> error = writeOutput(bytes, path)) {
+        return fail(error->description);
+    }
+    return kExitOk;
 }
 
 std::optional<Error> finishStandardOutput() {

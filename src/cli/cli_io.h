@@ -5,6 +5,7 @@
 #include "model/result.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -32,6 +33,12 @@ Result<Project> readProject(const QString& path);
 // device, FIFO or socket (such as /dev/stdout) is written into directly; anything else, such
 // as a directory, is refused.
 std::optional<Error> writeOutput(const QByteArray& bytes, const std::optional<QString>& path);
+
+// Encodes `image` as PNG and writes it as writeOutput does. On failure prints the error
+// ("<encodeErrorPrefix>: cannot encode PNG: <reason>" when encoding fails) and returns
+// kExitError; kExitOk otherwise.
+int writePng(const QImage& image, const std::optional<QString>& path,
+             const QString& encodeErrorPrefix);
 
 // Sends what was printed so far; a failure is remembered for finishStandardOutput().
 void flushStandardOutput();

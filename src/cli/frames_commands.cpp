@@ -1,25 +1,22 @@
 #include "cli/frames_commands.h"
 
-#include "capture/placeholder_renderer.h"
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
+#include "cli/render_commands.h"
 #include "cli/termination_signals.h"
 #include "model/enum_traits.h"
 #include "runtimes/syphon_client.h"
 #include "runtimes/syphon_server.h"
 #include "runtimes/syphon_server_directory.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -60,14 +57,6 @@ Result<QSize> parseFrameSize(const QString& text) {
                          .arg(text)};
     }
     return QSize(width, height);
-}
-
-QString styleList() {
-    QStringList raws;
-    for (const PlaceholderStyle style : allCases<PlaceholderStyle>()) {
-        raws.append(rawString(style));
-    }
-    return raws.join(QStringLiteral(", "));
 }
 
 const SyphonLoader* availableLoader(QString& error) {
@@ -167,20 +156,6 @@ std::optional<QImage> waitForFrame(SyphonClient& client, qint64 timeoutMs, QStri
     }
 }
 
-int writePng(const QImage& image, const std::optional<QString>& path) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        return fail(QStringLiteral("frames grab: cannot encode PNG: %1").arg(writer.errorString()));
-    }
-    if (std::optional<Error> error = writeOutput(bytes, path)) {
-        return fail(error->description);
-    }
-    return kExitOk;
-}
-
 int runGrab(const QStringList& args) {
     CommandParser parser(QStringLiteral("frames grab"));
     parser.addOutputOption();
@@ -222,18 +197,7 @@ int runGrab(const QStringList& args) {
     if (!frame) {
         return fail(QStringLiteral("frames grab: server \"%1\": %2").arg(name, error));
     }
-    return writePng(*frame, parser.outputPath());
-}
-
-std::optional<QImage> drawPattern(PlaceholderStyle style, QSize size, const QString& name) {
-    Source source;
-    source.id = QUuid::createUuid();
-    source.name = name;
-    source.pixelWidth = size.width();
-    source.pixelHeight = size.height();
-    source.placeholderStyle = style;
-    source.isPlaceholder = true;
-    return PlaceholderRenderer().renderPlaceholder(source);
+    return writePng(*frame, parser.outputPath(), QStringLiteral("frames grab"));
 }
 
 // Publishes `picture` at 29.97 frames a second until a termination signal or the duration.
@@ -281,8 +245,9 @@ int publishUntilStopped(SyphonServer& server, const QImage& picture,
 
 int runPublish(const QStringList& args) {
     CommandParser parser(QStringLiteral("frames publish"));
-    parser.addValueOption({kPattern}, QStringLiteral("STYLE"),
-                          QStringLiteral("Pattern: %1 (default color_bars).").arg(styleList()));
+    parser.addValueOption(
+        {kPattern}, QStringLiteral("STYLE"),
+        QStringLiteral("Pattern: %1 (default color_bars).").arg(placeholderStyleList()));
     parser.addValueOption({kSize}, QStringLiteral("WxH"),
                           QStringLiteral("Frame size (default 1920x1080)."));
     parser.addValueOption({kDuration}, QStringLiteral("S"),
@@ -299,7 +264,7 @@ int runPublish(const QStringList& args) {
         const auto parsed = enumFromRaw<PlaceholderStyle>(parser.value(kPattern));
         if (!parsed) {
             return fail(QStringLiteral("frames publish: --pattern needs one of %1, not \"%2\"")
-                            .arg(styleList(), parser.value(kPattern)));
+                            .arg(placeholderStyleList(), parser.value(kPattern)));
         }
         style = *parsed;
     }
@@ -319,7 +284,8 @@ int runPublish(const QStringList& args) {
         }
         duration = parsed.value();
     }
-    const std::optional<QImage> picture = drawPattern(style, size, name);
+    const std::optional<QImage> picture =
+        placeholderPicture(style, {size.width(), size.height()}, name);
     if (!picture) {
         return fail(QStringLiteral("frames publish: not enough memory for a %1x%2 picture")
                         .arg(size.width())

@@ -10,8 +10,6 @@
 #include "render/output_render_context.h"
 #include "render/raster_size.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -62,20 +60,6 @@ Result<Record> findRecord(const QList<Record>& records, const QString& key, cons
                      : QStringLiteral("%1 %2s are named %3; give the id instead")
                            .arg(named.size())
                            .arg(kind, quoted(key))};
-}
-
-int writePng(const QImage& image, const QString& path) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        return fail(QStringLiteral("%1: cannot encode PNG: %2").arg(path, writer.errorString()));
-    }
-    if (std::optional<Error> error = writeOutput(bytes, path)) {
-        return fail(error->description);
-    }
-    return kExitOk;
 }
 
 // The picture an output sends: its routed canvas at its frame size, or the dark grey frame
@@ -130,7 +114,9 @@ std::optional<QString> requireOutputFile(const CommandParser& parser, const QStr
     return std::nullopt;
 }
 
-QString styleList() {
+}  // namespace
+
+QString placeholderStyleList() {
     QStringList raws;
     for (const PlaceholderStyle style : allCases<PlaceholderStyle>()) {
         raws.append(rawString(style));
@@ -138,7 +124,17 @@ QString styleList() {
     return raws.join(QStringLiteral(", "));
 }
 
-}  // namespace
+std::optional<QImage> placeholderPicture(PlaceholderStyle style, const PixelSize& size,
+                                         const QString& name) {
+    Source source;
+    source.id = QUuid::createUuid();
+    source.name = name;
+    source.pixelWidth = size.w;
+    source.pixelHeight = size.h;
+    source.placeholderStyle = style;
+    source.isPlaceholder = true;
+    return PlaceholderRenderer().renderPlaceholder(source);
+}
 
 int runRender(const QStringList& args) {
     CommandParser parser(QStringLiteral("render"));
@@ -177,13 +173,13 @@ int runRender(const QStringList& args) {
     if (!picture) {
         return fail(QStringLiteral("render: %1").arg(picture.error().description));
     }
-    return writePng(picture.value(), *parser.outputPath());
+    return writePng(picture.value(), parser.outputPath(), *parser.outputPath());
 }
 
 int runPlaceholder(const QStringList& args) {
     CommandParser parser(QStringLiteral("placeholder"));
     parser.addValueOption({kStyle}, QStringLiteral("RAW-VALUE"),
-                          QStringLiteral("Pattern: %1.").arg(styleList()));
+                          QStringLiteral("Pattern: %1.").arg(placeholderStyleList()));
     parser.addValueOption({kSize}, QStringLiteral("WxH"), QStringLiteral("Picture size."));
     parser.addValueOption({kName}, QStringLiteral("TEXT"),
                           QStringLiteral("Source name shown on the resolution card."));
@@ -195,7 +191,7 @@ int runPlaceholder(const QStringList& args) {
         enumFromRaw<PlaceholderStyle>(parser.value(kStyle));
     if (!style) {
         return fail(QStringLiteral("placeholder: --style needs one of %1, not %2")
-                        .arg(styleList(), quoted(parser.value(kStyle))));
+                        .arg(placeholderStyleList(), quoted(parser.value(kStyle))));
     }
     if (!parser.isSet(kSize)) {
         return fail(QStringLiteral("placeholder: --size WxH is required"));
@@ -207,20 +203,15 @@ int runPlaceholder(const QStringList& args) {
     if (auto error = requireOutputFile(parser, QStringLiteral("placeholder"))) {
         return fail(*error);
     }
-    Source source;
-    source.id = QUuid::createUuid();
-    source.name = parser.isSet(kName) ? parser.value(kName) : QStringLiteral("Placeholder");
-    source.pixelWidth = size.value().w;
-    source.pixelHeight = size.value().h;
-    source.placeholderStyle = style;
-    source.isPlaceholder = true;
-    const std::optional<QImage> picture = PlaceholderRenderer().renderPlaceholder(source);
+    const std::optional<QImage> picture = placeholderPicture(
+        *style, size.value(),
+        parser.isSet(kName) ? parser.value(kName) : QStringLiteral("Placeholder"));
     if (!picture) {
         return fail(QStringLiteral("placeholder: not enough memory for a %1x%2 picture")
                         .arg(size.value().w)
                         .arg(size.value().h));
     }
-    return writePng(*picture, *parser.outputPath());
+    return writePng(*picture, parser.outputPath(), *parser.outputPath());
 }
 
 }  // namespace tavorin::cli
