@@ -1,6 +1,7 @@
 #include "runtimes/decklink_bridge.h"
 #include "runtimes/decklink_loader.h"
 #include "runtimes/sdi_test_support.h"
+#include "support/event_wait.h"
 #include "support/temporary_log.h"
 
 #include <QFile>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace tavorin {
 namespace {
@@ -20,7 +23,7 @@ using testing::modeCode;
 using testing::numberedPicture;
 using testing::ScopedEnvironment;
 using testing::TestPicture;
-using testing::waitFor;
+using testing::waitUntil;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::TemporaryLog;
@@ -52,7 +55,7 @@ bool sendPicture(DeckLinkBridge& bridge, DLBridgeOutput* output, const TestPictu
 // Keeps sending `picture` until the receiver's newest frame is `expected`.
 bool loopsBack(DeckLinkBridge& bridge, DLBridgeOutput* output, const TestPicture& picture,
                const FrameReceiver& receiver, const TestPicture& expected) {
-    return waitFor([&] {
+    return waitUntil([&] {
         sendPicture(bridge, output, picture);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return receiver.last() == expected;
@@ -277,7 +280,7 @@ TEST(DeckLinkBridgeTest, FramesWithoutSignalNeverReachTheCallback) {
     DLBridgeInput* input =
         bridge->createInput(0, modeCode("Hp60"), &FrameReceiver::onFrame, nullptr, &receiver);
     ASSERT_NE(input, nullptr);
-    ASSERT_TRUE(waitFor([&] { return receiver.frames() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return receiver.frames() == 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(receiver.frames(), 3);
     EXPECT_EQ(receiver.last().pixel(0, 0), 0xFFFF0000u);
@@ -291,7 +294,7 @@ TEST(DeckLinkBridgeTest, FormatChangeIsReportedWhileFramesKeepTheirMode) {
     DLBridgeInput* input = bridge->createInput(0, 0, &FrameReceiver::onFrame,
                                                &FrameReceiver::onFormatChanged, &receiver);
     ASSERT_NE(input, nullptr);
-    ASSERT_TRUE(waitFor([&] { return receiver.frames() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return receiver.frames() >= 4; }));
     bridge->destroyInput(input);
     const auto changes = receiver.changes();
     ASSERT_EQ(changes.size(), 1u);

@@ -2,6 +2,7 @@
 // touches the process-wide bridge, which loads the driver named by the environment once.
 #include "runtimes/dl_bridge.h"
 #include "runtimes/sdi_test_support.h"
+#include "support/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using testing::FrameReceiver;
 using testing::modeCode;
 using testing::numberedPicture;
 using testing::ScopedEnvironment;
-using testing::waitFor;
+using testing::waitUntil;
 
 TEST(DLBridgeTest, FlatFunctionsServeTheDriverNamedByTheEnvironment) {
     const ScopedEnvironment driver("TAVORIN_DECKLINK_DRIVER", SDI_SIM_DRIVER_PATH);
@@ -33,7 +34,7 @@ TEST(DLBridgeTest, FlatFunctionsServeTheDriverNamedByTheEnvironment) {
     DLBridgeInput* input = DLBridge_createInput(1, 0, &FrameReceiver::onFrame, nullptr, &receiver);
     ASSERT_NE(input, nullptr);
     const auto picture = numberedPicture(1920, 1080, 9);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         EXPECT_EQ(DLBridge_outputSendFrame(output, picture.bytes.data(), 1920, 1080, 1920 * 4), 1);
         return receiver.last() == picture;
     }));

@@ -8,11 +8,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tavorin::testing {
@@ -43,19 +41,6 @@ private:
     QByteArray previous_;
     bool hadPrevious_;
 };
-
-// Polls `condition` until it holds or `timeoutMs` has passed; returns whether it holds.
-template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // A BGRA picture, rows packed.
 struct TestPicture {

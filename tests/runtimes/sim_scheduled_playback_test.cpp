@@ -1,5 +1,6 @@
 // The simulated driver's scheduled playout, driven through the driver interface itself.
 #include "runtimes/sdi_test_support.h"
+#include "support/event_wait.h"
 
 #include <tavorin/sdi_driver.h>
 
@@ -16,7 +17,7 @@ namespace {
 using namespace sdi;
 using testing::modeCode;
 using testing::ScopedEnvironment;
-using testing::waitFor;
+using testing::waitUntil;
 
 class CompletionRecorder final : public ISdiOutputCallback {
 public:
@@ -91,7 +92,7 @@ TEST(SimScheduledPlaybackTest, ShowsFramesInTimeDropsLateOnesAndFlushesTheRestOn
     ASSERT_EQ(output->GetBufferedVideoFrameCount(&buffered), kSdiOk);
     EXPECT_EQ(buffered, 5u);
     ASSERT_EQ(output->StartScheduledPlayback(0, 60, 1.0), kSdiOk);
-    ASSERT_TRUE(waitFor([&] { return recorder.results().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.results().size() == 4; }));
     ASSERT_EQ(output->StopScheduledPlayback(), kSdiOk);
 
     using Result = std::pair<ISdiVideoFrame*, SdiFrameCompletion>;
