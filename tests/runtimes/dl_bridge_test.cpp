@@ -4,6 +4,8 @@
 #include "runtimes/sdi_test_support.h"
 #include "support/event_wait.h"
 
+#include <tavorin/sdi_driver.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +13,8 @@
 namespace tavorin {
 namespace {
 
+using sdi::sdiFourCC;
 using testing::FrameReceiver;
-using testing::modeCode;
 using testing::numberedPicture;
 using testing::ScopedEnvironment;
 using testing::waitUntil;
@@ -28,7 +30,7 @@ TEST(DLBridgeTest, FlatFunctionsServeTheDriverNamedByTheEnvironment) {
     EXPECT_EQ(std::string(info.displayName), "Simulated Card 2");
     EXPECT_EQ(DLBridge_getDeviceInfo(2, &info), 0);
 
-    DLBridgeOutput* output = DLBridge_createOutput(0, modeCode("Hp30"));
+    DLBridgeOutput* output = DLBridge_createOutput(0, sdiFourCC("Hp30"));
     ASSERT_NE(output, nullptr);
     FrameReceiver receiver;
     DLBridgeInput* input = DLBridge_createInput(1, 0, &FrameReceiver::onFrame, nullptr, &receiver);

@@ -126,9 +126,4 @@ private:
     std::vector<FormatChange> changes_;
 };
 
-constexpr std::uint32_t modeCode(const char (&code)[5]) {
-    return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
-           std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
-}
-
 }  // namespace tavorin::testing

@@ -15,7 +15,6 @@ namespace tavorin {
 namespace {
 
 using namespace sdi;
-using testing::modeCode;
 using testing::ScopedEnvironment;
 using testing::waitUntil;
 
@@ -74,7 +73,7 @@ SdiRef<ISdiOutput> simulatedOutput() {
 TEST(SimScheduledPlaybackTest, ShowsFramesInTimeDropsLateOnesAndFlushesTheRestOnStop) {
     const auto output = simulatedOutput();
     ASSERT_TRUE(output);
-    ASSERT_EQ(output->EnableVideoOutput(modeCode("Hp60"), kSdiOutputFlagDefault), kSdiOk);
+    ASSERT_EQ(output->EnableVideoOutput(sdiFourCC("Hp60"), kSdiOutputFlagDefault), kSdiOk);
     CompletionRecorder recorder;
     ASSERT_EQ(output->SetScheduledFrameCompletionCallback(&recorder), kSdiOk);
 
