@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::uint32_t kMode1080p30 = 0x48703330;  // "Hp30"
+constexpr std::uint32_t kMode1080p30 = sdi::sdiFourCC("Hp30");
 constexpr std::int32_t kWidth = 1920;
 constexpr std::int32_t kHeight = 1080;
 constexpr auto kPeriod = std::chrono::microseconds(33333);

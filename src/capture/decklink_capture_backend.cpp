@@ -29,8 +29,7 @@ void DeckLinkCaptureBackend::open(const Source& source, std::shared_ptr<FrameSlo
     }
     Session& session = sessions_[source.id];
     session.source = source;
-    session.context =
-        std::make_unique<CallbackContext>(CallbackContext{source.id, std::move(slot)});
+    session.slot = std::move(slot);
     openInput(session);
 }
 
@@ -39,7 +38,7 @@ void DeckLinkCaptureBackend::update(const Source& source) {
     if (found == sessions_.end() || found->second.source.externalId == source.externalId) {
         return;
     }
-    std::shared_ptr<FrameSlot> slot = found->second.context->slot;
+    std::shared_ptr<FrameSlot> slot = found->second.slot;
     close(source.id);
     open(source, std::move(slot));
 }
@@ -49,7 +48,7 @@ void DeckLinkCaptureBackend::close(const QUuid& sourceId) {
     if (found == sessions_.end()) {
         return;
     }
-    // After this no callback runs, so the context can go.
+    // After this no callback runs, so the slot can go.
     loader_.bridge().destroyInput(found->second.input);
     sessions_.erase(found);
 }
@@ -62,7 +61,7 @@ void DeckLinkCaptureBackend::openInput(Session& session) {
         return;
     }
     session.input = loader_.bridge().createInput(*index, 0, &frameArrived, &formatChanged,
-                                                 session.context.get());
+                                                 session.slot.get());
     if (session.input != nullptr) {
         tvLog(QStringLiteral("[DeckLink Capture] Input opened on device %1").arg(*index));
     } else {
@@ -86,8 +85,7 @@ void DeckLinkCaptureBackend::frameArrived(void* context, const void* pixels, std
         std::memcpy(copy->bits() + row * copy->bytesPerLine(),
                     source + qsizetype(row) * bytesPerRow, std::size_t(width) * 4);
     }
-    static_cast<CallbackContext*>(context)->slot->put(
-        std::make_shared<const BgraBuffer>(std::move(*copy)));
+    static_cast<FrameSlot*>(context)->put(std::make_shared<const BgraBuffer>(std::move(*copy)));
 }
 
 void DeckLinkCaptureBackend::formatChanged(void*, std::uint32_t displayMode, std::int32_t width,

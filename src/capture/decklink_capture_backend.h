@@ -28,15 +28,10 @@ public:
     void close(const QUuid& sourceId) override;
 
 private:
-    // What the driver's threads see of a source; at a fixed address while its
-    // input is open.
-    struct CallbackContext {
-        QUuid sourceId;
-        std::shared_ptr<FrameSlot> slot;
-    };
+    // The driver's threads see only the slot, which stays where it is while the input is open.
     struct Session {
         Source source;
-        std::unique_ptr<CallbackContext> context;
+        std::shared_ptr<FrameSlot> slot;
         DLBridgeInput* input = nullptr;
     };
 

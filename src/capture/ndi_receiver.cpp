@@ -1,10 +1,26 @@
 #include "capture/ndi_receiver.h"
 
+#include "render/bgra_pixels.h"
+
 #include <QByteArray>
 
 #include <cstring>
 
 namespace tavorin {
+namespace {
+
+void premultiply(uchar* pixels, int count) {
+    for (int x = 0; x < count; ++x) {
+        uchar* pixel = pixels + 4 * x;
+        if (pixel[3] != 255) {
+            for (int c = 0; c < 3; ++c) {
+                pixel[c] = uchar((pixel[c] * pixel[3] + 127) / 255);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 std::unique_ptr<NDIReceiver> NDIReceiver::connect(const NDILoader& loader,
                                                   const QString& ndiName,
@@ -70,15 +86,10 @@ std::optional<BgraBuffer> NDIReceiver::copyFrame(const NDIVideoFrameV2& frame) {
         const uchar* source = frame.data + qsizetype(frame.lineStrideInBytes) * y;
         uchar* target = out->bits() + out->bytesPerLine() * y;
         std::memcpy(target, source, size_t(frame.xres) * 4);
-        for (int x = 0; x < frame.xres; ++x) {
-            uchar* pixel = target + 4 * x;
-            if (!hasAlpha) {
-                pixel[3] = 255;
-            } else if (pixel[3] != 255) {
-                for (int c = 0; c < 3; ++c) {
-                    pixel[c] = uchar((pixel[c] * pixel[3] + 127) / 255);
-                }
-            }
+        if (hasAlpha) {
+            premultiply(target, frame.xres);
+        } else {
+            bgra::makeOpaque(target, frame.xres);
         }
     }
     return out;

@@ -10,6 +10,16 @@ namespace {
 
 using sdi::sdiFourCC;
 
+// One display mode an SDI output can be opened in: a picture size, a rate and the card's
+// four-character code for it (first character in the most significant byte).
+struct DeckLinkDisplayMode {
+    int width = 0;
+    int height = 0;
+    double framesPerSecond = 0.0;
+    std::uint32_t code = 0;
+};
+
+// The 1080p, 720p and 2160p modes, in the order they are tried.
 constexpr std::array<DeckLinkDisplayMode, 19> kModes{{
     {1920, 1080, 23.98, sdiFourCC("23ps")}, {1920, 1080, 24, sdiFourCC("24ps")},
     {1920, 1080, 25, sdiFourCC("Hp25")},    {1920, 1080, 29.97, sdiFourCC("Hp29")},
@@ -26,10 +36,6 @@ constexpr std::array<DeckLinkDisplayMode, 19> kModes{{
 constexpr std::uint32_t kFallbackMode = sdiFourCC("Hp30");
 
 }  // namespace
-
-std::span<const DeckLinkDisplayMode> deckLinkDisplayModes() {
-    return kModes;
-}
 
 std::uint32_t resolveDisplayMode(int width, int height, double frameRate) {
     const auto hasSize = [&](const DeckLinkDisplayMode& mode) {

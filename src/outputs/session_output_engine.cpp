@@ -91,7 +91,7 @@ void SessionOutputEngine::startSession(const Output& output) {
             engine->acceptStatus(serial, status);
         }
     };
-    auto* session = new OutputSession(output, makeSender(output), composites_, renderContext_,
+    auto* session = new OutputSession(output, makeSender(), composites_, renderContext_,
                                       std::move(handler));
     const QString threadName = threadPrefix_ + output.id.toString(QUuid::WithoutBraces).toUpper();
     auto thread = std::make_unique<SessionThread>(session, threadName);

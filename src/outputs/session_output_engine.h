@@ -40,8 +40,8 @@ protected:
     // `threadPrefix` names the session threads: prefix + the output's id.
     SessionOutputEngine(OutputType outputType, QString threadPrefix, QObject* parent);
 
-    // The sender of a new session for `output`, made on the main thread.
-    virtual std::unique_ptr<OutputSender> makeSender(const Output& output) const = 0;
+    // The sender of a new session, made on the main thread.
+    virtual std::unique_ptr<OutputSender> makeSender() const = 0;
     // The status an output has from its start until its session reports.
     virtual OutputEngineStatus startingStatus(const QUuid& outputId) const = 0;
 

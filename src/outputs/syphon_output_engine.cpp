@@ -9,7 +9,7 @@ SyphonOutputEngine::SyphonOutputEngine(const SyphonLoader& library, QObject* par
                           parent),
       library_(library) {}
 
-std::unique_ptr<OutputSender> SyphonOutputEngine::makeSender(const Output&) const {
+std::unique_ptr<OutputSender> SyphonOutputEngine::makeSender() const {
     return std::make_unique<SyphonSender>(library_);
 }
 

@@ -166,8 +166,6 @@ void NDILoader::bindFunctions() {
         .recvDestroy = lookUp<NDIRecvDestroyFn>(handle_, "NDIlib_recv_destroy"),
         .recvCapture = lookUp<NDIRecvCaptureV2Fn>(handle_, "NDIlib_recv_capture_v2"),
         .recvFreeVideo = lookUp<NDIRecvFreeVideoV2Fn>(handle_, "NDIlib_recv_free_video_v2"),
-        .recvConnections =
-            lookUp<NDIRecvGetNoConnectionsFn>(handle_, "NDIlib_recv_get_no_connections"),
     };
 }
 

@@ -140,7 +140,6 @@ using NDIRecvDestroyFn = void (*)(NDIRecvInstance*);
 using NDIRecvCaptureV2Fn = std::int32_t (*)(NDIRecvInstance*, NDIVideoFrameV2* video,
                                             void* audio, void* metadata, std::uint32_t timeoutMs);
 using NDIRecvFreeVideoV2Fn = void (*)(NDIRecvInstance*, const NDIVideoFrameV2*);
-using NDIRecvGetNoConnectionsFn = std::int32_t (*)(NDIRecvInstance*);
 
 // The nine runtime functions and the optional receiver functions, each null when the library
 // does not export it.
@@ -158,7 +157,6 @@ struct NDIFunctions {
     NDIRecvDestroyFn recvDestroy = nullptr;
     NDIRecvCaptureV2Fn recvCapture = nullptr;
     NDIRecvFreeVideoV2Fn recvFreeVideo = nullptr;
-    NDIRecvGetNoConnectionsFn recvConnections = nullptr;
 };
 
 }  // namespace tavorin

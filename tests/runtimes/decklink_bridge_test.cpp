@@ -1,6 +1,7 @@
 #include "runtimes/decklink_bridge.h"
 #include "runtimes/decklink_loader.h"
 #include "runtimes/sdi_test_support.h"
+#include "support/event_wait.h"
 #include "support/temporary_log.h"
 
 #include <QFile>
@@ -10,17 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace tavorin {
 namespace {
 
+using sdi::sdiFourCC;
 using testing::FrameReceiver;
-using testing::modeCode;
 using testing::numberedPicture;
 using testing::ScopedEnvironment;
 using testing::TestPicture;
-using testing::waitFor;
+using testing::waitUntil;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::TemporaryLog;
@@ -52,7 +55,7 @@ bool sendPicture(DeckLinkBridge& bridge, DLBridgeOutput* output, const TestPictu
 // Keeps sending `picture` until the receiver's newest frame is `expected`.
 bool loopsBack(DeckLinkBridge& bridge, DLBridgeOutput* output, const TestPicture& picture,
                const FrameReceiver& receiver, const TestPicture& expected) {
-    return waitFor([&] {
+    return waitUntil([&] {
         sendPicture(bridge, output, picture);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return receiver.last() == expected;
@@ -88,7 +91,7 @@ TEST_P(DeckLinkBridgeWithoutDriverTest, IsNotInstalledAndOpensNothing) {
     DLBridgeDeviceInfo info = scribbledRecord();
     EXPECT_FALSE(bridge.deviceInfo(0, &info));
     EXPECT_TRUE(isAllZero(info));
-    EXPECT_EQ(bridge.createOutput(0, modeCode("Hp30")), nullptr);
+    EXPECT_EQ(bridge.createOutput(0, sdiFourCC("Hp30")), nullptr);
     EXPECT_EQ(bridge.createInput(0, 0, &FrameReceiver::onFrame, nullptr, nullptr), nullptr);
 
     const DeckLinkLoader loader(bridge);
@@ -222,7 +225,7 @@ TEST(DeckLinkBridgeTest, CutsLongNamesAtACharacterBoundary) {
 
 TEST(DeckLinkBridgeTest, LoopedInputReceivesTheOutputsPixelsAndReportsItsMode) {
     auto bridge = simBridge();
-    DLBridgeOutput* output = bridge->createOutput(0, modeCode("Hp29"));
+    DLBridgeOutput* output = bridge->createOutput(0, sdiFourCC("Hp29"));
     ASSERT_NE(output, nullptr);
     FrameReceiver receiver;
     DLBridgeInput* input = bridge->createInput(1, 0, &FrameReceiver::onFrame,
@@ -233,7 +236,7 @@ TEST(DeckLinkBridgeTest, LoopedInputReceivesTheOutputsPixelsAndReportsItsMode) {
     EXPECT_TRUE(loopsBack(*bridge, output, picture, receiver, picture));
     const auto changes = receiver.changes();
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].mode, modeCode("Hp29"));
+    EXPECT_EQ(changes[0].mode, sdiFourCC("Hp29"));
     EXPECT_EQ(changes[0].width, 1920);
     EXPECT_EQ(changes[0].height, 1080);
     EXPECT_NEAR(changes[0].framesPerSecond, 29.97, 0.001);
@@ -247,11 +250,11 @@ TEST(DeckLinkBridgeTest, LoopedInputReceivesTheOutputsPixelsAndReportsItsMode) {
 
 TEST(DeckLinkBridgeTest, PicturesOfAnotherSizeAreCutOrLeavePartOfTheFrame) {
     auto bridge = simBridge();
-    DLBridgeOutput* output = bridge->createOutput(0, modeCode("hp50"));
+    DLBridgeOutput* output = bridge->createOutput(0, sdiFourCC("hp50"));
     ASSERT_NE(output, nullptr);
     FrameReceiver receiver;
     DLBridgeInput* input =
-        bridge->createInput(1, modeCode("hp50"), &FrameReceiver::onFrame, nullptr, &receiver);
+        bridge->createInput(1, sdiFourCC("hp50"), &FrameReceiver::onFrame, nullptr, &receiver);
     ASSERT_NE(input, nullptr);
 
     const TestPicture large = numberedPicture(1920, 1080, 1);
@@ -275,9 +278,9 @@ TEST(DeckLinkBridgeTest, FramesWithoutSignalNeverReachTheCallback) {
                                            "modes": ["Hp60"], "signal_loss_after_frames": 3}]})");
     FrameReceiver receiver;
     DLBridgeInput* input =
-        bridge->createInput(0, modeCode("Hp60"), &FrameReceiver::onFrame, nullptr, &receiver);
+        bridge->createInput(0, sdiFourCC("Hp60"), &FrameReceiver::onFrame, nullptr, &receiver);
     ASSERT_NE(input, nullptr);
-    ASSERT_TRUE(waitFor([&] { return receiver.frames() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return receiver.frames() == 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(receiver.frames(), 3);
     EXPECT_EQ(receiver.last().pixel(0, 0), 0xFFFF0000u);
@@ -291,11 +294,11 @@ TEST(DeckLinkBridgeTest, FormatChangeIsReportedWhileFramesKeepTheirMode) {
     DLBridgeInput* input = bridge->createInput(0, 0, &FrameReceiver::onFrame,
                                                &FrameReceiver::onFormatChanged, &receiver);
     ASSERT_NE(input, nullptr);
-    ASSERT_TRUE(waitFor([&] { return receiver.frames() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return receiver.frames() >= 4; }));
     bridge->destroyInput(input);
     const auto changes = receiver.changes();
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].mode, modeCode("hp50"));
+    EXPECT_EQ(changes[0].mode, sdiFourCC("hp50"));
     EXPECT_EQ(changes[0].width, 1280);
     EXPECT_EQ(changes[0].height, 720);
     EXPECT_DOUBLE_EQ(changes[0].framesPerSecond, 50.0);
@@ -305,21 +308,21 @@ TEST(DeckLinkBridgeTest, FormatChangeIsReportedWhileFramesKeepTheirMode) {
 
 TEST(DeckLinkBridgeTest, CardThatRefusesTheModeOpensNoOutput) {
     auto bridge = simBridge(R"({"cards": [{"output": true, "input": true, "modes": ["Hp25"]}]})");
-    EXPECT_EQ(bridge->createOutput(0, modeCode("Hp30")), nullptr);
+    EXPECT_EQ(bridge->createOutput(0, sdiFourCC("Hp30")), nullptr);
     EXPECT_EQ(DeckLinkBridge::lastFailure(),
               QStringLiteral("createOutput: EnableVideoOutput failed (0x80070032)"));
     EXPECT_EQ(bridge->createInput(0, 0, &FrameReceiver::onFrame, nullptr, nullptr), nullptr);
     EXPECT_EQ(DeckLinkBridge::lastFailure(),
               QStringLiteral("createInput: EnableVideoInput failed (0x80070032)"));
-    DLBridgeOutput* output = bridge->createOutput(0, modeCode("Hp25"));
+    DLBridgeOutput* output = bridge->createOutput(0, sdiFourCC("Hp25"));
     EXPECT_NE(output, nullptr);
-    EXPECT_EQ(bridge->createOutput(0, modeCode("Hp25")), nullptr);  // in use
+    EXPECT_EQ(bridge->createOutput(0, sdiFourCC("Hp25")), nullptr);  // in use
     bridge->destroyOutput(output);
 }
 
 TEST(DeckLinkBridgeTest, CardWhoseDisplayFailsReportsEachFailedSend) {
     auto bridge = simBridge(R"({"cards": [{"output": true, "fail_after_frames": 2}]})");
-    DLBridgeOutput* output = bridge->createOutput(0, modeCode("Hp30"));
+    DLBridgeOutput* output = bridge->createOutput(0, sdiFourCC("Hp30"));
     ASSERT_NE(output, nullptr);
     const TestPicture picture = numberedPicture(1920, 1080, 3);
     EXPECT_TRUE(sendPicture(*bridge, output, picture));
@@ -333,7 +336,7 @@ TEST(DeckLinkBridgeTest, UnpluggedCardFailsAndLeavesTheWalk) {
     auto bridge =
         simBridge(R"({"cards": [{"name": "Goes", "output": true, "unplug_after_frames": 2},
                                           {"name": "Stays", "input": true}]})");
-    DLBridgeOutput* output = bridge->createOutput(0, modeCode("Hp30"));
+    DLBridgeOutput* output = bridge->createOutput(0, sdiFourCC("Hp30"));
     ASSERT_NE(output, nullptr);
     const TestPicture picture = numberedPicture(1920, 1080, 4);
     EXPECT_TRUE(sendPicture(*bridge, output, picture));
@@ -343,19 +346,19 @@ TEST(DeckLinkBridgeTest, UnpluggedCardFailsAndLeavesTheWalk) {
     const DeckLinkLoader loader(*bridge);
     ASSERT_EQ(loader.getAllDevices().size(), 1);
     EXPECT_EQ(loader.getAllDevices().first().displayName, QStringLiteral("Stays"));
-    EXPECT_EQ(bridge->createOutput(0, modeCode("Hp30")), nullptr);
+    EXPECT_EQ(bridge->createOutput(0, sdiFourCC("Hp30")), nullptr);
     bridge->destroyOutput(output);
 }
 
 TEST(DeckLinkBridgeTest, RejectsCallsWithoutWhatTheyNeed) {
     auto bridge = simBridge();
     EXPECT_EQ(bridge->createInput(1, 0, nullptr, nullptr, nullptr), nullptr);
-    EXPECT_EQ(bridge->createOutput(1, modeCode("Hp30")), nullptr);  // an input-only card
+    EXPECT_EQ(bridge->createOutput(1, sdiFourCC("Hp30")), nullptr);  // an input-only card
     EXPECT_EQ(bridge->createInput(0, 0, &FrameReceiver::onFrame, nullptr, nullptr), nullptr);
-    EXPECT_EQ(bridge->createOutput(7, modeCode("Hp30")), nullptr);
+    EXPECT_EQ(bridge->createOutput(7, sdiFourCC("Hp30")), nullptr);
     const TestPicture picture = numberedPicture(4, 4, 5);
     EXPECT_FALSE(bridge->outputSendFrame(nullptr, picture.bytes.data(), 4, 4, 16));
-    DLBridgeOutput* output = bridge->createOutput(0, modeCode("Hp30"));
+    DLBridgeOutput* output = bridge->createOutput(0, sdiFourCC("Hp30"));
     ASSERT_NE(output, nullptr);
     EXPECT_FALSE(bridge->outputSendFrame(output, nullptr, 4, 4, 16));
     EXPECT_FALSE(bridge->outputSendFrame(output, picture.bytes.data(), -4, 4, 16));

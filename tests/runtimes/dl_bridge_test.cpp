@@ -2,6 +2,9 @@
 // touches the process-wide bridge, which loads the driver named by the environment once.
 #include "runtimes/dl_bridge.h"
 #include "runtimes/sdi_test_support.h"
+#include "support/event_wait.h"
+
+#include <tavorin/sdi_driver.h>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +13,11 @@
 namespace tavorin {
 namespace {
 
+using sdi::sdiFourCC;
 using testing::FrameReceiver;
-using testing::modeCode;
 using testing::numberedPicture;
 using testing::ScopedEnvironment;
-using testing::waitFor;
+using testing::waitUntil;
 
 TEST(DLBridgeTest, FlatFunctionsServeTheDriverNamedByTheEnvironment) {
     const ScopedEnvironment driver("TAVORIN_DECKLINK_DRIVER", SDI_SIM_DRIVER_PATH);
@@ -27,13 +30,13 @@ TEST(DLBridgeTest, FlatFunctionsServeTheDriverNamedByTheEnvironment) {
     EXPECT_EQ(std::string(info.displayName), "Simulated Card 2");
     EXPECT_EQ(DLBridge_getDeviceInfo(2, &info), 0);
 
-    DLBridgeOutput* output = DLBridge_createOutput(0, modeCode("Hp30"));
+    DLBridgeOutput* output = DLBridge_createOutput(0, sdiFourCC("Hp30"));
     ASSERT_NE(output, nullptr);
     FrameReceiver receiver;
     DLBridgeInput* input = DLBridge_createInput(1, 0, &FrameReceiver::onFrame, nullptr, &receiver);
     ASSERT_NE(input, nullptr);
     const auto picture = numberedPicture(1920, 1080, 9);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         EXPECT_EQ(DLBridge_outputSendFrame(output, picture.bytes.data(), 1920, 1080, 1920 * 4), 1);
         return receiver.last() == picture;
     }));

@@ -8,11 +8,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tavorin::testing {
@@ -43,19 +41,6 @@ private:
     QByteArray previous_;
     bool hadPrevious_;
 };
-
-// Polls `condition` until it holds or `timeoutMs` has passed; returns whether it holds.
-template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // A BGRA picture, rows packed.
 struct TestPicture {
@@ -140,10 +125,5 @@ private:
     int frames_ = 0;
     std::vector<FormatChange> changes_;
 };
-
-constexpr std::uint32_t modeCode(const char (&code)[5]) {
-    return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
-           std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
-}
 
 }  // namespace tavorin::testing

@@ -1,5 +1,6 @@
 // The simulated driver's scheduled playout, driven through the driver interface itself.
 #include "runtimes/sdi_test_support.h"
+#include "support/event_wait.h"
 
 #include <tavorin/sdi_driver.h>
 
@@ -14,9 +15,8 @@ namespace tavorin {
 namespace {
 
 using namespace sdi;
-using testing::modeCode;
 using testing::ScopedEnvironment;
-using testing::waitFor;
+using testing::waitUntil;
 
 class CompletionRecorder final : public ISdiOutputCallback {
 public:
@@ -73,7 +73,7 @@ SdiRef<ISdiOutput> simulatedOutput() {
 TEST(SimScheduledPlaybackTest, ShowsFramesInTimeDropsLateOnesAndFlushesTheRestOnStop) {
     const auto output = simulatedOutput();
     ASSERT_TRUE(output);
-    ASSERT_EQ(output->EnableVideoOutput(modeCode("Hp60"), kSdiOutputFlagDefault), kSdiOk);
+    ASSERT_EQ(output->EnableVideoOutput(sdiFourCC("Hp60"), kSdiOutputFlagDefault), kSdiOk);
     CompletionRecorder recorder;
     ASSERT_EQ(output->SetScheduledFrameCompletionCallback(&recorder), kSdiOk);
 
@@ -91,7 +91,7 @@ TEST(SimScheduledPlaybackTest, ShowsFramesInTimeDropsLateOnesAndFlushesTheRestOn
     ASSERT_EQ(output->GetBufferedVideoFrameCount(&buffered), kSdiOk);
     EXPECT_EQ(buffered, 5u);
     ASSERT_EQ(output->StartScheduledPlayback(0, 60, 1.0), kSdiOk);
-    ASSERT_TRUE(waitFor([&] { return recorder.results().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.results().size() == 4; }));
     ASSERT_EQ(output->StopScheduledPlayback(), kSdiOk);
 
     using Result = std::pair<ISdiVideoFrame*, SdiFrameCompletion>;
