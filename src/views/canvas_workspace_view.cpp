@@ -144,9 +144,10 @@ void CanvasWorkspaceView::setEditorHeight(double height) {
 }
 
 void CanvasWorkspaceView::showCanvas(const QUuid& canvasId) {
-    if (canvasId != canvasId_) {
-        selectedId_ = {};
+    if (canvasId == canvasId_) {
+        return;
     }
+    selectedId_ = {};
     canvasId_ = canvasId;
     editor_->area().setCanvasId(canvasId);
     refreshHeader();
