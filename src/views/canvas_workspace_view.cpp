@@ -160,7 +160,7 @@ void CanvasWorkspaceView::setStatuses(const OutputStatusById& statuses) {
         return;
     }
     statuses_ = statuses;
-    refreshCards();
+    outputs_->display(canvasId_, statuses_);
     refreshDiagnostics();
 }
 
@@ -170,7 +170,7 @@ void CanvasWorkspaceView::setSelectedMappingId(const QUuid& id) {
     }
     selectedId_ = id;
     editor_->area().setSelectedMappingId(id);
-    refreshCards();
+    sources_->display(canvasId_, selectedId_);
 }
 
 void CanvasWorkspaceView::projectChanged() {
