@@ -1,7 +1,6 @@
 #include "views/canvas_editor_area.h"
 
 #include "store/project_store.h"
-#include "views/canvas_editor_commit.h"
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_pixel_math.h"
 #include "views/canvas_editor_symbols.h"
@@ -390,7 +389,7 @@ void CanvasEditorArea::resizeStep(const QPointF& translation) {
 
 void CanvasEditorArea::commitRect(const QUuid& mappingId, const PixelRect& rect,
                                   const QString& action, const QString& mergeKey) {
-    commitEdit(store_, action, [&](Project& project) {
+    store_.transact(action, [&](Project& project) {
         for (Mapping& m : project.mappings) {
             if (m.id == mappingId) {
                 m.rect = rect;
@@ -555,7 +554,7 @@ void CanvasEditorArea::reorder(CanvasEditorArrangement::Order order) {
                          : order == Order::backward ? QStringLiteral("Send Backward")
                                                     : QStringLiteral("Send to Back");
     const QUuid id = m->id;
-    commitEdit(store_, name, [&](Project& project) {
+    store_.transact(name, [&](Project& project) {
         CanvasEditorArrangement::reorder(project.mappings, id, order);
     });
 }

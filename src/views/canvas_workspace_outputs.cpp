@@ -1,7 +1,6 @@
 #include "views/canvas_workspace_outputs.h"
 
 #include "store/project_store.h"
-#include "views/canvas_editor_commit.h"
 #include "views/canvas_editor_symbols.h"
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
@@ -104,7 +103,7 @@ QWidget* CanvasWorkspaceOutputs::header(const QList<Output>& routed) {
         all->setObjectName(QStringLiteral("allOutputsButton"));
         connect(all, &QPushButton::clicked, this, [this] {
             const QList<Output> now = Model::routedOutputs(store_.project(), canvasId_);
-            switchOutputs(store_, [&](Project& p) { Model::switchAll(p, now); });
+            store_.switchOutputs([&](Project& p) { Model::switchAll(p, now); });
         });
         row->addWidget(all);
     }
@@ -195,14 +194,14 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     live->setStyleSheet(QStringLiteral("QPushButton { font-size: 8pt; font-weight: 900; color: %1; }")
                             .arg(Style::rgba(output.isLive ? DarkTheme::green() : DarkTheme::white(0.35))));
     connect(live, &QPushButton::clicked, this, [this, id] {
-        switchOutputs(store_, [&](Project& p) { Model::toggleLive(p, id); });
+        store_.switchOutputs([&](Project& p) { Model::toggleLive(p, id); });
     });
     layout->addWidget(live);
     auto* enabled = new QCheckBox;
     enabled->setObjectName(QStringLiteral("enabledSwitch"));
     enabled->setChecked(output.isEnabled);
     connect(enabled, &QCheckBox::toggled, this, [this, id](bool on) {
-        switchOutputs(store_, [&](Project& p) {
+        store_.switchOutputs([&](Project& p) {
             for (Output& o : p.outputs) {
                 if (o.id == id) {
                     o.isEnabled = on;
