@@ -1,6 +1,7 @@
 #include "views/canvas_editor_area.h"
 
 #include "store/project_store.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_pixel_math.h"
 #include "views/canvas_editor_symbols.h"
@@ -82,15 +83,12 @@ void CanvasEditorArea::reload() {
     sources_.clear();
     targets_.reset();
     const Project& project = store_.project();
-    for (const Canvas& c : project.canvases) {
-        if (c.id == canvasId_) {
-            canvas_ = c;
-            break;
-        }
-    }
-    for (const Mapping& m : project.mappings) {
-        if (m.canvasId == canvasId_ && canvas_) {
-            mappings_.append(m);
+    if (const Canvas* canvas = findById(project.canvases, canvasId_)) {
+        canvas_ = *canvas;
+        for (const Mapping& m : project.mappings) {
+            if (m.canvasId == canvasId_) {
+                mappings_.append(m);
+            }
         }
     }
     for (const Source& s : project.sources) {
@@ -105,15 +103,7 @@ void CanvasEditorArea::reload() {
 }
 
 const Mapping* CanvasEditorArea::selectedMapping() const {
-    if (selectedId_.isNull()) {
-        return nullptr;
-    }
-    for (const Mapping& m : mappings_) {
-        if (m.id == selectedId_) {
-            return &m;
-        }
-    }
-    return nullptr;
+    return selectedId_.isNull() ? nullptr : findById(mappings_, selectedId_);
 }
 
 const Source* CanvasEditorArea::sourceFor(const Mapping& mapping) const {
@@ -390,11 +380,8 @@ void CanvasEditorArea::resizeStep(const QPointF& translation) {
 void CanvasEditorArea::commitRect(const QUuid& mappingId, const PixelRect& rect,
                                   const QString& action, const QString& mergeKey) {
     store_.transact(action, [&](Project& project) {
-        for (Mapping& m : project.mappings) {
-            if (m.id == mappingId) {
-                m.rect = rect;
-                return;
-            }
+        if (const qsizetype index = indexOfId(project.mappings, mappingId); index >= 0) {
+            project.mappings[index].rect = rect;
         }
     }, mergeKey);
 }

@@ -1,11 +1,11 @@
 #include "views/canvas_workspace_outputs.h"
 
 #include "store/project_store.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_symbols.h"
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QAction>
@@ -121,7 +121,7 @@ QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
     auto* menu = new QMenu(owner);
     menu->setObjectName(QStringLiteral("addOutputMenu"));
     const Project& project = store_.project();
-    const Canvas* canvas = Model::findCanvas(project, canvasId_);
+    const Canvas* canvas = findById(project.canvases, canvasId_);
     const QString base = canvas != nullptr ? canvas->name : QStringLiteral("Canvas");
     menu->addSection(QStringLiteral("Create New"));
     const struct {
@@ -202,11 +202,8 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     enabled->setChecked(output.isEnabled);
     connect(enabled, &QCheckBox::toggled, this, [this, id](bool on) {
         store_.switchOutputs([&](Project& p) {
-            for (Output& o : p.outputs) {
-                if (o.id == id) {
-                    o.isEnabled = on;
-                    return;
-                }
+            if (const qsizetype index = indexOfId(p.outputs, id); index >= 0) {
+                p.outputs[index].isEnabled = on;
             }
         });
     });
@@ -224,13 +221,7 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
 
 std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputId) const {
     const Project& project = store_.project();
-    const Output* output = nullptr;
-    for (const Output& o : project.outputs) {
-        if (o.id == outputId) {
-            output = &o;
-            break;
-        }
-    }
+    const Output* output = findById(project.outputs, outputId);
     const CanvasOutputRoute* route = nullptr;
     for (const CanvasOutputRoute& r : project.routes) {
         if (r.outputId == outputId) {
@@ -238,7 +229,7 @@ std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputI
             break;
         }
     }
-    const Canvas* canvas = route != nullptr ? Model::findCanvas(project, route->canvasId) : nullptr;
+    const Canvas* canvas = route != nullptr ? findById(project.canvases, route->canvasId) : nullptr;
     if (output == nullptr || canvas == nullptr) {
         return std::nullopt;
     }
@@ -263,12 +254,7 @@ QWidget* CanvasWorkspaceOutputs::previewPanel(const QUuid& outputId) {
     column->setContentsMargins(10, 8, 10, 8);
     auto* header = new QHBoxLayout;
     header->addWidget(Style::symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
-    const Output* output = nullptr;
-    for (const Output& o : store_.project().outputs) {
-        if (o.id == outputId) {
-            output = &o;
-        }
-    }
+    const Output* output = findById(store_.project().outputs, outputId);
     header->addWidget(Style::text(output ? output->label() : QStringLiteral("Output"), DarkTheme::white(0.85), 10, true));
     if (output && output->resolution) {
         header->addWidget(Style::text(QStringLiteral("%1\u00d7%2").arg(output->resolution->w).arg(output->resolution->h),

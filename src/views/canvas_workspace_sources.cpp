@@ -1,6 +1,7 @@
 #include "views/canvas_workspace_sources.h"
 
 #include "store/project_store.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_symbols.h"
 #include "views/canvas_workspace_model.h"
@@ -84,7 +85,7 @@ void CanvasWorkspaceSources::rebuild() {
     for (qint64 i = 0; i < mappings.size(); ++i) {
         content_->addWidget(mappingRow(project, mappings[i], i));
     }
-    if (const Source* previewing = Model::findSource(project, previewingSourceId_)) {
+    if (const Source* previewing = findById(project.sources, previewingSourceId_)) {
         content_->addWidget(sourcePreview(*previewing));
     }
     if (!selectedId_.isNull()) {
@@ -137,7 +138,7 @@ QMenu* CanvasWorkspaceSources::addSourceMenu(QWidget* owner, const Project& proj
         }
     }
     menu->addSection(QStringLiteral("Placeholder"));
-    for (const PixelSize size : Model::placeholderSizes(Model::findCanvas(project, canvasId_))) {
+    for (const PixelSize size : Model::placeholderSizes(findById(project.canvases, canvasId_))) {
         Style::menuItem(menu, QIcon(), QStringLiteral("%1 \u00d7 %2").arg(size.w).arg(size.h), this, [this, size] {
             store_.addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId_);
         });
@@ -195,7 +196,7 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
     bar->setProperty("colour", colour);
     bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
     layout->addWidget(bar);
-    const Source* source = Model::findSource(project, mapping.sourceId);
+    const Source* source = findById(project.sources, mapping.sourceId);
     layout->addWidget(Style::symbol(Model::sourceSymbol(source), DarkTheme::white(0.6), 14));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);

@@ -1,6 +1,7 @@
 #include "views/canvas_workspace_view.h"
 
 #include "store/project_store.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_area.h"
 #include "views/canvas_editor_view.h"
 #include "views/canvas_workspace_diagnostics.h"
@@ -185,7 +186,7 @@ void CanvasWorkspaceView::projectChanged() {
 }
 
 void CanvasWorkspaceView::refreshHeader() {
-    const Canvas* canvas = Model::findCanvas(store_.project(), canvasId_);
+    const Canvas* canvas = findById(store_.project().canvases, canvasId_);
     header_->setVisible(canvas != nullptr);
     if (canvas == nullptr) {
         return;
