@@ -38,9 +38,7 @@ QColor stateColour(OutputEngineState state) {
 
 CanvasWorkspaceOutputs::CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent)
     : QFrame(parent), store_(store), frames_(std::move(frames)) {
-    setObjectName(QStringLiteral("outputsCard"));
-    setStyleSheet(QStringLiteral("QFrame#outputsCard { background: rgb(31,31,36); border: 1px solid rgba(255,255,255,0.06); "
-                                 "border-radius: 12px; }"));
+    Style::makeCard(this, QStringLiteral("outputsCard"));
     content_ = new QVBoxLayout(this);
     content_->setContentsMargins(14, 12, 14, 12);
     content_->setSpacing(6);

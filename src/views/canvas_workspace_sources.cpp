@@ -55,9 +55,7 @@ QLineEdit* integerField(qint64 value, int width, const QString& objectName) {
 CanvasWorkspaceSources::CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,
                                                QWidget* parent)
     : QFrame(parent), store_(store), frames_(std::move(frames)), detected_(std::move(detected)) {
-    setObjectName(QStringLiteral("sourcesCard"));
-    setStyleSheet(QStringLiteral("QFrame#sourcesCard { background: rgb(31,31,36); border: 1px solid rgba(255,255,255,0.06); "
-                                 "border-radius: 12px; }"));
+    Style::makeCard(this, QStringLiteral("sourcesCard"));
     content_ = new QVBoxLayout(this);
     content_->setContentsMargins(14, 12, 14, 12);
     content_->setSpacing(6);

@@ -4,8 +4,8 @@
 
 #include <QFontDatabase>
 #include <QFrame>
-#include <QLabel>
 #include <QAction>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
@@ -22,13 +22,11 @@ QColor withAlpha(QColor colour, double opacity) {
     return colour;
 }
 
-QFrame* card(const QString& objectName) {
-    auto* frame = new QFrame;
+void makeCard(QFrame* frame, const QString& objectName) {
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgb(31,31,36); border: 1px solid %2; "
-                                        "border-radius: 12px; }")
-                             .arg(objectName, rgba(QColor(255, 255, 255, 15))));
-    return frame;
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgb(31,31,36); border: 1px solid "
+                                        "rgba(255,255,255,0.06); border-radius: 12px; }")
+                             .arg(objectName));
 }
 
 QLabel* text(const QString& content, const QColor& colour, double pointSize, bool bold, bool monospaced) {

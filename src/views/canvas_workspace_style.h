@@ -23,8 +23,9 @@ namespace CanvasWorkspaceStyle {
 
 QString rgba(const QColor& colour);
 QColor withAlpha(QColor colour, double opacity);
-// A card: sRGB 0.12, 0.12, 0.14 with a faint white border, corner radius 12.
-QFrame* card(const QString& objectName);
+// Makes `frame` a card named `objectName`: sRGB 0.12, 0.12, 0.14 with a faint white border,
+// corner radius 12.
+void makeCard(QFrame* frame, const QString& objectName);
 QLabel* text(const QString& content, const QColor& colour, double pointSize, bool bold = false,
              bool monospaced = false);
 QLabel* symbol(const QString& name, const QColor& colour, int size);
