@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,15 +39,6 @@ protected:
 private:
     std::function<void()> clicked_;
 };
-
-// A whole number of at least 0 (the shared integer entry format).
-QLineEdit* integerField(qint64 value, int width, const QString& objectName) {
-    auto* field = new QLineEdit(QString::number(value));
-    field->setObjectName(objectName);
-    field->setFixedWidth(width);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
-    return field;
-}
 
 }  // namespace
 
@@ -287,7 +277,8 @@ QWidget* CanvasWorkspaceSources::mappingEditor(const Mapping& mapping) {
     for (const auto& f : fields) {
         const QString label = QString::fromLatin1(f.label);
         row->addWidget(Style::text(label, DarkTheme::white(0.4), 9));
-        QLineEdit* field = integerField(f.value, 52, QStringLiteral("mappingField") + label);
+        QLineEdit* field = Style::integerField(QStringLiteral("mappingField") + label, 52);
+        field->setText(QString::number(f.value));
         connect(field, &QLineEdit::editingFinished, this, [this, field, id, member = f.field] {
             bool ok = false;
             const qint64 value = field->text().toLongLong(&ok);

@@ -7,8 +7,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 namespace tavorin::CanvasWorkspaceStyle {
@@ -61,6 +63,15 @@ QLabel* dot(const QColor& colour, int size) {
     label->setFixedSize(size, size);
     label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     return label;
+}
+
+QLineEdit* integerField(const QString& objectName, int width) {
+    auto* field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setFixedWidth(width);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
+    return field;
 }
 
 QToolButton* iconButton(const QString& symbolName, const QColor& colour, const QString& help,

@@ -13,6 +13,7 @@ class QMenu;
 class QObject;
 class QLabel;
 class QLayout;
+class QLineEdit;
 class QToolButton;
 class QWidget;
 
@@ -30,6 +31,8 @@ QLabel* text(const QString& content, const QColor& colour, double pointSize, boo
              bool monospaced = false);
 QLabel* symbol(const QString& name, const QColor& colour, int size);
 QLabel* dot(const QColor& colour, int size);
+// A field for a whole number of at least 0 (up to 18 digits).
+QLineEdit* integerField(const QString& objectName, int width);
 QToolButton* iconButton(const QString& symbol, const QColor& colour, const QString& help,
                         const QString& objectName);
 // A menu item that runs `action` (tied to `context`'s lifetime).

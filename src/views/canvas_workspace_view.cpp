@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -28,14 +27,6 @@ namespace {
 
 // Cards follow the project at most this often while the editor writes on every pointer move.
 constexpr int kCardRefreshMs = 40;
-
-QLineEdit* sizeField(const QString& objectName) {
-    auto* field = new QLineEdit;
-    field->setObjectName(objectName);
-    field->setFixedWidth(64);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
-    return field;
-}
 
 }  // namespace
 
@@ -95,8 +86,8 @@ QWidget* CanvasWorkspaceView::makeHeader() {
     nameField_->setFont(big);
     nameField_->setFrame(false);
     nameField_->setStyleSheet(QStringLiteral("background: transparent;"));
-    widthField_ = sizeField(QStringLiteral("canvasWidthField"));
-    heightField_ = sizeField(QStringLiteral("canvasHeightField"));
+    widthField_ = Style::integerField(QStringLiteral("canvasWidthField"), 64);
+    heightField_ = Style::integerField(QStringLiteral("canvasHeightField"), 64);
     row->addWidget(nameField_, 1);
     row->addWidget(Style::text(QStringLiteral("W"), DarkTheme::white(0.4), 9.5));
     row->addWidget(widthField_);
