@@ -245,41 +245,26 @@ std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputI
 }
 
 QWidget* CanvasWorkspaceOutputs::previewPanel(const QUuid& outputId) {
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("outputPreview"));
-    panel->setStyleSheet(QStringLiteral("QFrame#outputPreview { background: rgba(0,0,0,0.3); border-radius: 8px; }"));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(10, 8, 10, 8);
-    auto* header = new QHBoxLayout;
-    header->addWidget(Style::symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
     const Output* output = findById(store_.project().outputs, outputId);
-    header->addWidget(Style::text(output ? output->label() : QStringLiteral("Output"), DarkTheme::white(0.85), 10, true));
+    QList<QWidget*> details;
     if (output && output->resolution) {
-        header->addWidget(Style::text(QStringLiteral("%1\u00d7%2").arg(output->resolution->w).arg(output->resolution->h),
-                                      DarkTheme::white(0.4), 8.5, false, true));
+        details << Style::text(QStringLiteral("%1\u00d7%2").arg(output->resolution->w).arg(output->resolution->h),
+                               DarkTheme::white(0.4), 8.5, false, true);
     }
-    header->addStretch(1);
-    QToolButton* close = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(),
-                                           QStringLiteral("closeOutputPreview"));
-    connect(close, &QToolButton::clicked, this, [this] {
+    const Style::PreviewPanel preview =
+        Style::previewPanel(QStringLiteral("outputPreview"), output ? output->label() : QStringLiteral("Output"),
+                            details, QStringLiteral("closeOutputPreview"));
+    connect(preview.close, &QToolButton::clicked, this, [this] {
         previewingOutputId_ = {};
         rebuild();
     });
-    header->addWidget(close);
-    column->addLayout(header);
-    auto* area = new QLabel;
-    area->setObjectName(QStringLiteral("outputPreviewPicture"));
-    area->setFixedHeight(160);
-    area->setAlignment(Qt::AlignCenter);
-    if (const std::optional<QImage> picture = renderPreview(outputId)) {
-        area->setProperty("pictureSize", picture->size());
-        area->setPixmap(QPixmap::fromImage(picture->scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
-        area->setText(QStringLiteral("No canvas routed"));
-        area->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
+    preview.picture->setObjectName(QStringLiteral("outputPreviewPicture"));
+    const std::optional<QImage> picture = renderPreview(outputId);
+    if (picture) {
+        preview.picture->setProperty("pictureSize", picture->size());
     }
-    column->addWidget(area);
-    return panel;
+    Style::showPreview(preview.picture, picture.value_or(QImage()), QStringLiteral("No canvas routed"));
+    return preview.frame;
 }
 
 }  // namespace tavorin

@@ -221,42 +221,22 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
 }
 
 QWidget* CanvasWorkspaceSources::sourcePreview(const Source& source) {
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("sourcePreview"));
-    panel->setStyleSheet(QStringLiteral("QFrame#sourcePreview { background: rgba(0,0,0,0.3); border-radius: 8px; }"));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(10, 8, 10, 8);
-    auto* header = new QHBoxLayout;
-    header->addWidget(Style::symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
-    header->addWidget(Style::text(MappingTexts::label(&source), DarkTheme::white(0.85), 10, true));
-    header->addWidget(Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
-                                  DarkTheme::white(0.4), 8.5, false, true));
     const QHash<QUuid, QImage> frames = frames_ ? frames_() : QHash<QUuid, QImage>{};
     const QImage frame = frames.value(source.id);
+    QList<QWidget*> details{Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
+                                        DarkTheme::white(0.4), 8.5, false, true)};
     if (!frame.isNull()) {
-        header->addWidget(Style::dot(DarkTheme::red(), 5));
-        header->addWidget(Style::text(QStringLiteral("LIVE"), DarkTheme::red(), 8, true));
+        details << Style::dot(DarkTheme::red(), 5) << Style::text(QStringLiteral("LIVE"), DarkTheme::red(), 8, true);
     }
-    header->addStretch(1);
-    QToolButton* close = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(),
-                                           QStringLiteral("closeSourcePreview"));
-    connect(close, &QToolButton::clicked, this, [this] {
+    const Style::PreviewPanel preview = Style::previewPanel(
+        QStringLiteral("sourcePreview"), MappingTexts::label(&source), details, QStringLiteral("closeSourcePreview"));
+    connect(preview.close, &QToolButton::clicked, this, [this] {
         previewingSourceId_ = {};
         rebuild();
     });
-    header->addWidget(close);
-    column->addLayout(header);
-    auto* area = new QLabel;
-    area->setFixedHeight(160);
-    area->setAlignment(Qt::AlignCenter);
-    if (!frame.isNull()) {
-        area->setPixmap(QPixmap::fromImage(frame.scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
-        area->setText(QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));
-        area->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
-    }
-    column->addWidget(area);
-    return panel;
+    Style::showPreview(preview.picture, frame,
+                       QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));
+    return preview.frame;
 }
 
 QWidget* CanvasWorkspaceSources::mappingEditor(const Mapping& mapping) {

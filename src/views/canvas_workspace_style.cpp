@@ -1,10 +1,12 @@
 #include "views/canvas_workspace_style.h"
 
 #include "views/canvas_editor_symbols.h"
+#include "views/dark_theme.h"
 
 #include <QFontDatabase>
 #include <QFrame>
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tavorin::CanvasWorkspaceStyle {
 
@@ -85,6 +88,41 @@ QToolButton* iconButton(const QString& symbolName, const QColor& colour, const Q
     button->setAutoRaise(true);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
+}
+
+PreviewPanel previewPanel(const QString& objectName, const QString& title,
+                          const QList<QWidget*>& details, const QString& closeName) {
+    auto* frame = new QFrame;
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: rgba(0,0,0,0.3); border-radius: 8px; }").arg(objectName));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(10, 8, 10, 8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
+    header->addWidget(text(title, DarkTheme::white(0.85), 10, true));
+    for (QWidget* detail : details) {
+        header->addWidget(detail);
+    }
+    header->addStretch(1);
+    QToolButton* close = iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(), closeName);
+    header->addWidget(close);
+    column->addLayout(header);
+    auto* picture = new QLabel;
+    picture->setFixedHeight(160);
+    picture->setAlignment(Qt::AlignCenter);
+    column->addWidget(picture);
+    return {frame, close, picture};
+}
+
+void showPreview(QLabel* picture, const QImage& image, const QString& placeholder) {
+    if (!image.isNull()) {
+        picture->setPixmap(
+            QPixmap::fromImage(image.scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } else {
+        picture->setText(placeholder);
+        picture->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
+    }
 }
 
 QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,

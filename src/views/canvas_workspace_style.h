@@ -4,11 +4,13 @@
 #include <QString>
 
 #include <QIcon>
+#include <QList>
 
 #include <functional>
 
 class QAction;
 class QFrame;
+class QImage;
 class QMenu;
 class QObject;
 class QLabel;
@@ -35,6 +37,18 @@ QLabel* dot(const QColor& colour, int size);
 QLineEdit* integerField(const QString& objectName, int width);
 QToolButton* iconButton(const QString& symbol, const QColor& colour, const QString& help,
                         const QString& objectName);
+// A preview in a card: a dark rounded frame named `objectName` with a header (the eye symbol,
+// `title`, the `details`, and a close button named `closeName` at the far end) above a
+// picture 160 points high.
+struct PreviewPanel {
+    QFrame* frame;
+    QToolButton* close;
+    QLabel* picture;
+};
+PreviewPanel previewPanel(const QString& objectName, const QString& title,
+                          const QList<QWidget*>& details, const QString& closeName);
+// Shows `image` fitted into the preview's picture, or `placeholder` in faint text without one.
+void showPreview(QLabel* picture, const QImage& image, const QString& placeholder);
 // A menu item that runs `action` (tied to `context`'s lifetime).
 QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,
                   std::function<void()> action);
