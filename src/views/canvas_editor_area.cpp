@@ -5,6 +5,7 @@
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_pixel_math.h"
 #include "views/canvas_editor_symbols.h"
+#include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
 #include <QFontDatabase>
@@ -29,10 +30,7 @@ constexpr double kPanMargin = 40;         // view points of a panned canvas that
 constexpr double kSafeMargin = 64;        // geometry is clipped this far outside the area
 constexpr double kDirtyMargin = 12;       // border, knobs and shadow around a drawn rectangle
 
-QColor withAlpha(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(opacity));
-    return colour;
-}
+using CanvasWorkspaceStyle::withAlpha;
 
 QColor canvasYellow(double opacity) {
     return withAlpha(DarkTheme::yellow(), opacity);

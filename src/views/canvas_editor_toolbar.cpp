@@ -3,6 +3,7 @@
 #include "views/canvas_editor_area.h"
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_symbols.h"
+#include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
 #include <QFontDatabase>
@@ -22,14 +23,10 @@ using CanvasEditorArrangement::Alignment;
 using CanvasEditorArrangement::Order;
 using CanvasEditorArrangement::Placement;
 
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
+using CanvasWorkspaceStyle::rgba;
 
 QColor accentAt(double opacity) {
-    QColor c = DarkTheme::accent();
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
+    return CanvasWorkspaceStyle::withAlpha(DarkTheme::accent(), opacity);
 }
 
 QWidget* separator(int height) {

@@ -21,7 +21,7 @@ class QWidget;
 
 namespace tavorin {
 
-// The small pieces the workspace's cards are made of.
+// The small pieces the workspace's cards are made of, and the colour helpers the editor shares.
 namespace CanvasWorkspaceStyle {
 
 QString rgba(const QColor& colour);
