@@ -1,10 +1,11 @@
 #include "views/canvas_editor_area.h"
 
 #include "store/project_store.h"
-#include "views/canvas_editor_commit.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_pixel_math.h"
 #include "views/canvas_editor_symbols.h"
+#include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
 #include <QFontDatabase>
@@ -29,10 +30,7 @@ constexpr double kPanMargin = 40;         // view points of a panned canvas that
 constexpr double kSafeMargin = 64;        // geometry is clipped this far outside the area
 constexpr double kDirtyMargin = 12;       // border, knobs and shadow around a drawn rectangle
 
-QColor withAlpha(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(opacity));
-    return colour;
-}
+using CanvasWorkspaceStyle::withAlpha;
 
 QColor canvasYellow(double opacity) {
     return withAlpha(DarkTheme::yellow(), opacity);
@@ -83,15 +81,12 @@ void CanvasEditorArea::reload() {
     sources_.clear();
     targets_.reset();
     const Project& project = store_.project();
-    for (const Canvas& c : project.canvases) {
-        if (c.id == canvasId_) {
-            canvas_ = c;
-            break;
-        }
-    }
-    for (const Mapping& m : project.mappings) {
-        if (m.canvasId == canvasId_ && canvas_) {
-            mappings_.append(m);
+    if (const Canvas* canvas = findById(project.canvases, canvasId_)) {
+        canvas_ = *canvas;
+        for (const Mapping& m : project.mappings) {
+            if (m.canvasId == canvasId_) {
+                mappings_.append(m);
+            }
         }
     }
     for (const Source& s : project.sources) {
@@ -106,15 +101,7 @@ void CanvasEditorArea::reload() {
 }
 
 const Mapping* CanvasEditorArea::selectedMapping() const {
-    if (selectedId_.isNull()) {
-        return nullptr;
-    }
-    for (const Mapping& m : mappings_) {
-        if (m.id == selectedId_) {
-            return &m;
-        }
-    }
-    return nullptr;
+    return selectedId_.isNull() ? nullptr : findById(mappings_, selectedId_);
 }
 
 const Source* CanvasEditorArea::sourceFor(const Mapping& mapping) const {
@@ -390,12 +377,9 @@ void CanvasEditorArea::resizeStep(const QPointF& translation) {
 
 void CanvasEditorArea::commitRect(const QUuid& mappingId, const PixelRect& rect,
                                   const QString& action, const QString& mergeKey) {
-    commitEdit(store_, action, [&](Project& project) {
-        for (Mapping& m : project.mappings) {
-            if (m.id == mappingId) {
-                m.rect = rect;
-                return;
-            }
+    store_.transact(action, [&](Project& project) {
+        if (const qsizetype index = indexOfId(project.mappings, mappingId); index >= 0) {
+            project.mappings[index].rect = rect;
         }
     }, mergeKey);
 }
@@ -555,7 +539,7 @@ void CanvasEditorArea::reorder(CanvasEditorArrangement::Order order) {
                          : order == Order::backward ? QStringLiteral("Send Backward")
                                                     : QStringLiteral("Send to Back");
     const QUuid id = m->id;
-    commitEdit(store_, name, [&](Project& project) {
+    store_.transact(name, [&](Project& project) {
         CanvasEditorArrangement::reorder(project.mappings, id, order);
     });
 }

@@ -1,5 +1,6 @@
 #include "views/canvas_editor_arrangement.h"
 
+#include "store/record_lookup.h"
 #include "views/canvas_editor_pixel_math.h"
 
 namespace tavorin::CanvasEditorArrangement {
@@ -10,15 +11,6 @@ namespace {
 
 qint64 centred(qint64 extent, qint64 size) {
     return PixelMath::clamp((Wide(extent) - size) / 2);
-}
-
-qint64 indexOf(const QList<Mapping>& mappings, const QUuid& id) {
-    for (qint64 i = 0; i < mappings.size(); ++i) {
-        if (mappings[i].id == id) {
-            return i;
-        }
-    }
-    return -1;
 }
 
 bool swapWithNeighbour(QList<Mapping>& mappings, qint64 index, qint64 neighbour) {
@@ -89,7 +81,7 @@ std::optional<PixelRect> placed(const PixelRect& rect, Placement placement, cons
 }
 
 bool reorder(QList<Mapping>& mappings, const QUuid& id, Order order) {
-    const qint64 index = indexOf(mappings, id);
+    const qint64 index = indexOfId(mappings, id);
     switch (order) {
     case Order::forward: return swapWithNeighbour(mappings, index, index + 1);
     case Order::backward: return swapWithNeighbour(mappings, index, index - 1);

@@ -3,6 +3,7 @@
 #include "views/canvas_editor_area.h"
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_symbols.h"
+#include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
 #include <QFontDatabase>
@@ -22,14 +23,10 @@ using CanvasEditorArrangement::Alignment;
 using CanvasEditorArrangement::Order;
 using CanvasEditorArrangement::Placement;
 
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
+using CanvasWorkspaceStyle::rgba;
 
 QColor accentAt(double opacity) {
-    QColor c = DarkTheme::accent();
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
+    return CanvasWorkspaceStyle::withAlpha(DarkTheme::accent(), opacity);
 }
 
 QWidget* separator(int height) {
@@ -86,7 +83,13 @@ QToolButton* CanvasEditorToolbar::toggle(const QString& symbol, const QString& h
     return button;
 }
 
-void CanvasEditorToolbar::styleToggle(QToolButton* button, const QString& symbol, bool active) {
+// Restyles only on a change: the toolbar refreshes on every step of a resize drag.
+void CanvasEditorToolbar::styleToggle(QToolButton* button, bool active) {
+    const QVariant shown = button->property("active");
+    if (shown.isValid() && shown.toBool() == active) {
+        return;
+    }
+    const QString symbol = button->property("symbol").toString();
     button->setIcon(CanvasEditorSymbols::icon(symbol, active ? DarkTheme::accent() : DarkTheme::white(0.35)));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; background: %1; }")
                               .arg(rgba(active ? accentAt(0.15) : DarkTheme::white(0.04))));
@@ -161,8 +164,8 @@ QWidget* CanvasEditorToolbar::makeZoomControls() {
                              QStringLiteral("zoomInButton"));
     QToolButton* out = toggle(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom out"),
                               QStringLiteral("zoomOutButton"));
-    styleToggle(in, QStringLiteral("plus.magnifyingglass"), false);
-    styleToggle(out, QStringLiteral("minus.magnifyingglass"), false);
+    styleToggle(in, false);
+    styleToggle(out, false);
     connect(in, &QToolButton::clicked, this, [this] { area_.adjustZoom(CanvasZoom::kStep); });
     connect(out, &QToolButton::clicked, this, [this] { area_.adjustZoom(-CanvasZoom::kStep); });
     layout->addWidget(fit);
@@ -257,8 +260,8 @@ QWidget* CanvasEditorToolbar::makeSelectionInfo() {
 }
 
 void CanvasEditorToolbar::refresh() {
-    styleToggle(grid_, QStringLiteral("grid"), area_.showGrid());
-    styleToggle(snap_, QStringLiteral("arrow.right.to.line"), area_.snapEnabled());
+    styleToggle(grid_, area_.showGrid());
+    styleToggle(snap_, area_.snapEnabled());
     zoomMenu_->setText(area_.zoom().label());
     const Mapping* selected = area_.selectedMapping();
     alignment_->setVisible(selected != nullptr);

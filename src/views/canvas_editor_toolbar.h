@@ -31,7 +31,7 @@ private:
     QWidget* makeZoomControls();
     QWidget* makeAlignmentControls();
     QWidget* makeSelectionInfo();
-    void styleToggle(QToolButton* button, const QString& symbol, bool active);
+    void styleToggle(QToolButton* button, bool active);
 
     CanvasEditorArea& area_;
     QToolButton* grid_;

@@ -1,5 +1,7 @@
 #include "views/canvas_workspace_model.h"
 
+#include "store/record_lookup.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -7,24 +9,6 @@
 namespace tavorin::CanvasWorkspaceModel {
 
 using Kind = ValidationIssue::Kind;
-
-const Canvas* findCanvas(const Project& project, const QUuid& canvasId) {
-    for (const Canvas& c : project.canvases) {
-        if (c.id == canvasId) {
-            return &c;
-        }
-    }
-    return nullptr;
-}
-
-const Source* findSource(const Project& project, const QUuid& sourceId) {
-    for (const Source& s : project.sources) {
-        if (s.id == sourceId) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
 
 QList<Mapping> canvasMappings(const Project& project, const QUuid& canvasId) {
     QList<Mapping> result;
@@ -155,34 +139,31 @@ int liveCount(const QList<Output>& routed) {
                                           [](const Output& o) { return o.isEnabled && o.isLive; }));
 }
 
+namespace {
+
+// Putting an output live first enables it.
+void switchLive(Output& output, bool live) {
+    if (live) {
+        output.isEnabled = true;
+    }
+    output.isLive = live;
+}
+
+}  // namespace
+
 void switchAll(Project& project, const QList<Output>& routed) {
     const bool stop = allLive(routed);
     for (const Output& r : routed) {
-        for (Output& o : project.outputs) {
-            if (o.id == r.id) {
-                if (stop) {
-                    o.isLive = false;
-                } else {
-                    o.isEnabled = true;
-                    o.isLive = true;
-                }
-                break;
-            }
+        if (const qsizetype index = indexOfId(project.outputs, r.id); index >= 0) {
+            switchLive(project.outputs[index], !stop);
         }
     }
 }
 
 void toggleLive(Project& project, const QUuid& outputId) {
-    for (Output& o : project.outputs) {
-        if (o.id == outputId) {
-            if (o.isLive) {
-                o.isLive = false;
-            } else {
-                o.isEnabled = true;
-                o.isLive = true;
-            }
-            return;
-        }
+    if (const qsizetype index = indexOfId(project.outputs, outputId); index >= 0) {
+        Output& output = project.outputs[index];
+        switchLive(output, !output.isLive);
     }
 }
 
@@ -266,7 +247,7 @@ namespace {
 QString mappingName(const Project& project, const QUuid& mappingId) {
     for (const Mapping& m : project.mappings) {
         if (m.id == mappingId) {
-            const Source* source = findSource(project, m.sourceId);
+            const Source* source = findById(project.sources, m.sourceId);
             return source != nullptr ? source->name : QStringLiteral("Mapping");
         }
     }

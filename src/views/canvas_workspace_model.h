@@ -23,8 +23,6 @@ inline constexpr double kMinimumEditorHeight = 180;
 inline constexpr double kMaximumEditorHeight = 800;
 inline constexpr int kMaximumPreviewWidth = 480;
 
-const Canvas* findCanvas(const Project& project, const QUuid& canvasId);
-const Source* findSource(const Project& project, const QUuid& sourceId);
 QList<Mapping> canvasMappings(const Project& project, const QUuid& canvasId);
 // The outputs some route of the canvas names, each once, in project order.
 QList<Output> routedOutputs(const Project& project, const QUuid& canvasId);

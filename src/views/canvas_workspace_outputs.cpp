@@ -1,12 +1,11 @@
 #include "views/canvas_workspace_outputs.h"
 
 #include "store/project_store.h"
-#include "views/canvas_editor_commit.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_symbols.h"
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QAction>
@@ -39,9 +38,7 @@ QColor stateColour(OutputEngineState state) {
 
 CanvasWorkspaceOutputs::CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent)
     : QFrame(parent), store_(store), frames_(std::move(frames)) {
-    setObjectName(QStringLiteral("outputsCard"));
-    setStyleSheet(QStringLiteral("QFrame#outputsCard { background: rgb(31,31,36); border: 1px solid rgba(255,255,255,0.06); "
-                                 "border-radius: 12px; }"));
+    Style::makeCard(this, QStringLiteral("outputsCard"));
     content_ = new QVBoxLayout(this);
     content_->setContentsMargins(14, 12, 14, 12);
     content_->setSpacing(6);
@@ -104,7 +101,7 @@ QWidget* CanvasWorkspaceOutputs::header(const QList<Output>& routed) {
         all->setObjectName(QStringLiteral("allOutputsButton"));
         connect(all, &QPushButton::clicked, this, [this] {
             const QList<Output> now = Model::routedOutputs(store_.project(), canvasId_);
-            switchOutputs(store_, [&](Project& p) { Model::switchAll(p, now); });
+            store_.switchOutputs([&](Project& p) { Model::switchAll(p, now); });
         });
         row->addWidget(all);
     }
@@ -122,7 +119,7 @@ QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
     auto* menu = new QMenu(owner);
     menu->setObjectName(QStringLiteral("addOutputMenu"));
     const Project& project = store_.project();
-    const Canvas* canvas = Model::findCanvas(project, canvasId_);
+    const Canvas* canvas = findById(project.canvases, canvasId_);
     const QString base = canvas != nullptr ? canvas->name : QStringLiteral("Canvas");
     menu->addSection(QStringLiteral("Create New"));
     const struct {
@@ -195,19 +192,16 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     live->setStyleSheet(QStringLiteral("QPushButton { font-size: 8pt; font-weight: 900; color: %1; }")
                             .arg(Style::rgba(output.isLive ? DarkTheme::green() : DarkTheme::white(0.35))));
     connect(live, &QPushButton::clicked, this, [this, id] {
-        switchOutputs(store_, [&](Project& p) { Model::toggleLive(p, id); });
+        store_.switchOutputs([&](Project& p) { Model::toggleLive(p, id); });
     });
     layout->addWidget(live);
     auto* enabled = new QCheckBox;
     enabled->setObjectName(QStringLiteral("enabledSwitch"));
     enabled->setChecked(output.isEnabled);
     connect(enabled, &QCheckBox::toggled, this, [this, id](bool on) {
-        switchOutputs(store_, [&](Project& p) {
-            for (Output& o : p.outputs) {
-                if (o.id == id) {
-                    o.isEnabled = on;
-                    return;
-                }
+        store_.switchOutputs([&](Project& p) {
+            if (const qsizetype index = indexOfId(p.outputs, id); index >= 0) {
+                p.outputs[index].isEnabled = on;
             }
         });
     });
@@ -225,13 +219,7 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
 
 std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputId) const {
     const Project& project = store_.project();
-    const Output* output = nullptr;
-    for (const Output& o : project.outputs) {
-        if (o.id == outputId) {
-            output = &o;
-            break;
-        }
-    }
+    const Output* output = findById(project.outputs, outputId);
     const CanvasOutputRoute* route = nullptr;
     for (const CanvasOutputRoute& r : project.routes) {
         if (r.outputId == outputId) {
@@ -239,7 +227,7 @@ std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputI
             break;
         }
     }
-    const Canvas* canvas = route != nullptr ? Model::findCanvas(project, route->canvasId) : nullptr;
+    const Canvas* canvas = route != nullptr ? findById(project.canvases, route->canvasId) : nullptr;
     if (output == nullptr || canvas == nullptr) {
         return std::nullopt;
     }
@@ -257,46 +245,26 @@ std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputI
 }
 
 QWidget* CanvasWorkspaceOutputs::previewPanel(const QUuid& outputId) {
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("outputPreview"));
-    panel->setStyleSheet(QStringLiteral("QFrame#outputPreview { background: rgba(0,0,0,0.3); border-radius: 8px; }"));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(10, 8, 10, 8);
-    auto* header = new QHBoxLayout;
-    header->addWidget(Style::symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
-    const Output* output = nullptr;
-    for (const Output& o : store_.project().outputs) {
-        if (o.id == outputId) {
-            output = &o;
-        }
-    }
-    header->addWidget(Style::text(output ? output->label() : QStringLiteral("Output"), DarkTheme::white(0.85), 10, true));
+    const Output* output = findById(store_.project().outputs, outputId);
+    QList<QWidget*> details;
     if (output && output->resolution) {
-        header->addWidget(Style::text(QStringLiteral("%1\u00d7%2").arg(output->resolution->w).arg(output->resolution->h),
-                                      DarkTheme::white(0.4), 8.5, false, true));
+        details << Style::text(QStringLiteral("%1\u00d7%2").arg(output->resolution->w).arg(output->resolution->h),
+                               DarkTheme::white(0.4), 8.5, false, true);
     }
-    header->addStretch(1);
-    QToolButton* close = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(),
-                                           QStringLiteral("closeOutputPreview"));
-    connect(close, &QToolButton::clicked, this, [this] {
+    const Style::PreviewPanel preview =
+        Style::previewPanel(QStringLiteral("outputPreview"), output ? output->label() : QStringLiteral("Output"),
+                            details, QStringLiteral("closeOutputPreview"));
+    connect(preview.close, &QToolButton::clicked, this, [this] {
         previewingOutputId_ = {};
         rebuild();
     });
-    header->addWidget(close);
-    column->addLayout(header);
-    auto* area = new QLabel;
-    area->setObjectName(QStringLiteral("outputPreviewPicture"));
-    area->setFixedHeight(160);
-    area->setAlignment(Qt::AlignCenter);
-    if (const std::optional<QImage> picture = renderPreview(outputId)) {
-        area->setProperty("pictureSize", picture->size());
-        area->setPixmap(QPixmap::fromImage(picture->scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
-        area->setText(QStringLiteral("No canvas routed"));
-        area->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
+    preview.picture->setObjectName(QStringLiteral("outputPreviewPicture"));
+    const std::optional<QImage> picture = renderPreview(outputId);
+    if (picture) {
+        preview.picture->setProperty("pictureSize", picture->size());
     }
-    column->addWidget(area);
-    return panel;
+    Style::showPreview(preview.picture, picture.value_or(QImage()), QStringLiteral("No canvas routed"));
+    return preview.frame;
 }
 
 }  // namespace tavorin

@@ -1,6 +1,7 @@
 #include "views/canvas_workspace_sources.h"
 
 #include "store/project_store.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_palette.h"
 #include "views/canvas_editor_symbols.h"
 #include "views/canvas_workspace_model.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,23 +40,12 @@ private:
     std::function<void()> clicked_;
 };
 
-// A whole number of at least 0 (the shared integer entry format).
-QLineEdit* integerField(qint64 value, int width, const QString& objectName) {
-    auto* field = new QLineEdit(QString::number(value));
-    field->setObjectName(objectName);
-    field->setFixedWidth(width);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
-    return field;
-}
-
 }  // namespace
 
 CanvasWorkspaceSources::CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,
                                                QWidget* parent)
     : QFrame(parent), store_(store), frames_(std::move(frames)), detected_(std::move(detected)) {
-    setObjectName(QStringLiteral("sourcesCard"));
-    setStyleSheet(QStringLiteral("QFrame#sourcesCard { background: rgb(31,31,36); border: 1px solid rgba(255,255,255,0.06); "
-                                 "border-radius: 12px; }"));
+    Style::makeCard(this, QStringLiteral("sourcesCard"));
     content_ = new QVBoxLayout(this);
     content_->setContentsMargins(14, 12, 14, 12);
     content_->setSpacing(6);
@@ -84,7 +73,7 @@ void CanvasWorkspaceSources::rebuild() {
     for (qint64 i = 0; i < mappings.size(); ++i) {
         content_->addWidget(mappingRow(project, mappings[i], i));
     }
-    if (const Source* previewing = Model::findSource(project, previewingSourceId_)) {
+    if (const Source* previewing = findById(project.sources, previewingSourceId_)) {
         content_->addWidget(sourcePreview(*previewing));
     }
     if (!selectedId_.isNull()) {
@@ -137,7 +126,7 @@ QMenu* CanvasWorkspaceSources::addSourceMenu(QWidget* owner, const Project& proj
         }
     }
     menu->addSection(QStringLiteral("Placeholder"));
-    for (const PixelSize size : Model::placeholderSizes(Model::findCanvas(project, canvasId_))) {
+    for (const PixelSize size : Model::placeholderSizes(findById(project.canvases, canvasId_))) {
         Style::menuItem(menu, QIcon(), QStringLiteral("%1 \u00d7 %2").arg(size.w).arg(size.h), this, [this, size] {
             store_.addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId_);
         });
@@ -195,7 +184,7 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
     bar->setProperty("colour", colour);
     bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
     layout->addWidget(bar);
-    const Source* source = Model::findSource(project, mapping.sourceId);
+    const Source* source = findById(project.sources, mapping.sourceId);
     layout->addWidget(Style::symbol(Model::sourceSymbol(source), DarkTheme::white(0.6), 14));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -232,42 +221,22 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
 }
 
 QWidget* CanvasWorkspaceSources::sourcePreview(const Source& source) {
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("sourcePreview"));
-    panel->setStyleSheet(QStringLiteral("QFrame#sourcePreview { background: rgba(0,0,0,0.3); border-radius: 8px; }"));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(10, 8, 10, 8);
-    auto* header = new QHBoxLayout;
-    header->addWidget(Style::symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
-    header->addWidget(Style::text(MappingTexts::label(&source), DarkTheme::white(0.85), 10, true));
-    header->addWidget(Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
-                                  DarkTheme::white(0.4), 8.5, false, true));
     const QHash<QUuid, QImage> frames = frames_ ? frames_() : QHash<QUuid, QImage>{};
     const QImage frame = frames.value(source.id);
+    QList<QWidget*> details{Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
+                                        DarkTheme::white(0.4), 8.5, false, true)};
     if (!frame.isNull()) {
-        header->addWidget(Style::dot(DarkTheme::red(), 5));
-        header->addWidget(Style::text(QStringLiteral("LIVE"), DarkTheme::red(), 8, true));
+        details << Style::dot(DarkTheme::red(), 5) << Style::text(QStringLiteral("LIVE"), DarkTheme::red(), 8, true);
     }
-    header->addStretch(1);
-    QToolButton* close = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(),
-                                           QStringLiteral("closeSourcePreview"));
-    connect(close, &QToolButton::clicked, this, [this] {
+    const Style::PreviewPanel preview = Style::previewPanel(
+        QStringLiteral("sourcePreview"), MappingTexts::label(&source), details, QStringLiteral("closeSourcePreview"));
+    connect(preview.close, &QToolButton::clicked, this, [this] {
         previewingSourceId_ = {};
         rebuild();
     });
-    header->addWidget(close);
-    column->addLayout(header);
-    auto* area = new QLabel;
-    area->setFixedHeight(160);
-    area->setAlignment(Qt::AlignCenter);
-    if (!frame.isNull()) {
-        area->setPixmap(QPixmap::fromImage(frame.scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
-        area->setText(QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));
-        area->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
-    }
-    column->addWidget(area);
-    return panel;
+    Style::showPreview(preview.picture, frame,
+                       QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));
+    return preview.frame;
 }
 
 QWidget* CanvasWorkspaceSources::mappingEditor(const Mapping& mapping) {
@@ -288,7 +257,8 @@ QWidget* CanvasWorkspaceSources::mappingEditor(const Mapping& mapping) {
     for (const auto& f : fields) {
         const QString label = QString::fromLatin1(f.label);
         row->addWidget(Style::text(label, DarkTheme::white(0.4), 9));
-        QLineEdit* field = integerField(f.value, 52, QStringLiteral("mappingField") + label);
+        QLineEdit* field = Style::integerField(QStringLiteral("mappingField") + label, 52);
+        field->setText(QString::number(f.value));
         connect(field, &QLineEdit::editingFinished, this, [this, field, id, member = f.field] {
             bool ok = false;
             const qint64 value = field->text().toLongLong(&ok);

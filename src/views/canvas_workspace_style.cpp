@@ -1,15 +1,20 @@
 #include "views/canvas_workspace_style.h"
 
 #include "views/canvas_editor_symbols.h"
+#include "views/dark_theme.h"
 
 #include <QFontDatabase>
 #include <QFrame>
-#include <QLabel>
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tavorin::CanvasWorkspaceStyle {
 
@@ -22,13 +27,11 @@ QColor withAlpha(QColor colour, double opacity) {
     return colour;
 }
 
-QFrame* card(const QString& objectName) {
-    auto* frame = new QFrame;
+void makeCard(QFrame* frame, const QString& objectName) {
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgb(31,31,36); border: 1px solid %2; "
-                                        "border-radius: 12px; }")
-                             .arg(objectName, rgba(QColor(255, 255, 255, 15))));
-    return frame;
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgb(31,31,36); border: 1px solid "
+                                        "rgba(255,255,255,0.06); border-radius: 12px; }")
+                             .arg(objectName));
 }
 
 QLabel* text(const QString& content, const QColor& colour, double pointSize, bool bold, bool monospaced) {
@@ -65,6 +68,15 @@ QLabel* dot(const QColor& colour, int size) {
     return label;
 }
 
+QLineEdit* integerField(const QString& objectName, int width) {
+    auto* field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setFixedWidth(width);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
+    return field;
+}
+
 QToolButton* iconButton(const QString& symbolName, const QColor& colour, const QString& help,
                         const QString& objectName) {
     auto* button = new QToolButton;
@@ -76,6 +88,41 @@ QToolButton* iconButton(const QString& symbolName, const QColor& colour, const Q
     button->setAutoRaise(true);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
+}
+
+PreviewPanel previewPanel(const QString& objectName, const QString& title,
+                          const QList<QWidget*>& details, const QString& closeName) {
+    auto* frame = new QFrame;
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: rgba(0,0,0,0.3); border-radius: 8px; }").arg(objectName));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(10, 8, 10, 8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
+    header->addWidget(text(title, DarkTheme::white(0.85), 10, true));
+    for (QWidget* detail : details) {
+        header->addWidget(detail);
+    }
+    header->addStretch(1);
+    QToolButton* close = iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(), closeName);
+    header->addWidget(close);
+    column->addLayout(header);
+    auto* picture = new QLabel;
+    picture->setFixedHeight(160);
+    picture->setAlignment(Qt::AlignCenter);
+    column->addWidget(picture);
+    return {frame, close, picture};
+}
+
+void showPreview(QLabel* picture, const QImage& image, const QString& placeholder) {
+    if (!image.isNull()) {
+        picture->setPixmap(
+            QPixmap::fromImage(image.scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } else {
+        picture->setText(placeholder);
+        picture->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
+    }
 }
 
 QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,

@@ -4,33 +4,51 @@
 #include <QString>
 
 #include <QIcon>
+#include <QList>
 
 #include <functional>
 
 class QAction;
 class QFrame;
+class QImage;
 class QMenu;
 class QObject;
 class QLabel;
 class QLayout;
+class QLineEdit;
 class QToolButton;
 class QWidget;
 
 namespace tavorin {
 
-// The small pieces the workspace's cards are made of.
+// The small pieces the workspace's cards are made of, and the colour helpers the editor shares.
 namespace CanvasWorkspaceStyle {
 
 QString rgba(const QColor& colour);
 QColor withAlpha(QColor colour, double opacity);
-// A card: sRGB 0.12, 0.12, 0.14 with a faint white border, corner radius 12.
-QFrame* card(const QString& objectName);
+// Makes `frame` a card named `objectName`: sRGB 0.12, 0.12, 0.14 with a faint white border,
+// corner radius 12.
+void makeCard(QFrame* frame, const QString& objectName);
 QLabel* text(const QString& content, const QColor& colour, double pointSize, bool bold = false,
              bool monospaced = false);
 QLabel* symbol(const QString& name, const QColor& colour, int size);
 QLabel* dot(const QColor& colour, int size);
+// A field for a whole number of at least 0 (up to 18 digits).
+QLineEdit* integerField(const QString& objectName, int width);
 QToolButton* iconButton(const QString& symbol, const QColor& colour, const QString& help,
                         const QString& objectName);
+// A preview in a card: a dark rounded frame named `objectName` with a header (the eye symbol,
+// `title`, the `details`, and a close button named `closeName` at the far end) above a
+// picture 160 points high.
+struct PreviewPanel {
+    QFrame* frame;
+    QToolButton* close;
+    QLabel* picture;
+};
+PreviewPanel previewPanel(const QString& objectName, const QString& title,
+                          const QList<QWidget*>& details, const QString& closeName);
+// Shows `image` fitted into the preview's picture, or `placeholder` in faint text without one.
+void showPreview(QLabel* picture, const QImage& image, const QString& placeholder);
 // A menu item that runs `action` (tied to `context`'s lifetime).
 QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,
                   std::function<void()> action);

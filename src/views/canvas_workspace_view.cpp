@@ -1,6 +1,7 @@
 #include "views/canvas_workspace_view.h"
 
 #include "store/project_store.h"
+#include "store/record_lookup.h"
 #include "views/canvas_editor_area.h"
 #include "views/canvas_editor_view.h"
 #include "views/canvas_workspace_diagnostics.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,14 +27,6 @@ namespace {
 
 // Cards follow the project at most this often while the editor writes on every pointer move.
 constexpr int kCardRefreshMs = 40;
-
-QLineEdit* sizeField(const QString& objectName) {
-    auto* field = new QLineEdit;
-    field->setObjectName(objectName);
-    field->setFixedWidth(64);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), field));
-    return field;
-}
 
 }  // namespace
 
@@ -94,8 +86,8 @@ QWidget* CanvasWorkspaceView::makeHeader() {
     nameField_->setFont(big);
     nameField_->setFrame(false);
     nameField_->setStyleSheet(QStringLiteral("background: transparent;"));
-    widthField_ = sizeField(QStringLiteral("canvasWidthField"));
-    heightField_ = sizeField(QStringLiteral("canvasHeightField"));
+    widthField_ = Style::integerField(QStringLiteral("canvasWidthField"), 64);
+    heightField_ = Style::integerField(QStringLiteral("canvasHeightField"), 64);
     row->addWidget(nameField_, 1);
     row->addWidget(Style::text(QStringLiteral("W"), DarkTheme::white(0.4), 9.5));
     row->addWidget(widthField_);
@@ -144,9 +136,10 @@ void CanvasWorkspaceView::setEditorHeight(double height) {
 }
 
 void CanvasWorkspaceView::showCanvas(const QUuid& canvasId) {
-    if (canvasId != canvasId_) {
-        selectedId_ = {};
+    if (canvasId == canvasId_) {
+        return;
     }
+    selectedId_ = {};
     canvasId_ = canvasId;
     editor_->area().setCanvasId(canvasId);
     refreshHeader();
@@ -159,7 +152,7 @@ void CanvasWorkspaceView::setStatuses(const OutputStatusById& statuses) {
         return;
     }
     statuses_ = statuses;
-    refreshCards();
+    outputs_->display(canvasId_, statuses_);
     refreshDiagnostics();
 }
 
@@ -169,7 +162,7 @@ void CanvasWorkspaceView::setSelectedMappingId(const QUuid& id) {
     }
     selectedId_ = id;
     editor_->area().setSelectedMappingId(id);
-    refreshCards();
+    sources_->display(canvasId_, selectedId_);
 }
 
 void CanvasWorkspaceView::projectChanged() {
@@ -184,7 +177,7 @@ void CanvasWorkspaceView::projectChanged() {
 }
 
 void CanvasWorkspaceView::refreshHeader() {
-    const Canvas* canvas = Model::findCanvas(store_.project(), canvasId_);
+    const Canvas* canvas = findById(store_.project().canvases, canvasId_);
     header_->setVisible(canvas != nullptr);
     if (canvas == nullptr) {
         return;

@@ -37,6 +37,7 @@ public:
     // view is torn down must not commit into the store.
     ~CanvasWorkspaceView() override;
 
+    // Showing the canvas already shown does nothing: the view follows the store by itself.
     void showCanvas(const QUuid& canvasId);
     const QUuid& canvasId() const { return canvasId_; }
     void setStatuses(const OutputStatusById& statuses);

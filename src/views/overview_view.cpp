@@ -179,9 +179,10 @@ QWidget* OverviewView::quickstart() {
                  button(QStringLiteral("Add Output"), this, [this] { store_.addOutput(); }),
              }));
     add(box, buttonRow({
-                 fileButton(QStringLiteral("Load Sample"), &ProjectFileActions::loadSample),
-                 fileButton(QStringLiteral("Replace With File"),
-                            &ProjectFileActions::importProject),
+                 fileActionButton(QStringLiteral("Load Sample"), fileActions_,
+                                  &ProjectFileActions::loadSample),
+                 fileActionButton(QStringLiteral("Replace With File"), fileActions_,
+                                  &ProjectFileActions::importProject),
                  button(QStringLiteral("Load Stress Test"), this,
                         [this] { store_.setProject(stressTestProject(4, 12, 8)); }),
              }));
@@ -232,10 +233,12 @@ QWidget* OverviewView::projectActions(const OverviewSummary& summary) {
     QGroupBox* box = group(QStringLiteral("Project Actions"), QStringLiteral("projectActionsGroup"));
     add(box, caption(QStringLiteral("Replace the current project or start from a template.")));
     add(box, buttonRow({
-                 fileButton(QStringLiteral("Replace With File"),
-                            &ProjectFileActions::importProject),
-                 fileButton(QStringLiteral("Load Sample"), &ProjectFileActions::loadSample),
-                 fileButton(QStringLiteral("Reset Blank"), &ProjectFileActions::resetBlank),
+                 fileActionButton(QStringLiteral("Replace With File"), fileActions_,
+                                  &ProjectFileActions::importProject),
+                 fileActionButton(QStringLiteral("Load Sample"), fileActions_,
+                                  &ProjectFileActions::loadSample),
+                 fileActionButton(QStringLiteral("Reset Blank"), fileActions_,
+                                  &ProjectFileActions::resetBlank),
              }));
     if (summary.unroutedOutputs() > 0 || summary.unmappedSources() > 0) {
         add(box, cleanup(summary));
@@ -266,14 +269,14 @@ QWidget* OverviewView::exports() {
     add(box, caption(QStringLiteral(
                  "Export the current project or generate a sample .tvrn file for sharing.")));
     add(box, buttonRow({
-                 fileButton(QStringLiteral("Export Current Project"),
-                            &ProjectFileActions::exportCurrent),
-                 fileButton(QStringLiteral("Export Sample Project"),
-                            &ProjectFileActions::exportSample),
-                 fileButton(QStringLiteral("Preview Project Report"),
-                            &ProjectFileActions::previewReport),
-                 fileButton(QStringLiteral("Export Project Report (JSON)"),
-                            &ProjectFileActions::exportReport),
+                 fileActionButton(QStringLiteral("Export Current Project"), fileActions_,
+                                  &ProjectFileActions::exportCurrent),
+                 fileActionButton(QStringLiteral("Export Sample Project"), fileActions_,
+                                  &ProjectFileActions::exportSample),
+                 fileActionButton(QStringLiteral("Preview Project Report"), fileActions_,
+                                  &ProjectFileActions::previewReport),
+                 fileActionButton(QStringLiteral("Export Project Report (JSON)"), fileActions_,
+                                  &ProjectFileActions::exportReport),
              }));
     return box;
 }
@@ -296,18 +299,6 @@ QWidget* OverviewView::validationIssues() {
     }
     add(box, list);
     return box;
-}
-
-QWidget* OverviewView::fileButton(const QString& text,
-                                  std::function<void()> ProjectFileActions::*action) {
-    auto* pushButton = new QPushButton(text);
-    const std::function<void()> run =
-        fileActions_ ? (*fileActions_).*action : std::function<void()>();
-    pushButton->setEnabled(static_cast<bool>(run));
-    if (run) {
-        connect(pushButton, &QPushButton::clicked, this, run);
-    }
-    return pushButton;
 }
 
 // Each keystroke touches the project; the keystrokes of one visit to the field are one undo

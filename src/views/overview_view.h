@@ -43,7 +43,6 @@ private:
     QWidget* cleanup(const OverviewSummary& summary);
     QWidget* exports();
     QWidget* validationIssues();
-    QWidget* fileButton(const QString& text, std::function<void()> ProjectFileActions::*action);
     void rename(const QString& name);
     void runIntegrityCheck();
 

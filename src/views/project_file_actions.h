@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <optional>
+
+class QPushButton;
 
 namespace tavorin {
 
@@ -14,5 +19,10 @@ struct ProjectFileActions {
     std::function<void()> loadSample;
     std::function<void()> resetBlank;
 };
+
+// A push button that runs one of the file actions; disabled when there are none (outside a
+// window) or that one is not set.
+QPushButton* fileActionButton(const QString& text, const std::optional<ProjectFileActions>& actions,
+                              std::function<void()> ProjectFileActions::*action);
 
 }  // namespace tavorin

@@ -19,19 +19,6 @@
 
 namespace tavorin {
 
-namespace {
-
-QPushButton* actionButton(const QString& text, const std::function<void()>& action) {
-    auto* button = new QPushButton(text);
-    button->setEnabled(static_cast<bool>(action));
-    if (action) {
-        QObject::connect(button, &QPushButton::clicked, button, action);
-    }
-    return button;
-}
-
-}  // namespace
-
 ValidationCenterView::ValidationCenterView(ProjectStore& store,
                                            std::optional<ProjectFileActions> fileActions,
                                            QWidget* parent)
@@ -69,10 +56,10 @@ QWidget* ValidationCenterView::header() {
                                   QFont::Normal, DarkTheme::white(0.6)));
     auto* row = new QHBoxLayout;
     row->addLayout(titles, 1);
-    const ProjectFileActions none;
-    const ProjectFileActions& actions = fileActions_ ? *fileActions_ : none;
-    row->addWidget(actionButton(QStringLiteral("Preview Report"), actions.previewReport));
-    row->addWidget(actionButton(QStringLiteral("Export Report"), actions.exportReport));
+    row->addWidget(fileActionButton(QStringLiteral("Preview Report"), fileActions_,
+                                    &ProjectFileActions::previewReport));
+    row->addWidget(fileActionButton(QStringLiteral("Export Report"), fileActions_,
+                                    &ProjectFileActions::exportReport));
     auto* box = new QWidget;
     box->setLayout(row);
     return box;
