@@ -107,6 +107,9 @@ struct SlotSnapshot {
 std::string checkControlHeader(const ControlHeader& header, std::uint64_t segmentSize,
                                const std::string& uuid);
 
+// The index of the newest frame's slot, which the server rewrites with every frame.
+std::string checkNewestSlotIndex(std::uint32_t index);
+
 // The frame a slot describes, against the data segment it points into.
 std::string checkSlot(const SlotSnapshot& slot, std::uint64_t dataSegmentSize);
 
