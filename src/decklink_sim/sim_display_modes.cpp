@@ -73,11 +73,7 @@ SdiResult SimDisplayMode::QueryInterface(SdiInterfaceId id, void** object) {
 }
 
 std::uint32_t SimDisplayMode::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimDisplayMode::GetFrameRate(std::int64_t* frameDuration, std::int64_t* timeScale) {

@@ -29,11 +29,7 @@ public:
     }
     std::uint32_t AddRef() override { return references_.increment(); }
     std::uint32_t Release() override {
-        const std::uint32_t remaining = references_.decrement();
-        if (remaining == 0) {
-            delete this;
-        }
-        return remaining;
+        return references_.release([this] { delete this; });
     }
 
     SdiResult Next(ISdiDevice** device) override {
@@ -96,11 +92,7 @@ SdiResult SimDriver::QueryInterface(SdiInterfaceId id, void** object) {
 }
 
 std::uint32_t SimDriver::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimDriver::CreateDeviceIterator(ISdiDeviceIterator** iterator) {

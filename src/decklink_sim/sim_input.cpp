@@ -48,11 +48,7 @@ SdiResult SimInput::QueryInterface(SdiInterfaceId id, void** object) {
 }
 
 std::uint32_t SimInput::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimInput::EnableVideoInput(std::uint32_t displayMode, std::uint32_t pixelFormat,

@@ -26,11 +26,7 @@ SdiResult SimOutput::QueryInterface(SdiInterfaceId id, void** object) {
 }
 
 std::uint32_t SimOutput::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimOutput::EnableVideoOutput(std::uint32_t displayMode, std::uint32_t /*flags*/) {
