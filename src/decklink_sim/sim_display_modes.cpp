@@ -1,5 +1,7 @@
 #include "decklink_sim/sim_display_modes.h"
 
+#include "decklink_sim/sim_interface_query.h"
+
 #include <array>
 
 namespace tavorin::sim {
@@ -60,16 +62,8 @@ QString modeCodeText(std::uint32_t code) {
 }
 
 SdiResult SimDisplayMode::QueryInterface(SdiInterfaceId id, void** object) {
-    if (object == nullptr) {
-        return kSdiPointer;
-    }
-    if (id == kSdiIidDisplayMode || id == kSdiIidUnknown) {
-        *object = static_cast<ISdiDisplayMode*>(this);
-        AddRef();
-        return kSdiOk;
-    }
-    *object = nullptr;
-    return kSdiNoInterface;
+    return querySingleInterface(static_cast<ISdiDisplayMode*>(this), kSdiIidDisplayMode, id,
+                                object);
 }
 
 std::uint32_t SimDisplayMode::Release() {

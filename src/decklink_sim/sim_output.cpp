@@ -1,5 +1,6 @@
 #include "decklink_sim/sim_output.h"
 
+#include "decklink_sim/sim_interface_query.h"
 #include "decklink_sim/sim_video_frame.h"
 
 #include <algorithm>
@@ -13,16 +14,7 @@ SimOutput::~SimOutput() {
 }
 
 SdiResult SimOutput::QueryInterface(SdiInterfaceId id, void** object) {
-    if (object == nullptr) {
-        return kSdiPointer;
-    }
-    if (id == kSdiIidOutput || id == kSdiIidUnknown) {
-        *object = static_cast<ISdiOutput*>(this);
-        AddRef();
-        return kSdiOk;
-    }
-    *object = nullptr;
-    return kSdiNoInterface;
+    return querySingleInterface(static_cast<ISdiOutput*>(this), kSdiIidOutput, id, object);
 }
 
 std::uint32_t SimOutput::Release() {
