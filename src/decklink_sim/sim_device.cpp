@@ -36,11 +36,7 @@ SdiResult SimDevice::QueryInterface(SdiInterfaceId id, void** object) {
 }
 
 std::uint32_t SimDevice::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimDevice::GetModelName(const char** name) {

@@ -1,5 +1,7 @@
 #include "decklink_sim/sim_display_modes.h"
 
+#include "decklink_sim/sim_interface_query.h"
+
 #include <array>
 
 namespace tavorin::sim {
@@ -60,24 +62,12 @@ QString modeCodeText(std::uint32_t code) {
 }
 
 SdiResult SimDisplayMode::QueryInterface(SdiInterfaceId id, void** object) {
-    if (object == nullptr) {
-        return kSdiPointer;
-    }
-    if (id == kSdiIidDisplayMode || id == kSdiIidUnknown) {
-        *object = static_cast<ISdiDisplayMode*>(this);
-        AddRef();
-        return kSdiOk;
-    }
-    *object = nullptr;
-    return kSdiNoInterface;
+    return querySingleInterface(static_cast<ISdiDisplayMode*>(this), kSdiIidDisplayMode, id,
+                                object);
 }
 
 std::uint32_t SimDisplayMode::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimDisplayMode::GetFrameRate(std::int64_t* frameDuration, std::int64_t* timeScale) {

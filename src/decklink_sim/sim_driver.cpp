@@ -2,6 +2,7 @@
 
 #include "decklink_sim/sim_config.h"
 #include "decklink_sim/sim_device.h"
+#include "decklink_sim/sim_interface_query.h"
 
 namespace tavorin::sim {
 
@@ -16,24 +17,12 @@ public:
         : cards_(std::move(cards)) {}
 
     SdiResult QueryInterface(SdiInterfaceId id, void** object) override {
-        if (object == nullptr) {
-            return kSdiPointer;
-        }
-        if (id == kSdiIidDeviceIterator || id == kSdiIidUnknown) {
-            *object = static_cast<ISdiDeviceIterator*>(this);
-            AddRef();
-            return kSdiOk;
-        }
-        *object = nullptr;
-        return kSdiNoInterface;
+        return querySingleInterface(static_cast<ISdiDeviceIterator*>(this), kSdiIidDeviceIterator,
+                                    id, object);
     }
     std::uint32_t AddRef() override { return references_.increment(); }
     std::uint32_t Release() override {
-        const std::uint32_t remaining = references_.decrement();
-        if (remaining == 0) {
-            delete this;
-        }
-        return remaining;
+        return references_.release([this] { delete this; });
     }
 
     SdiResult Next(ISdiDevice** device) override {
@@ -83,24 +72,11 @@ SimDriver::SimDriver() {
 }
 
 SdiResult SimDriver::QueryInterface(SdiInterfaceId id, void** object) {
-    if (object == nullptr) {
-        return kSdiPointer;
-    }
-    if (id == kSdiIidDriver || id == kSdiIidUnknown) {
-        *object = static_cast<ISdiDriver*>(this);
-        AddRef();
-        return kSdiOk;
-    }
-    *object = nullptr;
-    return kSdiNoInterface;
+    return querySingleInterface(static_cast<ISdiDriver*>(this), kSdiIidDriver, id, object);
 }
 
 std::uint32_t SimDriver::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimDriver::CreateDeviceIterator(ISdiDeviceIterator** iterator) {

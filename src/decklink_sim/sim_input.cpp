@@ -1,5 +1,6 @@
 #include "decklink_sim/sim_input.h"
 
+#include "decklink_sim/sim_interface_query.h"
 #include "decklink_sim/sim_pattern.h"
 #include "decklink_sim/sim_video_frame.h"
 
@@ -35,24 +36,11 @@ SimInput::~SimInput() {
 }
 
 SdiResult SimInput::QueryInterface(SdiInterfaceId id, void** object) {
-    if (object == nullptr) {
-        return kSdiPointer;
-    }
-    if (id == kSdiIidInput || id == kSdiIidUnknown) {
-        *object = static_cast<ISdiInput*>(this);
-        AddRef();
-        return kSdiOk;
-    }
-    *object = nullptr;
-    return kSdiNoInterface;
+    return querySingleInterface(static_cast<ISdiInput*>(this), kSdiIidInput, id, object);
 }
 
 std::uint32_t SimInput::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimInput::EnableVideoInput(std::uint32_t displayMode, std::uint32_t pixelFormat,

@@ -1,5 +1,6 @@
 #include "decklink_sim/sim_output.h"
 
+#include "decklink_sim/sim_interface_query.h"
 #include "decklink_sim/sim_video_frame.h"
 
 #include <algorithm>
@@ -13,24 +14,11 @@ SimOutput::~SimOutput() {
 }
 
 SdiResult SimOutput::QueryInterface(SdiInterfaceId id, void** object) {
-    if (object == nullptr) {
-        return kSdiPointer;
-    }
-    if (id == kSdiIidOutput || id == kSdiIidUnknown) {
-        *object = static_cast<ISdiOutput*>(this);
-        AddRef();
-        return kSdiOk;
-    }
-    *object = nullptr;
-    return kSdiNoInterface;
+    return querySingleInterface(static_cast<ISdiOutput*>(this), kSdiIidOutput, id, object);
 }
 
 std::uint32_t SimOutput::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimOutput::EnableVideoOutput(std::uint32_t displayMode, std::uint32_t /*flags*/) {

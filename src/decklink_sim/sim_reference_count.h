@@ -9,8 +9,16 @@ namespace tavorin::sim {
 class SimReferenceCount {
 public:
     std::uint32_t increment() { return count_.fetch_add(1) + 1; }
-    // Returns the count left; the owner deletes itself at zero.
-    std::uint32_t decrement() { return count_.fetch_sub(1) - 1; }
+    // Drops one reference and calls `destroy` (the owner deleting itself) when none is left;
+    // returns the count left.
+    template <typename Destroy>
+    std::uint32_t release(Destroy destroy) {
+        const std::uint32_t remaining = count_.fetch_sub(1) - 1;
+        if (remaining == 0) {
+            destroy();
+        }
+        return remaining;
+    }
 
 private:
     std::atomic<std::uint32_t> count_{1};

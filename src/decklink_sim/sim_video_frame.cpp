@@ -25,11 +25,7 @@ SdiResult SimVideoFrame::QueryInterface(SdiInterfaceId id, void** object) {
 }
 
 std::uint32_t SimVideoFrame::Release() {
-    const std::uint32_t remaining = references_.decrement();
-    if (remaining == 0) {
-        delete this;
-    }
-    return remaining;
+    return references_.release([this] { delete this; });
 }
 
 SdiResult SimVideoFrame::StartAccess(std::uint32_t accessFlags) {

@@ -16,6 +16,24 @@ bool isClientAlive(const ClientSlot& slot, std::int32_t pid) {
     return isProcessAlive(pid, loadRelaxed(slot.startTime));
 }
 
+// The claimed client slots whose process is alive; `onDead(slot, pid)` sees each other one.
+template <typename Header, typename OnDead>
+int countLive(Header& header, OnDead onDead) {
+    int count = 0;
+    for (auto& slot : header.clients) {
+        const std::int32_t pid = loadAcquire(slot.pid);
+        if (pid <= 0) {
+            continue;
+        }
+        if (isClientAlive(slot, pid)) {
+            ++count;
+        } else {
+            onDead(slot, pid);
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 bool readDescriptionTexts(const ControlHeader& header, std::string& name, std::string& appName,
@@ -87,31 +105,14 @@ bool snapshotNewestSlot(const ControlHeader& header, SlotSnapshot& slot) {
     return false;
 }
 
-int countLiveClients(ControlHeader& header, bool reclaim) {
-    int count = 0;
-    for (ClientSlot& slot : header.clients) {
-        std::int32_t pid = loadAcquire(slot.pid);
-        if (pid <= 0) {
-            continue;
-        }
-        if (isClientAlive(slot, pid)) {
-            ++count;
-        } else if (reclaim) {
-            std::atomic_ref<std::int32_t>(slot.pid).compare_exchange_strong(pid, 0);
-        }
-    }
-    return count;
+int countLiveClients(const ControlHeader& header) {
+    return countLive(header, [](const ClientSlot&, std::int32_t) {});
 }
 
-int countLiveClients(const ControlHeader& header) {
-    int count = 0;
-    for (const ClientSlot& slot : header.clients) {
-        const std::int32_t pid = loadAcquire(slot.pid);
-        if (pid > 0 && isClientAlive(slot, pid)) {
-            ++count;
-        }
-    }
-    return count;
+int countLiveClientsAndReclaim(ControlHeader& header) {
+    return countLive(header, [](ClientSlot& slot, std::int32_t pid) {
+        std::atomic_ref<std::int32_t>(slot.pid).compare_exchange_strong(pid, 0);
+    });
 }
 
 int claimClientSlot(ControlHeader& header) {

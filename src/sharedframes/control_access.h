@@ -29,9 +29,10 @@ bool slotUnchanged(const ControlHeader& header, std::uint32_t index, std::uint32
 // The newest frame's slot, or false when there is none yet or it keeps changing.
 bool snapshotNewestSlot(const ControlHeader& header, SlotSnapshot& slot);
 
-// Attached clients whose process is alive. With `reclaim`, slots of dead clients are freed.
-int countLiveClients(ControlHeader& header, bool reclaim);
+// Attached clients whose process is alive.
 int countLiveClients(const ControlHeader& header);
+// Server side: the same count; the slots of clients whose process died are freed on the way.
+int countLiveClientsAndReclaim(ControlHeader& header);
 
 // Client side: takes a free client slot for this process; -1 when all are taken.
 int claimClientSlot(ControlHeader& header);

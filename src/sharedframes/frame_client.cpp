@@ -103,9 +103,9 @@ int FrameClient::readFrame(TsfFrame& frame, std::string& error) {
     const ControlHeader& header = control();
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         const std::uint32_t index = loadAcquire(header.latestSlot);
-        if (index >= kSlotCount) {
-            error = "server " + uuid_ + " refused: newest-frame index " + std::to_string(index) +
-                    " is out of range";
+        const std::string badIndex = checkNewestSlotIndex(index);
+        if (!badIndex.empty()) {
+            error = "server " + uuid_ + " refused: " + badIndex;
             return TSF_ERROR;
         }
         SlotSnapshot slot;

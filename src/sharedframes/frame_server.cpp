@@ -173,7 +173,7 @@ std::string FrameServer::name() const {
 }
 
 int FrameServer::clientCount() {
-    return countLiveClients(control(), true);
+    return countLiveClientsAndReclaim(control());
 }
 
 TsfServerDescription FrameServer::description() {

@@ -31,8 +31,12 @@ std::string checkControlHeader(const ControlHeader& header, std::uint64_t segmen
     if (!readTextField(header.uuid, sizeof header.uuid, storedUuid) || storedUuid != uuid) {
         return "the segment belongs to another server";
     }
-    if (header.latestSlot >= kSlotCount) {
-        return "newest-frame index " + number(header.latestSlot) + " is out of range";
+    return checkNewestSlotIndex(header.latestSlot);
+}
+
+std::string checkNewestSlotIndex(std::uint32_t index) {
+    if (index >= kSlotCount) {
+        return "newest-frame index " + number(index) + " is out of range";
     }
     return {};
 }

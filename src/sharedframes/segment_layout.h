@@ -9,6 +9,8 @@
 // slots from kDataPayloadOffset. The server makes a new generation when a frame outgrows
 // the slots and removes the old one.
 
+#include <tavorin/shared_frames.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,10 +23,10 @@ inline constexpr std::uint32_t kLayoutVersion = 1;
 inline constexpr std::uint32_t kSlotCount = 3;
 inline constexpr std::uint32_t kClientCapacity = 32;
 inline constexpr std::size_t kUuidLength = 36;
-inline constexpr std::size_t kTextCapacity = 256;
+inline constexpr std::size_t kTextCapacity = TSF_MAX_TEXT + 1;
 inline constexpr std::uint64_t kPageSize = 4096;
 inline constexpr std::uint64_t kDataPayloadOffset = kPageSize;
-inline constexpr std::uint32_t kMaxFrameSide = 16384;
+inline constexpr std::uint32_t kMaxFrameSide = TSF_MAX_FRAME_SIDE;
 
 // One frame buffer. `sequence` is odd while the server writes the slot (a seqlock): a reader
 // keeps a copy only when the sequence was even and unchanged around its reads.
@@ -104,6 +106,9 @@ struct SlotSnapshot {
 // A control segment of `segmentSize` bytes that should belong to the server `uuid`.
 std::string checkControlHeader(const ControlHeader& header, std::uint64_t segmentSize,
                                const std::string& uuid);
+
+// The index of the newest frame's slot, which the server rewrites with every frame.
+std::string checkNewestSlotIndex(std::uint32_t index);
 
 // The frame a slot describes, against the data segment it points into.
 std::string checkSlot(const SlotSnapshot& slot, std::uint64_t dataSegmentSize);
