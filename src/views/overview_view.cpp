@@ -200,7 +200,7 @@ QWidget* OverviewView::summaryCards(const OverviewSummary& summary) {
         layout->setSpacing(16);
         for (SummaryCard* card : row) {
             card->setObjectName(QStringLiteral("summaryCard"));
-            layout->addWidget(card, 1, Qt::AlignVCenter);
+            layout->addWidget(card, 1);  // cards of a row share its height
         }
         rows->addLayout(layout);
     };
