@@ -63,8 +63,10 @@ TEST(ImageDecoding, PngPixelsAreThoseQtReads) {
         const DecodedImage decoded = decodeImage(png, kLimit);
         ASSERT_FALSE(decoded.image.isNull()) << decoded.problem.toStdString();
         EXPECT_TRUE(decoded.problem.isEmpty());
-        const QImage expected = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(decoded.image.convertToFormat(QImage::Format_ARGB32), expected) << "format " << format;
+        const QImage expected = QImage::fromData(png, "PNG");
+        EXPECT_EQ(decoded.image.convertToFormat(QImage::Format_ARGB32),
+                  expected.convertToFormat(QImage::Format_ARGB32))
+            << "format " << format;
         EXPECT_EQ(decoded.image.hasAlphaChannel(), expected.hasAlphaChannel()) << "format " << format;
     }
 }
