@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
   libgl-dev libxkbcommon-dev
-  libyuv-dev
+  libyuv-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2
   clang-14 libclang-rt-14-dev

@@ -1,10 +1,14 @@
 #include "capture/image_decoding.h"
 
+#include "capture/png_decoding.h"
+
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 
 namespace tavorin {
 namespace {
@@ -51,9 +55,53 @@ int allocationLimitMB(qint64 maxPixels) {
     return int(std::min<qint64>((maxPixels * kMaxBytesPerPixel >> 20) + 1, 1 << 20));
 }
 
-}  // namespace
+// The outcome of the last few decodes, by the bytes' length, hash and the pixel limit: asking
+// again whether an image decodes costs one pass over its bytes instead of a decode.
+struct DecodeKey {
+    qsizetype size;
+    size_t hash;
+    qint64 maxPixels;
+    bool operator==(const DecodeKey&) const = default;
 
-DecodedImage decodeImage(const QByteArray& bytes, qint64 maxPixels) {
+    static DecodeKey of(const QByteArray& bytes, qint64 maxPixels) {
+        return {bytes.size(), qHash(bytes, QHashSeed::globalSeed()), maxPixels};
+    }
+};
+
+size_t qHash(const DecodeKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.size, key.hash, key.maxPixels);
+}
+
+class DecodeOutcomes {
+public:
+    using Key = DecodeKey;
+
+    std::optional<QString> problem(const Key& key) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = problems_.constFind(key);
+        return found == problems_.cend() ? std::nullopt : std::optional(*found);
+    }
+
+    void remember(const Key& key, const QString& problem) {
+        const std::lock_guard lock(mutex_);
+        if (problems_.size() >= kKept) {
+            problems_.clear();
+        }
+        problems_.insert(key, problem);
+    }
+
+private:
+    static constexpr qsizetype kKept = 64;
+    mutable std::mutex mutex_;
+    QHash<Key, QString> problems_;
+};
+
+DecodeOutcomes& decodeOutcomes() {
+    static DecodeOutcomes outcomes;
+    return outcomes;
+}
+
+DecodedImage decodeWithQt(const QByteArray& bytes, qint64 maxPixels) {
     const DecoderMessages messages;
     QBuffer buffer;
     buffer.setData(bytes);
@@ -74,6 +122,25 @@ DecodedImage decodeImage(const QByteArray& bytes, qint64 maxPixels) {
         decoded.problem = messages.withReason(reader.errorString());
     }
     return decoded;
+}
+
+}  // namespace
+
+DecodedImage decodeImage(const QByteArray& bytes, qint64 maxPixels) {
+    DecodedImage decoded = isPng(bytes) ? decodePng(bytes, maxPixels) : decodeWithQt(bytes, maxPixels);
+    if (decoded.image.isNull() && decoded.problem.isEmpty()) {
+        decoded.problem = QStringLiteral("the image cannot be decoded");
+    }
+    decodeOutcomes().remember(DecodeKey::of(bytes, maxPixels), decoded.problem);
+    return decoded;
+}
+
+QString imageProblem(const QByteArray& bytes, qint64 maxPixels) {
+    const DecodeKey key = DecodeKey::of(bytes, maxPixels);
+    if (const std::optional<QString> known = decodeOutcomes().problem(key)) {
+        return *known;
+    }
+    return decodeImage(bytes, maxPixels).problem;
 }
 
 }  // namespace tavorin

@@ -179,8 +179,9 @@ bool drawEmbeddedImage(QPainter& painter, const Source& source, int w, int h) {
     const DecodedImage decodedImage = decodeImage(*source.placeholderImageData, kMaxDecodedPixels);
     const QImage& decoded = decodedImage.image;
     if (decoded.isNull()) {
-        tvLog(QStringLiteral("[Capture] Source %1: embedded image not shown: %2")
-                  .arg(quoted(source.name), decodedImage.problem));
+        const QString problem = QStringLiteral("embedded image not shown: %1").arg(decodedImage.problem);
+        tvLog(QStringLiteral("[Capture] Source %1: %2").arg(quoted(source.name), problem));
+        tvNotice(QStringLiteral("source %1: %2").arg(quoted(source.name), problem));
         return false;
     }
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -243,6 +244,14 @@ void drawStyle(QImage& image, const Source& source) {
 }
 
 }  // namespace
+
+QString PlaceholderRenderer::imageProblem(const Source& source) {
+    const bool showsImage = source.placeholderStyle == PlaceholderStyle::image;
+    if (!showsImage || !source.placeholderImageData || source.placeholderImageData->isEmpty()) {
+        return {};
+    }
+    return tavorin::imageProblem(*source.placeholderImageData, kMaxDecodedPixels);
+}
 
 std::optional<QImage> PlaceholderRenderer::renderPlaceholder(const Source& source) const {
     const qint64 width = std::max<qint64>(source.pixelWidth, 1);

@@ -16,6 +16,11 @@ public:
     // The pattern of the source's style (colour bars when it has none); nothing when a picture
     // of that size cannot be allocated.
     std::optional<QImage> renderPlaceholder(const Source& source) const;
+
+    // Why the pattern of a source in the image style shows colour bars instead of its embedded
+    // image: the reason its bytes do not decode. Empty when the image decodes, when there are no
+    // bytes (that is a validation issue) and for every other style.
+    static QString imageProblem(const Source& source);
 };
 
 }  // namespace tavorin

@@ -54,6 +54,14 @@ double distance(const QPointF& a) {
     return std::hypot(a.x(), a.y());
 }
 
+// The part of `r` that can show in an area of `size`, so huge coordinates never reach the
+// rasteriser.
+QRectF visiblePart(const QRectF& r, const QSize& size) {
+    const QRectF safe = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-kSafeMargin, -kSafeMargin,
+                                                                      kSafeMargin, kSafeMargin);
+    return r.intersected(safe);
+}
+
 }  // namespace
 
 CanvasEditorArea::CanvasEditorArea(ProjectStore& store, QWidget* parent)
@@ -76,6 +84,7 @@ void CanvasEditorArea::setCanvasId(const QUuid& canvasId) {
 }
 
 void CanvasEditorArea::reload() {
+    dropDragLayers();
     canvas_.reset();
     mappings_.clear();
     sources_.clear();
@@ -114,12 +123,14 @@ void CanvasEditorArea::setSelectedMappingId(const QUuid& id) {
         return;
     }
     selectedId_ = id;
+    dropDragLayers();
     update();
     emit selectionChanged(selectedId_);
     emit editorStateChanged();
 }
 
 void CanvasEditorArea::recomputeMetrics() {
+    dropDragLayers();
     const Canvas canvas = canvas_.value_or(Canvas{});
     metrics_ = CanvasEditorMetrics::compute(width(), height(), canvas, mappings_, zoom_);
     if (zoom_.isPannable()) {
@@ -142,6 +153,7 @@ void CanvasEditorArea::zoomChanged() {
 
 void CanvasEditorArea::setShowGrid(bool on) {
     showGrid_ = on;
+    dropDragLayers();
     update();
     emit editorStateChanged();
 }
@@ -298,6 +310,7 @@ void CanvasEditorArea::mouseReleaseEvent(QMouseEvent* event) {
         gesture_ = Gesture::none;
     }
     const QRegion oldGuides = guideRegion(guides_);
+    dropDragLayers();
     activeHandle_.reset();
     dragOffset_ = {};
     guides_ = {};
@@ -548,22 +561,55 @@ void CanvasEditorArea::reorder(CanvasEditorArrangement::Order order) {
 
 void CanvasEditorArea::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRectF dirty = event->rect();
-    painter.fillRect(event->rect(), Qt::black);
+    if (gesture_ == Gesture::movingBody && canvas_ && selectedMapping() != nullptr) {
+        paintDragFrame(painter, event->region());
+    } else {
+        dropDragLayers();
+        paintScene(painter, event->region());
+    }
+}
+
+namespace {
+
+// Copies the parts of `layer` (an image of the whole area) that lie in `dirty`.
+void blit(QPainter& painter, const QImage& layer, const QRegion& dirty) {
+    const qreal ratio = layer.devicePixelRatio();
+    for (const QRect& r : dirty) {
+        painter.drawImage(QRectF(r), layer, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    }
+}
+
+}  // namespace
+
+void CanvasEditorArea::paintScene(QPainter& painter, const QRegion& dirty) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    blit(painter, backdrop(), dirty);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!canvas_) {
         return;
     }
+    paintMappings(painter, dirty, 0, mappings_.size());
+    paintOverlays(painter);
+}
+
+// The mappings from index `from` up to (not including) `to` that reach into `dirty`.
+void CanvasEditorArea::paintMappings(QPainter& painter, const QRegion& dirty, qint64 from,
+                                     qint64 to) const {
     painter.setRenderHint(QPainter::Antialiasing);
-    paintCanvas(painter);
-    if (showGrid_) {
-        paintGrid(painter, dirty);
-    }
-    const QRectF area = QRectF(dirty).adjusted(-kDirtyMargin, -kDirtyMargin, kDirtyMargin, kDirtyMargin);
-    for (qint64 i = 0; i < mappings_.size(); ++i) {
-        if (shownRect(mappings_[i]).intersects(area)) {
+    constexpr int grow = static_cast<int>(kDirtyMargin);
+    const QMargins margin{grow, grow, grow, grow};
+    const QRect bounds = dirty.boundingRect().marginsAdded(margin);
+    for (qint64 i = from; i < to; ++i) {
+        const QRectF shown = shownRect(mappings_[i]);
+        if (shown.intersects(bounds) &&
+            dirty.intersects(visiblePart(shown, size()).toAlignedRect().marginsAdded(margin))) {
             paintMapping(painter, mappings_[i], i);
         }
     }
+}
+
+void CanvasEditorArea::paintOverlays(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
     if (const Mapping* selected = selectedMapping()) {
         paintHandles(painter, gesture_ == Gesture::movingBody ? shownRect(*selected)
                                                               : drawnRect(*selected));
@@ -572,17 +618,76 @@ void CanvasEditorArea::paintEvent(QPaintEvent* event) {
     paintCanvasLabel(painter);
 }
 
-namespace {
-
-// The part of `r` that can show in an area of `size`, so huge coordinates never reach the
-// rasteriser.
-QRectF visiblePart(const QRectF& r, const QSize& size) {
-    const QRectF safe = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-kSafeMargin, -kSafeMargin,
-                                                                      kSafeMargin, kSafeMargin);
-    return r.intersected(safe);
+// A frame of a body drag: the still layers where the frame changed, the dragged mapping between
+// them, the overlays on top. The result is the scene as paintScene draws it.
+void CanvasEditorArea::paintDragFrame(QPainter& painter, const QRegion& dirty) {
+    const qsizetype index = indexOfId(mappings_, selectedId_);
+    if (!dragLayers_ || dragLayers_->below.size() != layerImage().size() || dragLayers_->index != index) {
+        makeDragLayers();
+    }
+    const DragLayers& layers = *dragLayers_;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    blit(painter, layers.below, dirty);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintMappings(painter, dirty, layers.index, layers.index + 1);
+    if (layers.hasAbove) {
+        blit(painter, layers.above, dirty);
+    }
+    paintOverlays(painter);
 }
 
-}  // namespace
+// An image as large as the area, in device pixels.
+QImage CanvasEditorArea::layerImage() const {
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+const QImage& CanvasEditorArea::backdrop() {
+    const qreal ratio = devicePixelRatioF();
+    const bool current = backdrop_ && backdrop_->metrics == metrics_ &&
+                         backdrop_->hasCanvas == canvas_.has_value() && backdrop_->showGrid == showGrid_ &&
+                         backdrop_->image.devicePixelRatio() == ratio &&
+                         backdrop_->image.size() == (QSizeF(size()) * ratio).toSize();
+    if (!current) {
+        Backdrop made{layerImage(), metrics_, canvas_.has_value(), showGrid_};
+        QPainter painter(&made.image);
+        painter.fillRect(rect(), Qt::black);
+        if (canvas_) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintCanvas(painter);
+            if (showGrid_) {
+                paintGrid(painter, rect());
+            }
+        }
+        painter.end();
+        backdrop_ = std::move(made);
+    }
+    return backdrop_->image;
+}
+
+void CanvasEditorArea::makeDragLayers() {
+    DragLayers layers;
+    layers.index = indexOfId(mappings_, selectedId_);
+    layers.hasAbove = layers.index + 1 < mappings_.size();
+    layers.below = backdrop().copy();
+    {
+        QPainter painter(&layers.below);
+        paintMappings(painter, rect(), 0, layers.index);
+    }
+    if (layers.hasAbove) {
+        layers.above = layerImage();
+        layers.above.fill(Qt::transparent);
+        QPainter painter(&layers.above);
+        paintMappings(painter, rect(), layers.index + 1, mappings_.size());
+    }
+    dragLayers_ = std::move(layers);
+}
+
+void CanvasEditorArea::dropDragLayers() {
+    dragLayers_.reset();
+}
 
 void CanvasEditorArea::paintCanvas(QPainter& painter) const {
     const QRectF shown = visiblePart(metrics_.canvasRect(), size());

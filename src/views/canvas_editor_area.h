@@ -7,6 +7,7 @@
 #include "views/canvas_editor_snapping.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointF>
 #include <QUuid>
 #include <QWidget>
@@ -105,6 +106,14 @@ private:
                     const QString& mergeKey = {});
     PixelRect proposedMove(const QPointF& translation) const;
 
+    void paintScene(QPainter& painter, const QRegion& dirty);
+    void paintMappings(QPainter& painter, const QRegion& dirty, qint64 from, qint64 to) const;
+    void paintOverlays(QPainter& painter) const;
+    void paintDragFrame(QPainter& painter, const QRegion& dirty);
+    const QImage& backdrop();
+    QImage layerImage() const;
+    void makeDragLayers();
+    void dropDragLayers();
     void paintCanvas(QPainter& painter) const;
     void paintGrid(QPainter& painter, const QRectF& dirty) const;
     void paintMapping(QPainter& painter, const Mapping& mapping, qint64 index) const;
@@ -140,6 +149,25 @@ private:
     bool spaceHeld_ = false;
     int gestureSerial_ = 0;
     QString nudgeKey_;
+
+    // The black surround, the canvas and its grid, drawn again only when the framing, the size
+    // or the grid setting changes: the grid's many long lines are the costliest part to draw.
+    struct Backdrop {
+        QImage image;
+        CanvasEditorMetrics metrics;
+        bool hasCanvas = false;
+        bool showGrid = false;
+    };
+    std::optional<Backdrop> backdrop_;
+    // While a body is dragged, all but the dragged mapping stays still: what lies under it and
+    // what lies over it are drawn once, and each pointer move repaints from them.
+    struct DragLayers {
+        qint64 index = -1;  // of the dragged mapping in mappings_
+        QImage below;       // backdrop and the mappings under the dragged one
+        QImage above;       // the mappings over it, on transparency
+        bool hasAbove = false;
+    };
+    std::optional<DragLayers> dragLayers_;
 };
 
 }  // namespace tavorin

@@ -53,6 +53,7 @@ struct CanvasEditorMetrics {
     double scaledH = 1;
     double offsetX = 0;
     double offsetY = 0;
+    bool operator==(const CanvasEditorMetrics&) const = default;
 
     static CanvasEditorMetrics compute(double viewW, double viewH, const Canvas& canvas,
                                        const QList<Mapping>& mappings, const CanvasZoom& zoom);

@@ -41,9 +41,11 @@ void CanvasWorkspaceDiagnostics::display(const Project& project, const QList<Val
     const QList<ValidationIssue> concerning = Model::canvasIssues(project, issues, canvasId);
     const QList<Model::EngineError> errors =
         Model::engineErrors(Model::routedOutputs(project, canvasId), statuses);
+    const QList<Model::ImageProblem> imageProblems = Model::imageProblems(project, canvasId);
+    const qsizetype count = concerning.size() + errors.size() + imageProblems.size();
     Style::clear(rows_);
-    setVisible(!concerning.isEmpty() || !errors.isEmpty());
-    if (concerning.isEmpty() && errors.isEmpty()) {
+    setVisible(count > 0);
+    if (count == 0) {
         return;
     }
     auto* header = new QWidget;
@@ -52,7 +54,7 @@ void CanvasWorkspaceDiagnostics::display(const Project& project, const QList<Val
     headerRow->setSpacing(8);
     headerRow->addWidget(Style::symbol(QStringLiteral("exclamationmark.triangle.fill"), DarkTheme::red(), 14));
     headerRow->addWidget(Style::text(QStringLiteral("Issues"), DarkTheme::white(0.9), 11, true));
-    QLabel* badge = Style::text(QString::number(concerning.size() + errors.size()), DarkTheme::white(0.9), 9, true);
+    QLabel* badge = Style::text(QString::number(count), DarkTheme::white(0.9), 9, true);
     badge->setObjectName(QStringLiteral("issueCount"));
     badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 1px 7px;")
                              .arg(Style::rgba(Style::withAlpha(DarkTheme::red(), 0.6))));
@@ -68,6 +70,9 @@ void CanvasWorkspaceDiagnostics::display(const Project& project, const QList<Val
     }
     for (const ValidationIssue& issue : concerning) {
         rows_->addWidget(issueRow(issue, project));
+    }
+    for (const Model::ImageProblem& problem : imageProblems) {
+        rows_->addWidget(imageProblemRow(problem));
     }
 }
 
@@ -93,17 +98,27 @@ QWidget* CanvasWorkspaceDiagnostics::engineErrorRow(const Model::EngineError& er
 }
 
 QWidget* CanvasWorkspaceDiagnostics::issueRow(const ValidationIssue& issue, const Project& project) {
+    return messageRow(Model::issueSymbol(issue), severityColour(Model::issueSeverity(issue)),
+                      Model::friendlyIssueMessage(issue, project));
+}
+
+QWidget* CanvasWorkspaceDiagnostics::imageProblemRow(const Model::ImageProblem& problem) {
+    return messageRow(Model::sourceSymbol(&problem.source), DarkTheme::yellow(),
+                      Model::imageProblemMessage(problem));
+}
+
+QWidget* CanvasWorkspaceDiagnostics::messageRow(const QString& symbol, const QColor& colour,
+                                                const QString& text) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("issueRow"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 5, 14, 5);
     layout->setSpacing(8);
-    const QColor colour = Style::withAlpha(severityColour(Model::issueSeverity(issue)), 0.7);
-    QLabel* icon = Style::symbol(Model::issueSymbol(issue), colour, 12);
+    QLabel* icon = Style::symbol(symbol, Style::withAlpha(colour, 0.7), 12);
     icon->setObjectName(QStringLiteral("issueSymbol"));
-    icon->setProperty("symbol", Model::issueSymbol(issue));
+    icon->setProperty("symbol", symbol);
     layout->addWidget(icon);
-    QLabel* message = Style::text(Model::friendlyIssueMessage(issue, project), DarkTheme::white(0.6), 9.5);
+    QLabel* message = Style::text(text, DarkTheme::white(0.6), 9.5);
     message->setObjectName(QStringLiteral("issueMessage"));
     message->setWordWrap(true);
     layout->addWidget(message, 1);

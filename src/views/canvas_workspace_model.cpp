@@ -1,5 +1,6 @@
 #include "views/canvas_workspace_model.h"
 
+#include "capture/placeholder_renderer.h"
 #include "store/record_lookup.h"
 
 #include <QSet>
@@ -232,6 +233,29 @@ QList<EngineError> engineErrors(const QList<Output>& routed, const OutputStatusB
         }
     }
     return result;
+}
+
+QList<ImageProblem> imageProblems(const Project& project, const QUuid& canvasId) {
+    QSet<QUuid> shown;
+    for (const Mapping& m : project.mappings) {
+        if (m.canvasId == canvasId) {
+            shown.insert(m.sourceId);
+        }
+    }
+    QList<ImageProblem> result;
+    for (const Source& source : project.sources) {
+        if (!shown.contains(source.id)) {
+            continue;
+        }
+        if (const QString reason = PlaceholderRenderer::imageProblem(source); !reason.isEmpty()) {
+            result.append({source, reason});
+        }
+    }
+    return result;
+}
+
+QString imageProblemMessage(const ImageProblem& problem) {
+    return QStringLiteral("%1 image can't be decoded: %2").arg(problem.source.name, problem.reason);
 }
 
 QStringList infoLines(const OutputEngineStatus& status) {

@@ -63,6 +63,14 @@ struct EngineError {
     OutputEngineStatus status;
 };
 QList<EngineError> engineErrors(const QList<Output>& routed, const OutputStatusById& statuses);
+// A source shown on the canvas whose embedded image does not decode, and why.
+struct ImageProblem {
+    Source source;
+    QString reason;
+};
+// Each such source once, in project order. Decoding is remembered, so asking again is cheap.
+QList<ImageProblem> imageProblems(const Project& project, const QUuid& canvasId);
+QString imageProblemMessage(const ImageProblem& problem);
 // "key: value" lines of a status's info, sorted by key.
 QStringList infoLines(const OutputEngineStatus& status);
 

@@ -27,7 +27,8 @@ constexpr int kGenerousMs = 60000;
 
 // In arguments and patterns, "{dir}" stands for the case's own folder, which holds:
 // show.tvrn (the sample project: one validation issue), clean.tvrn (no issues), live.tvrn
-// (one live NDI output, "Output\u00a01"), broken-image.tvrn (an image that does not decode),
+// (one live NDI output, "Output\u00a01"), broken-image.tvrn and cut-image.tvrn (a PNG image with
+// a bad chunk type, one cut short),
 // broken.tvrn,
 // duplicate.tvrn, huge.tvrn (an integer beyond 64 bits), nul-id.tvrn (a NUL in an id),
 // folder/, link-to-folder, fifo and, when the tests run as root, null-device (like /dev/null).
@@ -74,8 +75,10 @@ Project liveProject() {
     return project;
 }
 
-// A canvas showing a placeholder image source whose PNG bytes are broken (a bad chunk type).
-Project brokenImageProject() {
+enum class PngFault { badChunkType, cutShort };
+
+// A canvas showing a placeholder image source whose PNG bytes are broken.
+Project brokenImageProject(PngFault fault) {
     Project project = cleanProject();
     Canvas canvas;
     canvas.id = QUuid::createUuid();
@@ -96,7 +99,9 @@ Project brokenImageProject() {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    source.placeholderImageData = png.replace("IDAT", "I\x01AT");
+    source.placeholderImageData = fault == PngFault::badChunkType
+                                      ? png.replace("IDAT", "I\x01" "AT")
+                                      : png.left(png.indexOf("IDAT") + 12);
     project.canvases = {canvas};
     project.sources = {source};
     project.mappings = {Mapping{QUuid::createUuid(), canvas.id, source.id, PixelRect{0, 0, 64, 36}}};
@@ -110,7 +115,9 @@ protected:
         write("show.tvrn", show);
         write("clean.tvrn", ProjectFile::encode(cleanProject()).value());
         write("live.tvrn", ProjectFile::encode(liveProject()).value());
-        write("broken-image.tvrn", ProjectFile::encode(brokenImageProject()).value());
+        write("broken-image.tvrn",
+              ProjectFile::encode(brokenImageProject(PngFault::badChunkType)).value());
+        write("cut-image.tvrn", ProjectFile::encode(brokenImageProject(PngFault::cutShort)).value());
         write("broken.tvrn", "{\"canvases\": [");
         write("duplicate.tvrn", withFirst(show, "\"name\": \"Main Wall\"",
                                           "\"name\": \"Main Wall\", \"name\": \"Side Wall\""));
@@ -311,7 +318,14 @@ const CliCase kCases[] = {
      words("render {dir}/live.tvrn --output Output\u00a01 --size 8x8 -o /dev/stdout"),
      0, "^.PNG\r\n", kNothing},
     {"render a broken image",
-     words("render {dir}/broken-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing, kAnything,
+     words("render {dir}/broken-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing,
+     "^tavorin-cli: source \"Logo\": embedded image not shown: the PNG data is broken: "
+     "I\\[01\\]AT: invalid chunk type\n$",
+     nullptr, {}, "{dir}/wall.png", "\x89PNG"},
+    {"render an image cut short",
+     words("render {dir}/cut-image.tvrn --canvas Wall -o {dir}/wall.png"), 0, kNothing,
+     "^tavorin-cli: source \"Logo\": embedded image not shown: the PNG data is broken: "
+     "the data ends early\n$",
      nullptr, {}, "{dir}/wall.png", "\x89PNG"},
     // fix
     {"fix a clean project", words("fix {dir}/clean.tvrn"), 0, "^\\{\n", kAnything},

@@ -152,6 +152,46 @@ TEST_F(CanvasEditorTest, DragWithSnappingOffFollowsThePointerAndRounds) {
     EXPECT_EQ(rectOf(first_.id), (PixelRect{123, 101, 100, 100}));
 }
 
+// The largest difference of one colour channel between two pictures of the same size.
+int largestDifference(const QImage& a, const QImage& b) {
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = first.size() == second.size() ? 0 : 255;
+    for (int y = 0; y < std::min(first.height(), second.height()); ++y) {
+        for (int x = 0; x < std::min(first.width(), second.width()); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// A frame drawn during a drag, from the layers kept for it, shows what the editor shows once the
+// move is committed: the same backdrop, stacking order and handles (the mappings are too small
+// to show their coordinates, which a drag updates only when it ends). Blending the layers may
+// round a channel one level differently.
+TEST_F(CanvasEditorTest, DragFrameLooksLikeTheCommittedMove) {
+    Project project = store_->project();
+    project.mappings[0].rect = {100, 100, 80, 30};
+    project.mappings[2].rect = {150, 110, 80, 30};
+    store_->setProject(project);
+    area_->setSnapEnabled(false);
+    // The first mapping moves under the second; the pointer ends outside the second, which is
+    // therefore not highlighted as hovered once the drag ends.
+    const QPoint from = at(105, 105);
+    const QPoint to = at(145, 115);
+    QTest::mousePress(area_.get(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(area_.get(), at(125, 110));
+    QTest::mouseMove(area_.get(), to);
+    ASSERT_TRUE(area_->isDragging());
+    const QImage during = area_->grab().toImage();
+    QTest::mouseRelease(area_.get(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(rectOf(first_.id), (PixelRect{140, 110, 80, 30}));
+    EXPECT_LE(largestDifference(during, area_->grab().toImage()), 1);
+}
+
 TEST_F(CanvasEditorTest, ClickWithoutDragWritesNothing) {
     QSignalSpy commits(store_.get(), &ProjectStore::projectChanged);
     drag(at(120, 120), {at(121, 120)});  // below the 2-point drag distance

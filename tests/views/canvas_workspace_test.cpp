@@ -11,6 +11,7 @@
 #include "support/store_fixtures.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -228,6 +229,53 @@ TEST_F(WorkspaceViewTest, GripFollowsThePointerWithinLimits) {
         send(QEvent::MouseMove, 400 - c.expected);
         send(QEvent::MouseButtonRelease, 400 - c.expected);
     }
+}
+
+// A placeholder source in the image style, with the given image bytes.
+Source imageSource(const QString& name, const QByteArray& bytes) {
+    Source source = makeSource(name, SourceType::placeholder);
+    source.isPlaceholder = true;
+    source.placeholderStyle = PlaceholderStyle::image;
+    source.placeholderImageData = bytes;
+    return source;
+}
+
+QByteArray pngBytes() {
+    QImage image(16, 9, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+TEST_F(WorkspaceViewTest, IssuesCardNamesTheSourceWhoseImageDoesNotDecode) {
+    const QByteArray png = pngBytes();
+    const QByteArray cut = png.left(png.indexOf("IDAT") + 12);
+    const Source broken = imageSource(QStringLiteral("Logo"), cut);
+    const Source fine = imageSource(QStringLiteral("Backdrop"), png);
+    const Source elsewhere = imageSource(QStringLiteral("Unused"), cut);
+    Project project = store_->project();
+    project.sources = {broken, fine, elsewhere};
+    project.mappings = {makeMapping(canvas_.id, broken.id, {0, 0, 1920, 1080}),
+                        makeMapping(canvas_.id, fine.id, {1920, 0, 1920, 1080}),
+                        makeMapping(QUuid::createUuid(), elsewhere.id, {0, 0, 10, 10})};
+    store_->setProject(project);
+    const auto messages = [this] {
+        QStringList texts;
+        for (QLabel* label : view_->diagnostics().findChildren<QLabel*>(QStringLiteral("issueMessage"))) {
+            texts.append(label->text());
+        }
+        return texts;
+    };
+    const QString expected =
+        QStringLiteral("Logo image can't be decoded: the PNG data is broken: the data ends early");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages().contains(expected); }, 5000)) << messages().join('\n').toStdString();
+    EXPECT_TRUE(view_->diagnostics().isVisible());
+    EXPECT_EQ(messages().filter(QStringLiteral("image")), QStringList{expected});
+    EXPECT_EQ(view_->diagnostics().findChild<QLabel*>(QStringLiteral("issueCount"))->text(),
+              QString::number(messages().size()));
 }
 
 TEST_F(WorkspaceViewTest, PlaceholderItemCoversTheCanvas) {
