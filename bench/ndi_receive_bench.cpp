@@ -76,7 +76,8 @@ double memcpySeconds() {
     double start = 0.0;
     for (int i = -kWarmUpCopies; i < kCopies; ++i) {
         start = i == 0 ? threadCpuSeconds() : start;
-        std::memcpy(targets[(i + kWarmUpCopies) % 2].data(), sources[(i + kWarmUpCopies) % 2].data(), kFrameBytes);
+        const int which = (i + kWarmUpCopies) % 2;
+        std::memcpy(targets[which].data(), sources[which].data(), kFrameBytes);
     }
     const double elapsed = threadCpuSeconds() - start;
     return targets[1][7] == 0x40 ? elapsed / kCopies : 0.0;
@@ -252,10 +253,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double copySeconds = memcpySeconds();
-    std::printf("one 1080p frame memcpy: %.2f ms CPU; our conversion of one frame: BGRX %.2f ms, "
-                "BGRA %.2f ms\n",
-                copySeconds * 1e3, conversionSeconds(kNDIFourCCBGRX) * 1e3,
-                conversionSeconds(kNDIFourCCBGRA) * 1e3);
+    std::printf(
+        "one 1080p frame memcpy: %.2f ms CPU; our conversion of one frame: BGRX %.2f ms, "
+        "BGRA %.2f ms\n",
+        copySeconds * 1e3, conversionSeconds(kNDIFourCCBGRX) * 1e3,
+        conversionSeconds(kNDIFourCCBGRA) * 1e3);
     const bool bgrx = report(loader, "BGRX", kNDIFourCCBGRX, seconds, copySeconds);
     const bool bgra = report(loader, "BGRA", kNDIFourCCBGRA, seconds, copySeconds);
     return bgrx && bgra ? 0 : 2;

@@ -130,14 +130,16 @@ std::optional<QString> SyphonDiscovery::missingRuntime() const {
 // Listed as "application · server", or whichever of the two the description has.
 std::optional<DetectedSource> SyphonDiscovery::sourceFor(
     const TsfServerDescription& description) const {
-    const QStringList texts = DescriptionTexts(description).read({
-        {loader_.serverDescriptionNameKey(), QStringLiteral(TSF_NAME_KEY_SYMBOL),
-         QStringLiteral("name")},
-        {loader_.serverDescriptionAppNameKey(), QStringLiteral(TSF_APP_NAME_KEY_SYMBOL),
-         QStringLiteral("appName")},
-        {loader_.serverDescriptionUUIDKey(), QStringLiteral(TSF_UUID_KEY_SYMBOL),
-         QStringLiteral("uuid")},
-    });
+    const QStringList texts =
+        DescriptionTexts(description)
+            .read({
+                {loader_.serverDescriptionNameKey(), QStringLiteral(TSF_NAME_KEY_SYMBOL),
+                 QStringLiteral("name")},
+                {loader_.serverDescriptionAppNameKey(), QStringLiteral(TSF_APP_NAME_KEY_SYMBOL),
+                 QStringLiteral("appName")},
+                {loader_.serverDescriptionUUIDKey(), QStringLiteral(TSF_UUID_KEY_SYMBOL),
+                 QStringLiteral("uuid")},
+            });
     const QString& serverName = texts[0];
     const QString& appName = texts[1];
     const QString& serverId = texts[2];

@@ -2,9 +2,9 @@
 // program shows in the workspace's source menus, and choosing it puts that server on the canvas
 // as one undoable step.
 #include "app/document_container.h"
+#include "runtimes/sdi_test_support.h"
 #include "runtimes/syphon_server.h"
 #include "runtimes/syphon_server_directory.h"
-#include "runtimes/sdi_test_support.h"
 #include "store/ready_made_projects.h"
 #include "support/event_wait.h"
 #include "support/window_test_fixture.h"

@@ -45,9 +45,9 @@ TEST_F(DeckLinkDiscoveryTest, ListsInputsAlwaysAndOutputsOnlyOnAFullRefresh) {
     DeckLinkDiscovery discovery(*loader_);
     EXPECT_EQ(discovery.sources(),
               (QList<DetectedSource>{input(11, "Capture"), input(31, "Duplex")}));
-    EXPECT_EQ(discovery.outputs(RefreshMode::full),
-              (QList<DetectedOutput>{output(21, "Playout", "Studio 4K"),
-                                     output(31, "Duplex", "Duo")}));
+    EXPECT_EQ(
+        discovery.outputs(RefreshMode::full),
+        (QList<DetectedOutput>{output(21, "Playout", "Studio 4K"), output(31, "Duplex", "Duo")}));
     EXPECT_TRUE(discovery.outputs(RefreshMode::periodic).isEmpty());
     EXPECT_EQ(discovery.missingRuntime(), std::nullopt);
 }
