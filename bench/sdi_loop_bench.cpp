@@ -2,9 +2,10 @@
 // the output gets a picture every frame period of its mode (1080p30) through the bridge, the
 // looped input delivers at the same rate and each frame is copied once on arrival, as the
 // capture does. Reports the CPU time the whole process used per second of wall time, the
-// frames the input dropped (frame periods of the run minus frames received) and the frames
-// that arrived more than half a period late (the machine did not run the driver's thread in
-// time).
+// frames the input dropped (the frame periods between its first and last counted arrival,
+// minus the frames received: the input's own clock, whatever the main thread's timing) and
+// the frames that arrived more than half a period late (the machine did not run the driver's
+// thread in time; the card keeps a few frames, so such frames come late, not lost).
 //
 //   sdi_loop_bench [SECONDS]   (default 60, after a warm-up of 2 seconds)
 
@@ -47,6 +48,8 @@ struct InputCounter {
     std::atomic<std::int64_t> late{0};
     std::atomic<bool> isCounting{false};
     Clock::time_point lastArrival{};
+    Clock::time_point firstCountedArrival{};
+    Clock::time_point lastCountedArrival{};
 
     static void onFrame(void* context, const void* pixels, std::int32_t width, std::int32_t height,
                         std::int32_t bytesPerRow) {
@@ -62,6 +65,10 @@ struct InputCounter {
             const double periods = std::chrono::duration<double>(now - counter->lastArrival) /
                                    std::chrono::duration<double>(kPeriod);
             counter->late += periods > 1.5 ? 1 : 0;
+            if (counter->frames == 0) {
+                counter->firstCountedArrival = now;
+            }
+            counter->lastCountedArrival = now;
             ++counter->frames;
         }
         counter->lastArrival = now;
@@ -106,10 +113,15 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(next);
     }
     const double cpu = cpuSeconds() - cpuAtStart;
-    const std::int64_t expected = std::llround(seconds * 30.0);
-    const std::int64_t dropped = std::max<std::int64_t>(expected - counter.frames.load(), 0);
+    counter.isCounting = false;
     bridge.destroyInput(input);
     bridge.destroyOutput(output);
+    const std::int64_t expected =
+        std::llround(std::chrono::duration<double>(counter.lastCountedArrival -
+                                                   counter.firstCountedArrival) /
+                     std::chrono::duration<double>(kPeriod)) +
+        1;
+    const std::int64_t dropped = std::max<std::int64_t>(expected - counter.frames.load(), 0);
     std::printf(
         "1080p30 output + looped 1080p30 input, %d s: CPU %.3f s per second; output %lld "
         "frames sent, %lld failed; input %lld frames received, %lld dropped, %lld late\n",

@@ -12,12 +12,12 @@
 
 namespace tavorin {
 
-ContentView::ContentView(ProjectStore& store, FrameSource frames,
+ContentView::ContentView(ProjectStore& store, FrameSource frames, DetectedSources detected,
                          QWidget* parent)
     : QWidget(parent), store_(store), sidebar_(new CanvasSidebar) {
     setObjectName(QStringLiteral("contentView"));
     setMinimumSize(1280, 800);
-    workspace_ = new CanvasWorkspaceView(store_, std::move(frames));
+    workspace_ = new CanvasWorkspaceView(store_, std::move(frames), std::move(detected));
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);

@@ -23,8 +23,9 @@ class ContentView : public QWidget {
 
 public:
     using FrameSource = CanvasWorkspaceView::Frames;
+    using DetectedSources = CanvasWorkspaceView::Detected;
 
-    ContentView(ProjectStore& store, FrameSource frames,
+    ContentView(ProjectStore& store, FrameSource frames, DetectedSources detected = {},
                 QWidget* parent = nullptr);
 
     const std::optional<QUuid>& selectedCanvasId() const { return selection_.selectedId(); }

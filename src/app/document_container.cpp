@@ -16,8 +16,8 @@ DocumentContainer::DocumentContainer(ProjectDocument contents, std::optional<QSt
       saveFlow_(document_, window),
       sheets_(window),
       fileActions_(makeFileActions()),
-      commandActions_(makeCommandActions()),
-      ownNDIOutputNames_(tavorin::ownNDIOutputNames(session_.store().project())) {
+      commandActions_(makeCommandActions()) {
+    followStore();
     connect(&session_.store(), &ProjectStore::projectChanged, this,
             &DocumentContainer::followStore);
     connect(&CommandBroadcaster::instance(), &CommandBroadcaster::commandPosted, this,
@@ -62,15 +62,17 @@ bool DocumentContainer::start() {
         return false;
     }
     session_.start();
+    discovery_.startAutoRefresh(DiscoveryStore::kWindowRefreshSeconds);
     return true;
 }
 
 void DocumentContainer::shutDown() {
+    discovery_.stopAutoRefresh();
     session_.shutdown();
 }
 
 void DocumentContainer::followStore() {
-    ownNDIOutputNames_ = tavorin::ownNDIOutputNames(session_.store().project());
+    discovery_.setOwnNDIOutputNames(ownNDIOutputNames(session_.store().project()));
 }
 
 ProjectReport DocumentContainer::currentReport() const {

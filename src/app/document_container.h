@@ -3,13 +3,13 @@
 #include "app/document_save_flow.h"
 #include "app/open_document.h"
 #include "app/window_sheets.h"
+#include "discovery/discovery_store.h"
 #include "model/project_document.h"
 #include "session/document_session.h"
 #include "views/project_file_actions.h"
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -20,7 +20,8 @@ class QWidget;
 namespace tavorin {
 
 // One open document of a window, apart from its views: the document session (store, capture,
-// outputs, tick), the document's file and saved state, saving, the file operations with their
+// outputs, tick), the discovery of live sources that runs while the window is open (leaving
+// out the project's own NDI outputs), the document's file and saved state, saving, the file operations with their
 // sheets and dialogs on `window`, and every broadcast menu command. The store holds the only
 // copy of the project. Replacing the project (import, sample, reset) first offers to save
 // unsaved changes and is one undo step.
@@ -36,8 +37,7 @@ public:
     OpenDocument& document() { return document_; }
     DocumentSaveFlow& saveFlow() { return saveFlow_; }
     const ProjectFileActions& fileActions() const { return fileActions_; }
-    // The names of the project's own NDI outputs, for discovery to leave out.
-    const QSet<QString>& ownNDIOutputNames() const { return ownNDIOutputNames_; }
+    DiscoveryStore& discovery() { return discovery_; }
 
     void requestExportCurrent();
     void requestExportReport();
@@ -47,9 +47,10 @@ public:
     void loadSample();
     void resetToBlank();
 
-    // Starts the session once (the window is shown); true when this call started it.
+    // Starts the session and discovery once (the window is shown); true when this call started
+    // them.
     bool start();
-    // Stops the tick and capture when the window closes.
+    // Stops the tick, capture and discovery when the window closes.
     void shutDown();
 
 private:
@@ -63,12 +64,12 @@ private:
     ProjectReport currentReport() const;
 
     DocumentSession session_;
+    DiscoveryStore discovery_;
     OpenDocument document_;
     DocumentSaveFlow saveFlow_;
     WindowSheets sheets_;
     ProjectFileActions fileActions_;
     QHash<QString, std::function<void()>> commandActions_;
-    QSet<QString> ownNDIOutputNames_;
 };
 
 }  // namespace tavorin

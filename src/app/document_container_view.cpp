@@ -10,9 +10,10 @@ namespace tavorin {
 DocumentContainerView::DocumentContainerView(DocumentContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      content_(new ContentView(container.store(), [&container] {
-          return container.session().sourceCapture().frames();
-      })) {
+      content_(new ContentView(
+          container.store(),
+          [&container] { return container.session().sourceCapture().frames(); },
+          [&container] { return container.discovery().detectedSources(); })) {
     setObjectName(QStringLiteral("documentContainer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,22 +1,84 @@
 #include "capture/ndi_receiver.h"
 
-#include "render/bgra_pixels.h"
-
 #include <QByteArray>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cstring>
 
 namespace tavorin {
 namespace {
 
-void premultiply(uchar* pixels, int count) {
-    for (int x = 0; x < count; ++x) {
-        uchar* pixel = pixels + 4 * x;
-        if (pixel[3] != 255) {
-            for (int c = 0; c < 3; ++c) {
-                pixel[c] = uchar((pixel[c] * pixel[3] + 127) / 255);
-            }
+constexpr std::uint32_t kOpaqueAlpha = 0xff000000u;  // of a BGRA pixel read as a 32-bit word
+
+void premultiply(uchar* pixel) {
+    for (int c = 0; c < 3; ++c) {
+        pixel[c] = uchar((pixel[c] * pixel[3] + 127) / 255);
+    }
+}
+
+// Straight BGRX pixels made opaque.
+struct OpaquePixels {
+    static void one(const uchar* from, uchar* to) {
+        std::memcpy(to, from, 3);
+        to[3] = 255;
+    }
+#if defined(__SSE2__)
+    static __m128i four(__m128i pixels) {
+        return _mm_or_si128(pixels, _mm_set1_epi32(int(kOpaqueAlpha)));
+    }
+#endif
+};
+
+// Straight-alpha BGRA pixels premultiplied; opaque ones stay as they are.
+struct PremultipliedPixels {
+    static void one(const uchar* from, uchar* to) {
+        std::memcpy(to, from, 4);
+        premultiply(to);
+    }
+#if defined(__SSE2__)
+    static __m128i four(__m128i pixels) {
+        const __m128i alpha = _mm_set1_epi32(int(kOpaqueAlpha));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alpha), alpha)) == 0xffff) {
+            return pixels;
         }
+        alignas(16) uchar bytes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), pixels);
+        for (int i = 0; i < 4; ++i) {
+            premultiply(bytes + 4 * i);
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+#endif
+};
+
+// Converts a row of `count` pixels, four at a time where the processor allows. Those writes
+// go around the caches: a frame is larger than they are and is read a tick later on another
+// thread, so bringing it into them would only cost time.
+template <typename Pixels>
+void convertRow(const uchar* from, uchar* to, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x < count && (reinterpret_cast<quintptr>(to + 4 * x) & 15) != 0; ++x) {
+        Pixels::one(from + 4 * x, to + 4 * x);
+    }
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * x));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 4 * x), Pixels::four(pixels));
+    }
+#endif
+    for (; x < count; ++x) {
+        Pixels::one(from + 4 * x, to + 4 * x);
+    }
+}
+
+template <typename Pixels>
+void convertFrame(const NDIVideoFrameV2& frame, BgraBuffer& out) {
+    for (int y = 0; y < frame.yres; ++y) {
+        convertRow<Pixels>(frame.data + qsizetype(frame.lineStrideInBytes) * y,
+                           out.bits() + out.bytesPerLine() * y, frame.xres);
     }
 }
 
@@ -62,7 +124,7 @@ void NDIReceiver::run() {
         if (type != kNDIFrameTypeVideo) {
             continue;
         }
-        std::optional<BgraBuffer> pixels = copyFrame(frame);
+        std::optional<BgraBuffer> pixels = copyFrame(frame, pool_);
         functions_.recvFreeVideo(receiver_, &frame);
         if (pixels && !stopping_) {
             slot_->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));
@@ -70,28 +132,27 @@ void NDIReceiver::run() {
     }
 }
 
-// BGRX rows are copied as they are with an opaque alpha; BGRA is premultiplied on the way.
-std::optional<BgraBuffer> NDIReceiver::copyFrame(const NDIVideoFrameV2& frame) {
+// BGRX rows are copied with an opaque alpha; BGRA is premultiplied on the way.
+std::optional<BgraBuffer> NDIReceiver::copyFrame(const NDIVideoFrameV2& frame,
+                                                 FrameBufferPool& pool) {
     const bool hasAlpha = frame.fourCC == kNDIFourCCBGRA;
     if ((!hasAlpha && frame.fourCC != kNDIFourCCBGRX) || frame.data == nullptr ||
         frame.xres <= 0 || frame.yres <= 0 ||
         qsizetype(frame.lineStrideInBytes) < qsizetype(frame.xres) * 4) {
         return std::nullopt;
     }
-    std::optional<BgraBuffer> out = BgraBuffer::allocate(frame.xres, frame.yres);
+    std::optional<BgraBuffer> out = pool.take(frame.xres, frame.yres);
     if (!out) {
         return std::nullopt;
     }
-    for (int y = 0; y < frame.yres; ++y) {
-        const uchar* source = frame.data + qsizetype(frame.lineStrideInBytes) * y;
-        uchar* target = out->bits() + out->bytesPerLine() * y;
-        std::memcpy(target, source, size_t(frame.xres) * 4);
-        if (hasAlpha) {
-            premultiply(target, frame.xres);
-        } else {
-            bgra::makeOpaque(target, frame.xres);
-        }
+    if (hasAlpha) {
+        convertFrame<PremultipliedPixels>(frame, *out);
+    } else {
+        convertFrame<OpaquePixels>(frame, *out);
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the writes that went around the caches are done before the hand-over
+#endif
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/frame_buffer_pool.h"
 #include "capture/frame_slot.h"
 #include "runtimes/ndi_loader.h"
 
@@ -13,7 +14,8 @@ namespace tavorin {
 
 // One NDI receiver on a thread of its own: it connects to the sender of that NDI name, asks
 // for BGRA frames and puts each into the slot, copied once into a buffer of its own (the
-// runtime's frame is given back at once). Destroying it stops the thread within one capture
+// runtime's frame is given back at once); the buffers are recycled once the slot's readers let
+// them go. Destroying it stops the thread within one capture
 // wait (a twentieth of a second) and destroys the receiver.
 class NDIReceiver {
 public:
@@ -27,9 +29,10 @@ public:
     // The wait of one capture call, the longest a stop waits for the thread.
     static constexpr std::uint32_t kCaptureTimeoutMs = 50;
 
-    // Turns one received frame into the slot's form; nothing for frames that are not BGRA or
-    // BGRX, or whose size or rows do not add up.
-    static std::optional<BgraBuffer> copyFrame(const NDIVideoFrameV2& frame);
+    // Turns one received frame into the slot's form in one pass, in a buffer of `pool`; nothing
+    // for frames that are not BGRA or BGRX, or whose size or rows do not add up.
+    static std::optional<BgraBuffer> copyFrame(const NDIVideoFrameV2& frame,
+                                               FrameBufferPool& pool);
 
 private:
     NDIReceiver(const NDIFunctions& functions, NDIRecvInstance* receiver,
@@ -39,6 +42,7 @@ private:
     const NDIFunctions& functions_;
     NDIRecvInstance* const receiver_;
     const std::shared_ptr<FrameSlot> slot_;
+    FrameBufferPool pool_;
     std::atomic<bool> stopping_ = false;
     std::thread thread_;
 };

@@ -52,8 +52,15 @@ void SyphonCaptureBackend::close(const QUuid& sourceId) {
     }
 }
 
+// A client being replaced is stopped outside the lock: stopping waits for its callback, which
+// takes the lock.
 void SyphonCaptureBackend::attach(Feed& feed) {
-    feed.client.reset();
+    std::unique_ptr<SyphonClient> previous;
+    {
+        const std::lock_guard lock(feed.clientMutex);
+        previous = std::move(feed.client);
+    }
+    previous.reset();
     feed.serverGone = false;
     if (!library_.isAvailable() || !feed.source.externalId) {
         return;
@@ -70,16 +77,29 @@ void SyphonCaptureBackend::attach(Feed& feed) {
                   .arg(server->displayName(), client.error().description));
         return;
     }
-    feed.client = std::move(client).value();
+    {
+        const std::lock_guard lock(feed.clientMutex);
+        feed.client = std::move(client).value();
+    }
+    deliver(feed);  // a frame announced before the client was stored
     tvLog(QStringLiteral("[Syphon] Receiving '%1' for source '%2'")
               .arg(server->displayName(), feed.source.name));
 }
 
-// On the client's thread: the newest frame goes into the slot as it is.
+// On the client's thread (and once on the main thread after attaching): the newest frame goes
+// into the slot as it is.
 void SyphonCaptureBackend::deliver(Feed& feed) {
     QImage frame;
     QString error;
-    switch (feed.client->read(frame, error)) {
+    SyphonClient::ReadStatus status = SyphonClient::ReadStatus::noNewFrame;
+    {
+        const std::lock_guard lock(feed.clientMutex);
+        if (feed.client == nullptr) {
+            return;
+        }
+        status = feed.client->read(frame, error);
+    }
+    switch (status) {
     case SyphonClient::ReadStatus::newFrame:
         if (std::optional<BgraBuffer> pixels = BgraBuffer::wrap(frame)) {
             feed.slot->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));

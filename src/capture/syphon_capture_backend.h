@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace tavorin {
 
@@ -29,10 +30,12 @@ public:
 
 private:
     // One attached source. The client's thread reads frames into the slot; `serverGone` tells
-    // the main thread to look the server up again.
+    // the main thread to look the server up again. A client announces its first frame as soon
+    // as it is attached, before the main thread has stored it: `clientMutex` guards `client`.
     struct Feed {
         Source source;
         std::shared_ptr<FrameSlot> slot;
+        std::mutex clientMutex;
         std::unique_ptr<SyphonClient> client;
         std::atomic<bool> serverGone = false;
     };

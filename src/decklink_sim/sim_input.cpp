@@ -124,6 +124,9 @@ SdiResult SimInput::StopStreams() {
     return kSdiOk;
 }
 
+// A card captures on its own clock into a few buffers of its own: frames that came due while
+// this thread was held up (a busy machine, a receiver that kept a frame long) are still
+// delivered, late and one after the other. Only frames beyond those buffers are lost.
 void SimInput::runStreams(std::chrono::nanoseconds period) {
     auto next = std::chrono::steady_clock::now() + period;
     std::int64_t delivered = 0;
@@ -133,9 +136,8 @@ void SimInput::runStreams(std::chrono::nanoseconds period) {
         deliver(delivered++);
         lock.lock();
         next += period;
-        // A receiver that held a frame past the next one's time makes the card skip frames.
         const auto now = std::chrono::steady_clock::now();
-        while (next + period < now) {
+        while (next + kBufferedFrames * period < now) {
             next += period;
         }
     }

@@ -18,6 +18,9 @@ namespace tavorin::sim {
 // there is no signal) black frames flagged as having no input source.
 class SimInput final : public sdi::ISdiInput {
 public:
+    // Frames a card holds for a receiver that is late; older ones are lost.
+    static constexpr int kBufferedFrames = 4;
+
     // `loopSource` is the card whose output feeds this input, or null for a pattern input.
     SimInput(std::shared_ptr<SimCard> card, std::shared_ptr<SimCard> loopSource);
 

@@ -276,6 +276,40 @@ QUuid ProjectStore::addSourceAndMapping(const QString& name, SourceType type, Pi
     return source.id;
 }
 
+QUuid ProjectStore::addDetectedSourceAndMapping(const DetectedSource& detected,
+                                                const QUuid& canvasId) {
+    const Source source = sourceFromDetected(detected);
+    const Mapping mapping = newMapping(
+        canvasId, source.id, initialRect(findById(project_.canvases, canvasId), sizeOf(source)));
+    edit(QStringLiteral("Add Source"), [&](Project& next) {
+        next.sources << source;
+        next.mappings << mapping;
+    });
+    return mapping.id;
+}
+
+void ProjectStore::changeMappingToDetectedSource(const QUuid& mappingId,
+                                                 const DetectedSource& detected) {
+    edit(QStringLiteral("Change Source"), [&](Project& next) {
+        const qsizetype index = indexOfId(next.mappings, mappingId);
+        if (index < 0) {
+            return;
+        }
+        const auto known = std::find_if(next.sources.cbegin(), next.sources.cend(),
+                                         [&](const Source& s) { return s.externalId == detected.id; });
+        QUuid sourceId;
+        if (known != next.sources.cend()) {
+            sourceId = known->id;
+        } else {
+            const Source source = sourceFromDetected(detected);
+            next.sources << source;
+            sourceId = source.id;
+        }
+        next.mappings[index].sourceId = sourceId;
+        ProjectEdits::removeOrphanedSources(next);
+    });
+}
+
 std::optional<RecordBinding<Canvas>> ProjectStore::bindingForCanvas(const QUuid& id) {
     return bindingFor(project_.canvases, id);
 }

@@ -63,6 +63,13 @@ public:
     QUuid addOutputRoutedToCanvas(const QString& name, OutputType type, const QUuid& canvasId);
     QUuid addSourceAndMapping(const QString& name, SourceType type, PixelSize size,
                               const QUuid& canvasId);
+    // A discovered source put on the canvas as one step "Add Source": a new source record, even
+    // when the project has one for the same feed, and a mapping of it placed as `addMapping`
+    // places one. Returns the mapping's id.
+    QUuid addDetectedSourceAndMapping(const DetectedSource& detected, const QUuid& canvasId);
+    // The mapping shows a discovered source from now on, as one step "Change Source": the
+    // project's source with the same external id when there is one, else a new record.
+    void changeMappingToDetectedSource(const QUuid& mappingId, const DetectedSource& detected);
 
     std::optional<RecordBinding<Canvas>> bindingForCanvas(const QUuid& id);
     std::optional<RecordBinding<Mapping>> bindingForMapping(const QUuid& id);

@@ -104,54 +104,65 @@ QWidget* CanvasWorkspaceSources::header(const Project& project) {
     add->setIcon(CanvasEditorSymbols::icon(QStringLiteral("plus"), DarkTheme::accent()));
     add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add->setPopupMode(QToolButton::InstantPopup);
-    add->setMenu(addSourceMenu(add, project));
+    add->setMenu(addSourceMenu(add));
     row->addWidget(add);
     return header;
 }
 
-QMenu* CanvasWorkspaceSources::addSourceMenu(QWidget* owner, const Project& project) {
+// The menus list what discovery finds at the moment they open, not when they were built.
+QMenu* CanvasWorkspaceSources::addSourceMenu(QWidget* owner) {
     auto* menu = new QMenu(owner);
     menu->setObjectName(QStringLiteral("addSourceMenu"));
+    fillAddSourceMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillAddSourceMenu(menu); });
+    return menu;
+}
+
+QMenu* CanvasWorkspaceSources::changeSourceMenu(QWidget* owner, const QUuid& mappingId) {
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("changeSourceMenu"));
+    fillChangeSourceMenu(menu, mappingId);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, mappingId] { fillChangeSourceMenu(menu, mappingId); });
+    return menu;
+}
+
+void CanvasWorkspaceSources::addDetectedSection(QMenu* menu,
+                                                const std::function<void(const DetectedSource&)>& choose) {
     const QList<DetectedSource> detected = detected_ ? detected_() : QList<DetectedSource>{};
-    if (!detected.isEmpty()) {
-        menu->addSection(QStringLiteral("Detected"));
-        for (const DetectedSource& d : detected) {
-            Source shape;
-            shape.type = d.type;
-            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
-                            this, [this, d] {
-                                const QUuid sourceId = store_.addDetectedSource(d, true);
-                                store_.addMapping(canvasId_, sourceId);
-                            });
-        }
+    if (detected.isEmpty()) {
+        return;
     }
+    menu->addSection(QStringLiteral("Detected"));
+    for (const DetectedSource& d : detected) {
+        Source shape;
+        shape.type = d.type;
+        Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
+                        this, [choose, d] { choose(d); });
+    }
+}
+
+void CanvasWorkspaceSources::fillAddSourceMenu(QMenu* menu) {
+    menu->clear();
+    addDetectedSection(menu, [this](const DetectedSource& d) { store_.addDetectedSourceAndMapping(d, canvasId_); });
     menu->addSection(QStringLiteral("Placeholder"));
-    for (const PixelSize size : Model::placeholderSizes(findById(project.canvases, canvasId_))) {
+    for (const PixelSize size : Model::placeholderSizes(findById(store_.project().canvases, canvasId_))) {
         Style::menuItem(menu, QIcon(), QStringLiteral("%1 \u00d7 %2").arg(size.w).arg(size.h), this, [this, size] {
             store_.addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId_);
         });
     }
-    return menu;
 }
 
-QMenu* CanvasWorkspaceSources::changeSourceMenu(QWidget* owner, const Project& project, const Mapping& mapping) {
-    auto* menu = new QMenu(owner);
-    const QList<DetectedSource> detected = detected_ ? detected_() : QList<DetectedSource>{};
-    const QUuid mappingId = mapping.id;
-    if (!detected.isEmpty()) {
-        menu->addSection(QStringLiteral("Detected"));
-        for (const DetectedSource& d : detected) {
-            Source shape;
-            shape.type = d.type;
-            Style::menuItem(menu, CanvasEditorSymbols::icon(Model::sourceSymbol(&shape), DarkTheme::white(0.7)), d.name,
-                            this, [this, d, mappingId] {
-                                store_.changeMappingSource(mappingId, store_.addDetectedSource(d, false));
-                            });
-        }
-    }
+void CanvasWorkspaceSources::fillChangeSourceMenu(QMenu* menu, const QUuid& mappingId) {
+    menu->clear();
+    addDetectedSection(menu, [this, mappingId](const DetectedSource& d) {
+        store_.changeMappingToDetectedSource(mappingId, d);
+    });
+    const Project& project = store_.project();
+    const Mapping* mapping = findById(project.mappings, mappingId);
     QList<Source> existing;
     for (const Source& s : project.sources) {
-        if (s.id != mapping.sourceId) {
+        if (mapping != nullptr && s.id != mapping->sourceId) {
             existing.append(s);
         }
     }
@@ -162,7 +173,6 @@ QMenu* CanvasWorkspaceSources::changeSourceMenu(QWidget* owner, const Project& p
                             [this, mappingId, id = s.id] { store_.changeMappingSource(mappingId, id); });
         }
     }
-    return menu;
 }
 
 QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mapping& mapping, qint64 index) {
@@ -206,7 +216,7 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
     QToolButton* change = Style::iconButton(QStringLiteral("arrow.triangle.swap"), DarkTheme::white(0.5),
                                             QStringLiteral("Change source"), QStringLiteral("changeSourceButton"));
     change->setPopupMode(QToolButton::InstantPopup);
-    change->setMenu(changeSourceMenu(change, project, mapping));
+    change->setMenu(changeSourceMenu(change, mapping.id));
     layout->addWidget(change);
     QToolButton* remove = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QStringLiteral("Remove"),
                                             QStringLiteral("removeMappingButton"));

@@ -40,8 +40,11 @@ private:
     QWidget* mappingRow(const Project& project, const Mapping& mapping, qint64 index);
     QWidget* sourcePreview(const Source& source);
     QWidget* mappingEditor(const Mapping& mapping);
-    QMenu* addSourceMenu(QWidget* owner, const Project& project);
-    QMenu* changeSourceMenu(QWidget* owner, const Project& project, const Mapping& mapping);
+    QMenu* addSourceMenu(QWidget* owner);
+    QMenu* changeSourceMenu(QWidget* owner, const QUuid& mappingId);
+    void fillAddSourceMenu(QMenu* menu);
+    void fillChangeSourceMenu(QMenu* menu, const QUuid& mappingId);
+    void addDetectedSection(QMenu* menu, const std::function<void(const DetectedSource&)>& choose);
     void rebuild();
 
     ProjectStore& store_;

@@ -301,12 +301,12 @@ TEST_F(DocumentContainerTest, CheckForUpdatesTellsTheVersionOnceStarted) {
 TEST_F(DocumentContainerTest, OwnNDIOutputNamesFollowTheOutputs) {
     DocumentWindow& window = openWindow(stressTestProject(1, 1, 2));
     DocumentContainer& container = window.container();
-    EXPECT_EQ(container.ownNDIOutputNames(), QSet<QString>({"Output 1", "Output 2"}));
+    EXPECT_EQ(container.discovery().ownNDIOutputNames(), QSet<QString>({"Output 1", "Output 2"}));
     ProjectStore& store = container.store();
     Project renamed = store.project();
     renamed.outputs[0].name = "Stage Left";
     store.setProject(renamed);
-    EXPECT_EQ(container.ownNDIOutputNames(), QSet<QString>({"Stage Left", "Output 2"}));
+    EXPECT_EQ(container.discovery().ownNDIOutputNames(), QSet<QString>({"Stage Left", "Output 2"}));
 }
 
 TEST_F(DocumentContainerTest, EditMenuUndoesAndRedoesTheNamedStepOfItsOwnWindow) {

@@ -36,27 +36,56 @@ NDIVideoFrameV2 frameOver(const std::vector<std::uint8_t>& pixels, std::uint32_t
 }
 
 TEST(NDIReceiverTest, CopiesBgraPremultipliedAndBgrxOpaque) {
+    FrameBufferPool pool;
     const std::optional<BgraBuffer> bgra =
-        NDIReceiver::copyFrame(frameOver(kPixels, kNDIFourCCBGRA));
+        NDIReceiver::copyFrame(frameOver(kPixels, kNDIFourCCBGRA), pool);
     ASSERT_TRUE(bgra.has_value());
     EXPECT_EQ(pixelAt(*bgra, 0, 0), (Bgra{200, 100, 50, 255}));
     EXPECT_EQ(pixelAt(*bgra, 1, 0), (Bgra{128, 128, 128, 128}));
 
     const std::vector<std::uint8_t> padded{1, 2, 3, 0, 4, 5, 6, 7, 0, 0, 0, 0};
-    const std::optional<BgraBuffer> bgrx = NDIReceiver::copyFrame(frameOver(padded, kNDIFourCCBGRX));
+    const std::optional<BgraBuffer> bgrx = NDIReceiver::copyFrame(frameOver(padded, kNDIFourCCBGRX), pool);
     ASSERT_TRUE(bgrx.has_value());
     EXPECT_EQ(pixelAt(*bgrx, 0, 0), (Bgra{1, 2, 3, 255}));
     EXPECT_EQ(pixelAt(*bgrx, 1, 0), (Bgra{4, 5, 6, 255}));
 }
 
+// Rows are converted four pixels at a time where the processor allows, then one by one: every
+// pixel of a long row, wherever its group falls, gets the same value as alone.
+TEST(NDIReceiverTest, ConvertsEveryPixelOfALongRowAlike) {
+    const int alphas[] = {255, 255, 255, 255, 255, 0, 255, 255, 128, 1, 255, 254, 255};
+    const int width = int(std::size(alphas));
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x) {
+        row.insert(row.end(), {std::uint8_t(10 + x), 200, 255, std::uint8_t(alphas[x])});
+    }
+    NDIVideoFrameV2 frame = frameOver(row, kNDIFourCCBGRA);
+    frame.xres = width;
+    frame.lineStrideInBytes = width * 4;
+    FrameBufferPool pool;
+    const std::optional<BgraBuffer> bgra = NDIReceiver::copyFrame(frame, pool);
+    frame.fourCC = kNDIFourCCBGRX;
+    const std::optional<BgraBuffer> bgrx = NDIReceiver::copyFrame(frame, pool);
+    ASSERT_TRUE(bgra && bgrx);
+    const auto premultiplied = [](int c, int a) { return (c * a + 127) / 255; };
+    for (int x = 0; x < width; ++x) {
+        const int a = alphas[x];
+        EXPECT_EQ(pixelAt(*bgra, x, 0), (Bgra{premultiplied(10 + x, a), premultiplied(200, a),
+                                              premultiplied(255, a), a}))
+            << x;
+        EXPECT_EQ(pixelAt(*bgrx, x, 0), (Bgra{10 + x, 200, 255, 255})) << x;
+    }
+}
+
 TEST(NDIReceiverTest, RefusesFramesWhoseFormatOrRowsDoNotFit) {
-    EXPECT_FALSE(NDIReceiver::copyFrame(frameOver(kPixels, ndiFourCC('U', 'Y', 'V', 'Y'))));
+    FrameBufferPool pool;
+    EXPECT_FALSE(NDIReceiver::copyFrame(frameOver(kPixels, ndiFourCC('U', 'Y', 'V', 'Y')), pool));
     NDIVideoFrameV2 shortRows = frameOver(kPixels, kNDIFourCCBGRA);
     shortRows.lineStrideInBytes = 4;
-    EXPECT_FALSE(NDIReceiver::copyFrame(shortRows));
+    EXPECT_FALSE(NDIReceiver::copyFrame(shortRows, pool));
     NDIVideoFrameV2 noData = frameOver(kPixels, kNDIFourCCBGRA);
     noData.data = nullptr;
-    EXPECT_FALSE(NDIReceiver::copyFrame(noData));
+    EXPECT_FALSE(NDIReceiver::copyFrame(noData, pool));
 }
 
 class NDIReceiveBackendTest : public ::testing::Test {

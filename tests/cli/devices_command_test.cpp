@@ -1,6 +1,10 @@
 // tavorin-cli devices, run as the real program over the stand-in NDI runtime, whose sources a
-// file names.
+// file names, this build's Shared Frames library with a server the test publishes, and the
+// simulated SDI driver.
 
+#include "runtimes/sdi_test_support.h"
+#include "runtimes/syphon_server.h"
+#include "runtimes/syphon_server_directory.h"
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>
@@ -9,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +21,23 @@ namespace tavorin {
 namespace {
 
 constexpr int kGenerousMs = 60000;
+constexpr const char* kCards = R"({"cards": [
+    {"name": "Playout", "model": "Studio", "persistent_id": 21, "output": true},
+    {"name": "Capture", "model": "Studio", "persistent_id": 11, "input": true}]})";
 
 class DevicesCommandTest : public ::testing::Test {
 protected:
     DevicesCommandTest() { writeSources({"STUDIO (Camera 2)", "STUDIO (camera 10)", "a-host (Wall)"}); }
+
+    static const SyphonLoader& sharedFrames() {
+        static const SyphonLoader loader({QStringLiteral(SHARED_FRAMES_LIBRARY)});
+        return loader;
+    }
+    std::unique_ptr<SyphonServer> publish(const QString& name, const QString& appName) {
+        auto server = SyphonServer::create(sharedFrames(), name, appName);
+        EXPECT_TRUE(server.ok());
+        return server.ok() ? std::move(server).value() : nullptr;
+    }
 
     void writeSources(const QStringList& names) {
         QFile file(sourcesPath_);
@@ -27,10 +45,17 @@ protected:
         file.write(names.join('\n').toUtf8());
     }
 
+    // Without `sdiDriver`, SDI is not installed.
     void start(const QStringList& arguments,
-               const QString& ndiLibrary = QStringLiteral(NDI_STANDIN_PATH)) {
+               const QString& ndiLibrary = QStringLiteral(NDI_STANDIN_PATH),
+               const QString& sdiDriver = QString()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"), ndiLibrary);
+        environment.remove(QStringLiteral("TAVORIN_DECKLINK_DRIVER"));
+        if (!sdiDriver.isEmpty()) {
+            environment.insert(QStringLiteral("TAVORIN_DECKLINK_DRIVER"), sdiDriver);
+            environment.insert(QStringLiteral("TAVORIN_DECKLINK_SIM"), QString::fromLatin1(kCards));
+        }
         environment.insert(QStringLiteral("NDI_STANDIN_SOURCES_FILE"), sourcesPath_);
         environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), log_.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -62,6 +87,10 @@ protected:
         return ids;
     }
 
+    // The servers of this test only, in a directory of its own the program inherits.
+    QTemporaryDir runtimeDir_;
+    testing::ScopedEnvironment runtimeDirSetting_{"XDG_RUNTIME_DIR",
+                                                  QFile::encodeName(runtimeDir_.path())};
     static inline int argc_ = 1;
     static inline char arg0_[] = "devices_command_tests";
     static inline char* argv_[] = {arg0_, nullptr};
@@ -71,8 +100,12 @@ protected:
     QProcess process_;
 };
 
-TEST_F(DevicesCommandTest, PrintsTheSortedListsAsJson) {
-    start({QStringLiteral("--json")});
+TEST_F(DevicesCommandTest, PrintsTheSortedListsOfEveryProviderAsJson) {
+    const auto server = publish(QStringLiteral("Stage Feed"), QStringLiteral("Lighting Desk"));
+    const auto own = publish(QStringLiteral("Wall A"), QStringLiteral("Tavorin"));
+    const QString uuid = describeSyphonServer(sharedFrames(), server->description()).uuid;
+    start({QStringLiteral("--json")}, QStringLiteral(NDI_STANDIN_PATH),
+          QStringLiteral(SDI_SIM_DRIVER_PATH));
     const QJsonDocument json = QJsonDocument::fromJson(finishedOutput());
     ASSERT_TRUE(json.isObject());
     EXPECT_EQ(json["sources"].toArray().first().toObject(),
@@ -80,21 +113,45 @@ TEST_F(DevicesCommandTest, PrintsTheSortedListsAsJson) {
                            {"name", "a-host (Wall)"},
                            {"type", "ndi"},
                            {"provider", QJsonObject{{"appName", "NDI"}}}}));
+    EXPECT_EQ(json["sources"].toArray()[2].toObject(),
+              QJsonObject({{"id", "syphon:" + uuid},
+                           {"name", "Lighting Desk \u00b7 Stage Feed"},
+                           {"type", "syphon"},
+                           {"provider", QJsonObject{{"appName", "Shared Frames"},
+                                                    {"host", "Lighting Desk"}}}}));
     EXPECT_EQ(sourceIds(json.toJson()),
-              QStringList({"ndi:a-host (Wall)", "ndi:STUDIO (camera 10)", "ndi:STUDIO (Camera 2)"}));
+              QStringList({"ndi:a-host (Wall)", "decklink:11", "syphon:" + uuid,
+                           "ndi:STUDIO (camera 10)", "ndi:STUDIO (Camera 2)"}));
     EXPECT_EQ(json["outputs"].toArray(),
               QJsonArray({QJsonObject{{"id", "ndi:local"},
                                       {"name", "NDI Output (Local)"},
                                       {"type", "ndi_output"},
                                       {"group", "NDI"},
-                                      {"device", "NDI"}}}));
+                                      {"device", "NDI"}},
+                          QJsonObject{{"id", "decklink:21"},
+                                      {"name", "Playout"},
+                                      {"type", "sdi_output"},
+                                      {"group", "SDI"},
+                                      {"device", "Studio"},
+                                      {"port", "SDI"}},
+                          QJsonObject{{"id", "syphon:local"},
+                                      {"name", "Shared Frames Output (Local)"},
+                                      {"type", "syphon_output"},
+                                      {"group", "Shared Frames"},
+                                      {"device", "Shared Frames"}}}));
     EXPECT_FALSE(json.object().contains("status"));
 }
 
-TEST_F(DevicesCommandTest, PrintsATableAndTheMissingRuntime) {
+TEST_F(DevicesCommandTest, PrintsATableAndTheMissingRuntimes) {
     start({}, log_.folder() + QStringLiteral("/missing/libndi.so.6"));
     EXPECT_EQ(QString::fromUtf8(finishedOutput()),
-              QStringLiteral("Sources (0)\nOutputs (0)\nStatus: NDI SDK not loaded\n"));
+              QStringLiteral("Sources (0)\n"
+                             "Outputs (1)\n"
+                             "  NAME                          TYPE           ID            DEVICE"
+                             "         RESOLUTION\n"
+                             "  Shared Frames Output (Local)  syphon_output  syphon:local  Shared "
+                             "Frames  -\n"
+                             "Status: NDI SDK not loaded \u00b7 DeckLink drivers not installed\n"));
 
     start({});
     const QString table = QString::fromUtf8(finishedOutput());
@@ -103,10 +160,8 @@ TEST_F(DevicesCommandTest, PrintsATableAndTheMissingRuntime) {
         "  NAME                TYPE  ID                      PROVIDER\n"
         "  a-host (Wall)       ndi   ndi:a-host (Wall)       NDI\n")))
         << table.toStdString();
-    EXPECT_TRUE(table.endsWith(QStringLiteral(
-        "Outputs (1)\n"
-        "  NAME                TYPE        ID         DEVICE  RESOLUTION\n"
-        "  NDI Output (Local)  ndi_output  ndi:local  NDI     -\n")))
+    EXPECT_TRUE(table.contains(QStringLiteral(
+        "  NDI Output (Local)            ndi_output     ndi:local     NDI            -\n")))
         << table.toStdString();
 }
 

@@ -1,6 +1,5 @@
 #include "runtimes/decklink_device_choice.h"
 #include "runtimes/decklink_bridge.h"
-#include "runtimes/decklink_discovery.h"
 #include "runtimes/sdi_test_support.h"
 
 #include <gtest/gtest.h>
@@ -58,40 +57,12 @@ TEST_F(DeckLinkDeviceChoiceTest, InputTakesTheCardItsExternalIdNamesElseTheFirst
     EXPECT_EQ(findInputDeviceIndex(*loader_, std::nullopt), 0);
 }
 
-TEST_F(DeckLinkDeviceChoiceTest, DiscoveryListsInputsAsSourcesAndOutputsAsDestinations) {
-    const DeckLinkDiscovery discovery(*loader_);
-    const auto source = [](const char* id, const char* name) {
-        return DetectedSource{QString::fromLatin1(id),
-                              QString::fromLatin1(name),
-                              SourceType::decklink,
-                              std::nullopt,
-                              std::nullopt,
-                              std::nullopt};
-    };
-    const auto output = [](const char* id, const char* name) {
-        return DetectedOutput{QString::fromLatin1(id),
-                              QString::fromLatin1(name),
-                              OutputType::sdiOutput,
-                              QStringLiteral("SDI"),
-                              QStringLiteral("Studio"),
-                              QStringLiteral("SDI"),
-                              std::nullopt,
-                              std::nullopt};
-    };
-    EXPECT_EQ(discovery.sources(), (QList<DetectedSource>{source("decklink:11", "Capture A"),
-                                                          source("decklink:12", "Capture B")}));
-    EXPECT_EQ(discovery.outputs(), (QList<DetectedOutput>{output("decklink:21", "Playout 1"),
-                                                          output("decklink:22", "Playout 2")}));
-}
-
 TEST(DeckLinkDeviceChoiceWithoutCardsTest, FindsNothing) {
     DeckLinkBridge bridge{QString()};
     const DeckLinkLoader loader(bridge);
     EXPECT_EQ(findOutputDeviceIndex(loader, QStringLiteral("DeckLink"), std::nullopt),
               std::nullopt);
     EXPECT_EQ(findInputDeviceIndex(loader, std::nullopt), std::nullopt);
-    EXPECT_TRUE(DeckLinkDiscovery(loader).sources().isEmpty());
-    EXPECT_TRUE(DeckLinkDiscovery(loader).outputs().isEmpty());
 }
 
 }  // namespace

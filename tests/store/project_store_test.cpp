@@ -327,6 +327,42 @@ TEST_F(ProjectStoreTest, DetectedSourcesAreAddedOnceUnlessDuplicatesAreAllowed) 
     EXPECT_EQ(store.project().sources.last().pixelWidth, 3840);
 }
 
+// Add Source makes a new record for every pick; Change Source reuses the project's record of
+// that feed and drops the source the mapping no longer shows.
+TEST_F(ProjectStoreTest, ADetectedSourceIsAddedWithItsMappingOrSwappedIntoOne) {
+    MappedCanvas given;
+    given.project.canvases.first().pixelWidth = 1280;
+    ProjectStore store(given.project);
+    const DetectedSource detected{.id = QStringLiteral("syphon:u-1"),
+                                  .name = QStringLiteral("VJ \u00b7 Out"),
+                                  .type = SourceType::syphon,
+                                  .provider = SourceProvider{.appName = "Shared Frames"}};
+    const QUuid first = store.addDetectedSourceAndMapping(detected, given.canvas.id);
+    const QUuid second = store.addDetectedSourceAndMapping(detected, given.canvas.id);
+    const Project& project = store.project();
+    ASSERT_EQ(project.mappings.size(), 3);
+    EXPECT_EQ(project.mappings[1].id, first);
+    EXPECT_EQ(project.mappings[2].id, second);
+    EXPECT_EQ(project.mappings[1].canvasId, given.canvas.id);
+    EXPECT_EQ(project.mappings[1].rect, (PixelRect{0, 0, 1280, 1080}));
+    ASSERT_EQ(project.sources.size(), 3);
+    EXPECT_NE(project.mappings[1].sourceId, project.mappings[2].sourceId);
+    const Source& added = project.sources[1];
+    EXPECT_EQ(added.id, project.mappings[1].sourceId);
+    EXPECT_EQ(added.externalId, detected.id);
+    EXPECT_EQ(added.name, detected.name);
+    EXPECT_EQ(added.type, SourceType::syphon);
+    EXPECT_EQ(added.provider, detected.provider);
+
+    store.changeMappingToDetectedSource(given.mapping.id, detected);
+    ASSERT_EQ(store.project().sources.size(), 1);  // "Feed" is gone, the repeats are merged
+    const Source& kept = store.project().sources[0];
+    EXPECT_EQ(kept.externalId, detected.id);
+    for (const Mapping& mapping : store.project().mappings) {
+        EXPECT_EQ(mapping.sourceId, kept.id);
+    }
+}
+
 TEST_F(ProjectStoreTest, OutputsRoutedToACanvasTakeItsSizeAndGoLive) {
     MappedCanvas given;
     given.project.canvases.first().pixelWidth = 3840;
