@@ -71,13 +71,20 @@ struct Receiver {
     std::int64_t deliveredCount = 0;
 };
 
+// A program run by a test keeps no copy of the pixels it sends when NDI_STANDIN_KEEP_PIXELS is
+// 0, so that measurements count only the sender's own work.
+bool keepsPixelsByDefault() {
+    const char* setting = std::getenv("NDI_STANDIN_KEEP_PIXELS");
+    return setting == nullptr || std::string(setting) != "0";
+}
+
 struct Runtime {
     std::mutex mutex;
     std::condition_variable frameSent;
     std::vector<std::shared_ptr<SenderRecord>> senders;
     std::vector<Source> sources;
     std::int32_t connections = 0;
-    bool keepsPixels = true;
+    bool keepsPixels = keepsPixelsByDefault();
     NDIStandinFinderCounts finders{};
     NDIStandinRuntimeCounts counts{};
 };
@@ -350,7 +357,7 @@ void NDIStandin_reset() {
     state.senders.clear();
     state.sources.clear();
     state.connections = 0;
-    state.keepsPixels = true;
+    state.keepsPixels = keepsPixelsByDefault();
     state.finders = {};
     state.counts = {};
 }
