@@ -5,9 +5,9 @@
 namespace tavorin {
 namespace {
 
-// Frames sent in the slots after `after` up to and including `upTo`.
-qint64 sentBetween(const std::deque<qint64>& sentSlots, qint64 after, qint64 upTo) {
-    return std::count_if(sentSlots.cbegin(), sentSlots.cend(),
+// Slots after `after` up to and including `upTo`.
+qint64 slotsBetween(const std::deque<qint64>& slots, qint64 after, qint64 upTo) {
+    return std::count_if(slots.cbegin(), slots.cend(),
                          [&](qint64 slot) { return slot > after && slot <= upTo; });
 }
 
@@ -20,11 +20,11 @@ OutputRateBalancer& OutputRateBalancer::shared() {
 
 bool OutputRateBalancer::maySend(const void* output, qint64 slot) {
     const std::lock_guard lock(mutex_);
-    const auto own = senders_.find(output);
-    if (own == senders_.end()) {
-        return true;
+    Sender& sender = senders_.try_emplace(output, Sender{slot, {}, {}, 1, slot}).first->second;
+    sender.readySlots.push_back(slot);
+    while (sender.readySlots.front() <= slot - kWindowSlots - kSettlingSlots) {
+        sender.readySlots.pop_front();
     }
-    Sender& sender = own->second;
     const std::optional<double> rate = allowedRate(output, slot);
     if (!rate || *rate >= 1) {
         sender.credit = 1;
@@ -40,6 +40,17 @@ bool OutputRateBalancer::maySend(const void* output, qint64 slot) {
     return true;
 }
 
+void OutputRateBalancer::recordSent(const void* output, qint64 slot) {
+    const std::lock_guard lock(mutex_);
+    senders_.try_emplace(output, Sender{slot, {slot}, {}, 1, slot}).first->second.lastSentSlot =
+        slot;
+}
+
+void OutputRateBalancer::leave(const void* output) {
+    const std::lock_guard lock(mutex_);
+    senders_.erase(output);
+}
+
 // Call with the senders locked.
 std::optional<double> OutputRateBalancer::allowedRate(const void* output, qint64 slot) const {
     constexpr double kMargin = 1.02;
@@ -47,31 +58,17 @@ std::optional<double> OutputRateBalancer::allowedRate(const void* output, qint64
     const qint64 after = upTo - kWindowSlots;
     std::optional<qint64> slowest;
     for (const auto& [other, sender] : senders_) {
-        const bool comparable = other != output && sender.firstSlot <= after &&
-                                sender.sentSlots.back() >= slot - kStalledSlots;
-        if (comparable) {
-            const qint64 sent = sentBetween(sender.sentSlots, after, upTo);
-            slowest = std::min(slowest.value_or(sent), sent);
+        const bool counts = other != output && sender.firstSlot <= after && sender.lastSentSlot &&
+                            *sender.lastSentSlot >= slot - kStalledSlots;
+        if (counts) {
+            const qint64 ready = slotsBetween(sender.readySlots, after, upTo);
+            slowest = std::min(slowest.value_or(ready), ready);
         }
     }
     if (!slowest) {
         return std::nullopt;
     }
     return double(*slowest + 1) * kMargin / double(kWindowSlots);
-}
-
-void OutputRateBalancer::recordSent(const void* output, qint64 slot) {
-    const std::lock_guard lock(mutex_);
-    Sender& sender = senders_.try_emplace(output, Sender{slot, {}, 0, slot}).first->second;
-    sender.sentSlots.push_back(slot);
-    while (sender.sentSlots.front() <= slot - kWindowSlots - kSettlingSlots) {
-        sender.sentSlots.pop_front();
-    }
-}
-
-void OutputRateBalancer::leave(const void* output) {
-    const std::lock_guard lock(mutex_);
-    senders_.erase(output);
 }
 
 }  // namespace tavorin
