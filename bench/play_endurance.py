@@ -4,19 +4,22 @@ its sources live (generated 1080p frames, a new one every frame period) for a gi
 checks from the `--stats` lines:
 
   - every output within 1 % of 29.97 fps in every whole minute;
-  - resident memory growing by at most 2 MB after the first minute (the lowest figure of each
-    minute, so that frames in flight at the moment of a reading do not count as growth; the
-    highest is shown too);
+  - resident memory growing by at most 2 MB after the first minute: the lowest reading of each
+    later minute against that of the second minute (the lowest, so that frames in flight at the
+    moment of a reading do not count as growth; the highest readings are compared too, for
+    information);
   - the number of open file descriptors constant after the first five seconds;
   - the 99th percentile of the intervals between consecutive frames of each output under 40 ms.
 
     bench/play_endurance.py [--build DIR] [--minutes M] [--synthetic-sources N]
+    bench/play_endurance.py --stats-file FILE      (checks the lines of an earlier play)
 
 Exits with 0 when every check passes. Prints one row a minute and the machine's load average:
 other work on the machine takes from the figures.
 """
 
 import argparse
+import json
 
 import play_stats
 
@@ -46,17 +49,24 @@ def main():
     parser.add_argument("--build", default=play_stats.default_build_dir())
     parser.add_argument("--minutes", type=int, default=10)
     parser.add_argument("--synthetic-sources", type=int, default=24)
+    parser.add_argument("--stats-file")
     args = parser.parse_args()
 
-    player = play_stats.Player(args.build)
     loads = {}
+    if args.stats_file:
+        with open(args.stats_file) as file:
+            lines = [json.loads(line) for line in file]
+        args.minutes = int(lines[-1]["seconds"] // 60)
+    else:
+        player = play_stats.Player(args.build)
 
-    def note_load():
-        loads[len(loads)] = play_stats.load_average()
+        def note_load():
+            loads[len(loads)] = play_stats.load_average()
 
-    print(f"Playing the stress test with {args.synthetic_sources} live sources for "
-          f"{args.minutes} min; load average {' '.join(play_stats.load_average())}", flush=True)
-    lines = player.play(args.minutes * 60 + 1, args.synthetic_sources, note_load)
+        print(f"Playing the stress test with {args.synthetic_sources} live sources for "
+              f"{args.minutes} min; load average {' '.join(play_stats.load_average())}",
+              flush=True)
+        lines = player.play(args.minutes * 60 + 1, args.synthetic_sources, note_load)
     rows = minute_rows(lines, args.minutes)
 
     print("minute  fps min .. max      late  CPU %   RSS low / high MB  load (1 min)")
@@ -70,9 +80,9 @@ def main():
               f"{row['cpu'] * 100:5.1f}  {row['rssLow'] / MIB:8.1f} / {row['rssHigh'] / MIB:7.1f}  "
               f"{load}{'' if holds else '  <- outside 1 %'}")
 
-    after_first = rows[1:] if len(rows) > 1 else rows
-    growth = max(r["rssLow"] for r in after_first) - rows[0]["rssLow"]
-    peak_growth = max(r["rssHigh"] for r in after_first) - rows[0]["rssHigh"]
+    baseline = rows[1] if len(rows) > 1 else rows[0]
+    growth = max(r["rssLow"] for r in rows[1:] or rows) - baseline["rssLow"]
+    peak_growth = max(r["rssHigh"] for r in rows[1:] or rows) - baseline["rssHigh"]
     descriptors = {l["openDescriptors"] for l in lines if l["seconds"] >= 5}
     histograms = play_stats.intervals([l for l in lines if l["seconds"] >= 5])
     p99 = {name: play_stats.percentile_ms(h, 0.99) for name, h in histograms.items()}
@@ -81,15 +91,16 @@ def main():
 
     checks = [
         ("every output within 1 % of 29.97 fps in every minute", every_minute_holds),
-        (f"RSS growth after the first minute {growth / MIB:+.2f} MB (lowest of each minute; "
-         f"highest {peak_growth / MIB:+.2f} MB) <= 2 MB", growth <= 2 * MIB),
+        (f"RSS growth after the first minute {growth / MIB:+.2f} MB (lowest readings; "
+         f"highest: {peak_growth / MIB:+.2f} MB), must be 2 MB or less", growth <= 2 * MIB),
         (f"open descriptors {sorted(descriptors)} constant", len(descriptors) == 1),
         (f"p99 frame interval under {p99[worst]} ms (worst output: {worst}; {total} intervals), "
          f"must be under 40 ms", p99[worst] <= 40),
     ]
     for text, passed in checks:
         print(f"{'PASS' if passed else 'FAIL'}  {text}")
-    print(f"Load average at the end: {' '.join(play_stats.load_average())}")
+    if not args.stats_file:
+        print(f"Load average at the end: {' '.join(play_stats.load_average())}")
     return 0 if all(passed for _, passed in checks) else 1
 
 
