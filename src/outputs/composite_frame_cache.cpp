@@ -4,6 +4,7 @@
 #include "render/raster_size.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tavorin {
 namespace {
@@ -20,6 +21,7 @@ struct CompositeFrameCache::Entry {
     std::optional<qint64> slot;  // the slot it was first asked for in
     std::once_flag drawn;
     BgraBuffer pixels;
+    std::atomic<bool> isDrawn = false;
 };
 
 // Bytes of frames that nobody holds any more, newest first.
@@ -63,7 +65,10 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
                                                       ScaledFrameCache& scaledFrames,
                                                       std::optional<qint64> slot) {
     const std::shared_ptr<Entry> entry = entryFor(picture, slot);
-    std::call_once(entry->drawn, [&] { entry->pixels = draw(picture, context, scaledFrames); });
+    std::call_once(entry->drawn, [&] {
+        entry->pixels = draw(picture, context, scaledFrames);
+        entry->isDrawn = true;
+    });
     if (entry->pixels.isNull()) {
         return nullptr;
     }
@@ -75,6 +80,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
     const std::lock_guard lock(mutex_);
     std::erase_if(entries_, [](const std::weak_ptr<Entry>& entry) { return entry.expired(); });
     std::shared_ptr<Entry> sameSlot;
+    std::shared_ptr<Entry> beingDrawn;
     for (const std::weak_ptr<Entry>& held : entries_) {
         std::shared_ptr<Entry> entry = held.lock();
         if (!entry) {
@@ -83,13 +89,17 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
         if (entry->picture == picture) {
             return entry;
         }
-        if (!sameSlot && slot && entry->slot == slot &&
-            differsOnlyInFrames(entry->picture, picture)) {
-            sameSlot = std::move(entry);
+        if (!slot || !differsOnlyInFrames(entry->picture, picture)) {
+            continue;
+        }
+        if (entry->slot == slot) {
+            sameSlot = sameSlot ? sameSlot : entry;
+        } else if (!entry->isDrawn) {
+            beingDrawn = entry;
         }
     }
-    if (sameSlot) {
-        return sameSlot;
+    if (sameSlot || beingDrawn) {
+        return sameSlot ? sameSlot : beingDrawn;
     }
     // The last holder of a frame hands its bytes back to the spares, if the cache still exists.
     const auto recycle = [spares = std::weak_ptr(spares_)](Entry* entry) {

@@ -35,7 +35,10 @@ public:
     // Within one `slot` of the frame schedule, a canvas at one size is drawn once: a caller whose
     // picture differs from one already asked for in that slot only in its sources' frames (it
     // holds a context a frame older or newer) gets that frame, so that outputs showing the same
-    // canvas send the same moment and the canvas is not composited twice.
+    // canvas send the same moment and the canvas is not composited twice. For the same reason a
+    // caller that finds the canvas at that size still being drawn for another slot waits for
+    // that frame rather than drawing one beside it: when the machine falls behind, the outputs
+    // do not multiply its work.
     Frame frame(const OutputPicture& picture, const OutputRenderContext* context,
                 ScaledFrameCache& scaledFrames, std::optional<qint64> slot = std::nullopt);
 
