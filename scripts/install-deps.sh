@@ -12,6 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth
   ccache
+  python3
 )
 
 missing=()

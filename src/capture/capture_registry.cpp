@@ -4,6 +4,7 @@
 #include "capture/camera_capture_backend.h"
 #include "capture/ndi_receive_backend.h"
 #include "capture/placeholder_capture_backend.h"
+#include "capture/synthetic_capture_backend.h"
 #include "capture/syphon_capture_backend.h"
 
 namespace tavorin {
@@ -18,9 +19,24 @@ std::unique_ptr<CaptureRegistry> CaptureRegistry::standard() {
     return registry;
 }
 
+std::unique_ptr<CaptureRegistry> CaptureRegistry::standardWithSyntheticSources(
+    const QSet<QUuid>& sourceIds) {
+    std::unique_ptr<CaptureRegistry> registry = standard();
+    registry->addForSources(std::make_unique<SyntheticCaptureBackend>(), sourceIds);
+    return registry;
+}
+
 void CaptureRegistry::add(std::unique_ptr<CaptureBackend> backend) {
     for (const SourceType type : backend->sourceTypes()) {
         byType_.insert_or_assign(type, backend.get());
+    }
+    backends_.push_back(std::move(backend));
+}
+
+void CaptureRegistry::addForSources(std::unique_ptr<CaptureBackend> backend,
+                                    const QSet<QUuid>& sourceIds) {
+    for (const QUuid& id : sourceIds) {
+        bySourceId_.insert(id, backend.get());
     }
     backends_.push_back(std::move(backend));
 }
@@ -31,6 +47,9 @@ CaptureBackend* CaptureRegistry::backendFor(SourceType type) const {
 }
 
 CaptureBackend* CaptureRegistry::backendFor(const Source& source) const {
+    if (CaptureBackend* backend = bySourceId_.value(source.id)) {
+        return backend;
+    }
     return backendFor(source.isPlaceholder ? SourceType::placeholder : source.type);
 }
 

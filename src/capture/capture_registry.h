@@ -2,6 +2,9 @@
 
 #include "capture/capture_backend.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -9,7 +12,8 @@
 namespace tavorin {
 
 // The capture backends of one document by the source type each serves. A source marked as a
-// placeholder is served by the backend of placeholder sources whatever its type.
+// placeholder is served by the backend of placeholder sources whatever its type; a backend added
+// for particular sources serves those before anything else.
 //
 // A new backend plugs in by implementing CaptureBackend and being added in `standard()`.
 class CaptureRegistry {
@@ -20,9 +24,15 @@ public:
 
     // Every backend this build has.
     static std::unique_ptr<CaptureRegistry> standard();
+    // For measuring the outputs' capacity: the standard backends, except that the sources named
+    // get generated live 1080p frames, a new one every frame period, instead of their input.
+    static std::unique_ptr<CaptureRegistry> standardWithSyntheticSources(
+        const QSet<QUuid>& sourceIds);
 
     // Adds `backend` for each of its source types, in place of any backend there before.
     void add(std::unique_ptr<CaptureBackend> backend);
+    // Adds `backend` for the sources named, whatever their type or placeholder mark.
+    void addForSources(std::unique_ptr<CaptureBackend> backend, const QSet<QUuid>& sourceIds);
     // The backend of that type; null when there is none.
     CaptureBackend* backendFor(SourceType type) const;
     // The backend that serves `source`; null when there is none.
@@ -31,6 +41,7 @@ public:
 private:
     std::vector<std::unique_ptr<CaptureBackend>> backends_;
     std::map<SourceType, CaptureBackend*> byType_;
+    QHash<QUuid, CaptureBackend*> bySourceId_;
 };
 
 }  // namespace tavorin

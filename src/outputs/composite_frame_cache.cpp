@@ -4,14 +4,24 @@
 #include "render/raster_size.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tavorin {
+namespace {
+
+bool differsOnlyInFrames(const OutputPicture& a, const OutputPicture& b) {
+    return a.size == b.size && a.canvas == b.canvas && a.mappings == b.mappings;
+}
+
+}  // namespace
 
 // A frame in the making or made: drawn exactly once, then only read.
 struct CompositeFrameCache::Entry {
     OutputPicture picture;
+    std::optional<qint64> slot;  // the slot it was first asked for in
     std::once_flag drawn;
     BgraBuffer pixels;
+    std::atomic<bool> isDrawn = false;
 };
 
 // Bytes of frames that nobody holds any more, newest first.
@@ -52,9 +62,13 @@ CompositeFrameCache::CompositeFrameCache() : spares_(std::make_shared<SpareBuffe
 
 CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& picture,
                                                       const OutputRenderContext* context,
-                                                      ScaledFrameCache& scaledFrames) {
-    const std::shared_ptr<Entry> entry = entryFor(picture);
-    std::call_once(entry->drawn, [&] { entry->pixels = draw(picture, context, scaledFrames); });
+                                                      ScaledFrameCache& scaledFrames,
+                                                      std::optional<qint64> slot) {
+    const std::shared_ptr<Entry> entry = entryFor(picture, slot);
+    std::call_once(entry->drawn, [&] {
+        entry->pixels = draw(picture, context, scaledFrames);
+        entry->isDrawn = true;
+    });
     if (entry->pixels.isNull()) {
         return nullptr;
     }
@@ -62,13 +76,30 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
 }
 
 std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
-    const OutputPicture& picture) {
+    const OutputPicture& picture, std::optional<qint64> slot) {
     const std::lock_guard lock(mutex_);
     std::erase_if(entries_, [](const std::weak_ptr<Entry>& entry) { return entry.expired(); });
+    std::shared_ptr<Entry> sameSlot;
+    std::shared_ptr<Entry> beingDrawn;
     for (const std::weak_ptr<Entry>& held : entries_) {
-        if (std::shared_ptr<Entry> entry = held.lock(); entry && entry->picture == picture) {
+        std::shared_ptr<Entry> entry = held.lock();
+        if (!entry) {
+            continue;
+        }
+        if (entry->picture == picture) {
             return entry;
         }
+        if (!slot || !differsOnlyInFrames(entry->picture, picture)) {
+            continue;
+        }
+        if (entry->slot == slot) {
+            sameSlot = sameSlot ? sameSlot : entry;
+        } else if (!entry->isDrawn) {
+            beingDrawn = entry;
+        }
+    }
+    if (sameSlot || beingDrawn) {
+        return sameSlot ? sameSlot : beingDrawn;
     }
     // The last holder of a frame hands its bytes back to the spares, if the cache still exists.
     const auto recycle = [spares = std::weak_ptr(spares_)](Entry* entry) {
@@ -77,7 +108,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
         }
         delete entry;
     };
-    std::shared_ptr<Entry> entry(new Entry{picture, {}, {}}, recycle);
+    std::shared_ptr<Entry> entry(new Entry{picture, slot, {}, {}}, recycle);
     entries_.push_back(entry);
     return entry;
 }

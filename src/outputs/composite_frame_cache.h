@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tavorin {
@@ -30,14 +31,22 @@ public:
     // The frame of `picture`: the canvas composited from `context` at the picture's size, or
     // the dark grey frame when nothing is routed or compositing fails. Null only when a frame
     // of that size cannot be allocated. `scaledFrames` is the caller's own cache.
+    //
+    // Within one `slot` of the frame schedule, a canvas at one size is drawn once: a caller whose
+    // picture differs from one already asked for in that slot only in its sources' frames (it
+    // holds a context a frame older or newer) gets that frame, so that outputs showing the same
+    // canvas send the same moment and the canvas is not composited twice. For the same reason a
+    // caller that finds the canvas at that size still being drawn for another slot waits for
+    // that frame rather than drawing one beside it: when the machine falls behind, the outputs
+    // do not multiply its work.
     Frame frame(const OutputPicture& picture, const OutputRenderContext* context,
-                ScaledFrameCache& scaledFrames);
+                ScaledFrameCache& scaledFrames, std::optional<qint64> slot = std::nullopt);
 
 private:
     struct Entry;
     struct SpareBuffers;
 
-    std::shared_ptr<Entry> entryFor(const OutputPicture& picture);
+    std::shared_ptr<Entry> entryFor(const OutputPicture& picture, std::optional<qint64> slot);
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
                     ScaledFrameCache& scaledFrames) const;
 

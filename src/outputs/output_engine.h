@@ -2,6 +2,7 @@
 
 #include "model/output.h"
 #include "outputs/output_engine_status.h"
+#include "outputs/output_frame_stats.h"
 #include "render/output_render_context.h"
 
 #include <QHash>
@@ -42,6 +43,8 @@ public:
 
     // The latest status of every running output.
     virtual const QHash<QUuid, OutputEngineStatus>& statusByOutputId() const = 0;
+    // What every running output has sent so far.
+    virtual QHash<QUuid, OutputFrameStats::Snapshot> frameStatsByOutputId() const { return {}; }
 
 signals:
     void statusByOutputIdChanged();

@@ -67,6 +67,14 @@ void OutputEngineRegistry::stopAll() {
     }
 }
 
+QHash<QUuid, OutputFrameStats::Snapshot> OutputEngineRegistry::frameStatsByOutputId() const {
+    QHash<QUuid, OutputFrameStats::Snapshot> merged;
+    for (const auto& [type, engine] : engines_) {
+        merged.insert(engine->frameStatsByOutputId());
+    }
+    return merged;
+}
+
 // Output ids are unique within a project, so the engines' tables never overlap.
 void OutputEngineRegistry::collectStatuses() {
     QHash<QUuid, OutputEngineStatus> merged;

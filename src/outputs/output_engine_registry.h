@@ -47,6 +47,8 @@ public:
 
     // The latest status of every running output, whatever its engine.
     const QHash<QUuid, OutputEngineStatus>& statusByOutputId() const { return statusByOutputId_; }
+    // What every running output has sent so far, whatever its engine.
+    QHash<QUuid, OutputFrameStats::Snapshot> frameStatsByOutputId() const;
 
 signals:
     void statusByOutputIdChanged();

@@ -1,9 +1,13 @@
 #include "outputs/output_session.h"
 
+#include "outputs/frame_schedule.h"
+#include "outputs/output_rate_balancer.h"
 #include "render/raster_size.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace tavorin {
 
@@ -16,10 +20,11 @@ OutputSession::OutputSession(const Output& output, std::unique_ptr<OutputSender>
       composites_(std::move(composites)),
       statusHandler_(std::move(statusHandler)),
       renderContext_(std::move(context)),
-      timer_(this) {
+      timer_(this),
+      frameStats_(std::make_shared<OutputFrameStats>()) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(kFrameIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, &OutputSession::sendFrame);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &OutputSession::sendDueFrame);
 }
 
 OutputSession::~OutputSession() {
@@ -82,23 +87,44 @@ void OutputSession::closeSender() {
         sender_->close();
     }
     isOpen_ = false;
+    frameStats_->breakRun();
+    OutputRateBalancer::shared().leave(this);
 }
 
-// The first frame goes out at once; the timer runs whether or not the sender is open.
+// The first frame goes out at once; the schedule runs whether or not the sender is open.
 void OutputSession::startTimer() {
     if (timer_.isActive()) {
         return;
     }
-    timer_.start();
-    sendFrame();
+    sendDueFrame();
 }
 
-void OutputSession::sendFrame() {
-    if (!isOpen_) {
+// A timer may fire a little early: the slot is then sent when it is really due.
+void OutputSession::sendDueFrame() {
+    const qint64 slot = FrameSchedule::slotAt(FrameSchedule::Clock::now());
+    if (lastSlot_ && slot <= *lastSlot_) {
+        scheduleSlot(*lastSlot_ + 1);
         return;
     }
-    const OutputSender::Frame& frame = currentFrame();
+    lastSlot_ = slot;
+    sendFrame(slot);
+    scheduleSlot(slot + 1);
+}
+
+void OutputSession::scheduleSlot(qint64 slot) {
+    const auto wait = FrameSchedule::dueTime(slot) - FrameSchedule::Clock::now();
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait);
+    timer_.start(std::max(waitMs, std::chrono::milliseconds(0)));
+}
+
+// An output ahead of the others while the machine cannot keep up leaves the slot out.
+void OutputSession::sendFrame(qint64 slot) {
+    if (!isOpen_ || !OutputRateBalancer::shared().maySend(this, slot)) {
+        return;
+    }
+    const OutputSender::Frame& frame = currentFrame(slot);
     if (!frame) {
+        frameStats_->breakRun();
         reportUnrenderable();
         return;
     }
@@ -107,23 +133,22 @@ void OutputSession::sendFrame() {
         sinceStatusUpdate_.invalidate();  // tell at once that frames flow again
     }
     sender_->send(frame);
+    frameStats_->recordFrame(slot, OutputFrameStats::Clock::now());
+    OutputRateBalancer::shared().recordSent(this, slot);
     ++frameCount_;
     reportFramesIfDue();
 }
 
-const OutputSender::Frame& OutputSession::currentFrame() {
+// Outputs showing the same canvas at the same size send the frame drawn first in the slot.
+const OutputSender::Frame& OutputSession::currentFrame(qint64 slot) {
     const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
-    OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
-    if (!frame_ || picture != framePicture_) {
-        frame_ = composites_->frame(picture, context, scaledFrames_);
-        framePicture_ = std::move(picture);
-    }
+    const OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
+    frame_ = composites_->frame(picture, context, scaledFrames_, slot);
     return frame_;
 }
 
 void OutputSession::releaseFrame() {
     frame_.reset();
-    framePicture_ = {};
 }
 
 void OutputSession::reportUnrenderable() {

@@ -3,6 +3,7 @@
 #include "model/output.h"
 #include "outputs/composite_frame_cache.h"
 #include "outputs/output_engine_status.h"
+#include "outputs/output_frame_stats.h"
 #include "outputs/output_picture.h"
 #include "outputs/output_sender.h"
 #include "render/output_render_context.h"
@@ -19,10 +20,10 @@
 namespace tavorin {
 
 // One live output of any engine: draws the output's picture (through the composite cache shared
-// by the engine's outputs) about 30 times a second, hands each frame to the engine's sender and
-// reports the frame count once a second. Made on the main thread and then moved to a thread of
-// its own (SessionThread), where every method below runs; statuses go back to the main thread
-// through the status handler. Destroying the session stops it.
+// by the engine's outputs) in every slot of the 29.97 Hz frame schedule, hands each frame to the
+// engine's sender, counts what it sent and reports the frame count once a second. Made on the main
+// thread and then moved to a thread of its own (SessionThread), where every method below runs;
+// statuses go back to the main thread through the status handler. Destroying the session stops it.
 class OutputSession : public QObject {
     Q_OBJECT
 
@@ -30,13 +31,15 @@ public:
     // Called on the main thread with each status the session posts.
     using StatusHandler = std::function<void(const OutputEngineStatus&)>;
 
-    static constexpr int kFrameIntervalMs = 33;
     static constexpr qint64 kStatusIntervalMs = 1000;
 
     OutputSession(const Output& output, std::unique_ptr<OutputSender> sender,
                   std::shared_ptr<CompositeFrameCache> composites,
                   std::optional<OutputRenderContext> context, StatusHandler statusHandler);
     ~OutputSession() override;
+
+    // The frames sent so far; readable from any thread.
+    std::shared_ptr<const OutputFrameStats> frameStats() const { return frameStats_; }
 
     // Opens the sender, then starts the frame timer.
     void start();
@@ -50,9 +53,12 @@ private:
     void openSender();
     void closeSender();
     void startTimer();
-    void sendFrame();
-    // The frame to send now: the last one while the picture is unchanged, else a new one.
-    const OutputSender::Frame& currentFrame();
+    // Sends the frame of the slot under way, unless it went out already, and waits for the next.
+    void sendDueFrame();
+    void sendFrame(qint64 slot);
+    void scheduleSlot(qint64 slot);
+    // The frame to send in `slot`, from the composite cache.
+    const OutputSender::Frame& currentFrame(qint64 slot);
     void releaseFrame();
     void reportUnrenderable();
     void reportFramesIfDue();
@@ -70,8 +76,9 @@ private:
     bool isUnrenderable_ = false;  // the last frame could not be drawn, and that was reported
 
     OutputSender::Frame frame_;
-    OutputPicture framePicture_;
     ScaledFrameCache scaledFrames_;
+    std::optional<qint64> lastSlot_;  // the last slot handled
+    const std::shared_ptr<OutputFrameStats> frameStats_;
 
     qint64 frameCount_ = 0;
     QElapsedTimer sinceStatusUpdate_;  // invalid until the first report

@@ -78,6 +78,14 @@ void SessionOutputEngine::stopAll() {
     }
 }
 
+QHash<QUuid, OutputFrameStats::Snapshot> SessionOutputEngine::frameStatsByOutputId() const {
+    QHash<QUuid, OutputFrameStats::Snapshot> stats;
+    for (const auto& [id, running] : sessions_) {
+        stats.insert(id, running.frameStats->snapshot());
+    }
+    return stats;
+}
+
 bool SessionOutputEngine::isActive(const Output& output) const {
     return output.type == outputType_ && output.isEnabled && output.isLive;
 }
@@ -94,8 +102,10 @@ void SessionOutputEngine::startSession(const Output& output) {
     auto* session = new OutputSession(output, makeSender(), composites_, renderContext_,
                                       std::move(handler));
     const QString threadName = threadPrefix_ + output.id.toString(QUuid::WithoutBraces).toUpper();
+    std::shared_ptr<const OutputFrameStats> frameStats = session->frameStats();
     auto thread = std::make_unique<SessionThread>(session, threadName);
-    sessions_.emplace(output.id, RunningSession{session, std::move(thread), serial});
+    sessions_.emplace(output.id,
+                      RunningSession{session, std::move(frameStats), std::move(thread), serial});
     setStatus(startingStatus(output.id));
     QMetaObject::invokeMethod(session, &OutputSession::start, Qt::QueuedConnection);
 }

@@ -35,6 +35,7 @@ public:
     const QHash<QUuid, OutputEngineStatus>& statusByOutputId() const override {
         return statusByOutputId_;
     }
+    QHash<QUuid, OutputFrameStats::Snapshot> frameStatsByOutputId() const override;
 
 protected:
     // `threadPrefix` names the session threads: prefix + the output's id.
@@ -48,6 +49,7 @@ protected:
 private:
     struct RunningSession {
         OutputSession* session;  // lives on `thread`
+        std::shared_ptr<const OutputFrameStats> frameStats;
         std::unique_ptr<SessionThread> thread;
         quint64 serial;  // tells this session's statuses from those of earlier ones
     };

@@ -2,6 +2,8 @@
 #include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -177,6 +179,32 @@ TEST_F(LiveCaptureTest, RemovingASourceClosesItInItsBackendAndFreesItsFrames) {
     EXPECT_TRUE(service_->frames().isEmpty());
 }
 
+// Stand-ins for live inputs when measuring: the sources named get a new 1080p frame every frame
+// period, whatever their type; the others keep their own backend.
+TEST(SourceCaptureService, SyntheticSourcesDeliverANewFrameEveryPeriodUntilRemoved) {
+    const Source synthetic = ndiSource();
+    const Source placeholder = placeholderSource();
+    SourceCaptureService service(CaptureRegistry::standardWithSyntheticSources({synthetic.id}));
+    service.syncSources({synthetic, placeholder});
+
+    QSet<qint64> keys;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        service.readSlots();
+        keys.insert(frameKey(service, synthetic));
+        return keys.size() >= 4;
+    }));
+    const QImage frame = service.frames().value(synthetic.id);
+    EXPECT_EQ(frame.size(), QSize(1920, 1080));
+    EXPECT_EQ(service.frames().value(placeholder.id).size(), QSize(16, 8));
+
+    const qint64 placeholderKey = frameKey(service, placeholder);
+    service.syncSources({placeholder});
+    testing::processEventsFor(100);
+    EXPECT_FALSE(service.readSlots());
+    EXPECT_FALSE(service.frames().contains(synthetic.id));
+    EXPECT_EQ(frameKey(service, placeholder), placeholderKey);
+}
+
 TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
     CaptureRegistry registry;
     auto camera = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
@@ -196,6 +224,15 @@ TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
     EXPECT_NE(standard->backendFor(SourceType::ndi), nullptr);
     EXPECT_NE(standard->backendFor(SourceType::decklink), nullptr);
     EXPECT_NE(standard->backendFor(SourceType::syphon), nullptr);
+
+    markedCamera.isPlaceholder = true;
+    const auto synthetic = CaptureRegistry::standardWithSyntheticSources({markedCamera.id});
+    CaptureBackend* served = synthetic->backendFor(markedCamera);
+    ASSERT_NE(served, nullptr);
+    EXPECT_NE(served, synthetic->backendFor(SourceType::placeholder));
+    EXPECT_NE(served, synthetic->backendFor(SourceType::camera));
+    EXPECT_EQ(synthetic->backendFor(placeholderSource()),
+              synthetic->backendFor(SourceType::placeholder));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -99,6 +102,80 @@ TEST_F(PlayCommandTest, PrintsEachLiveOutputsStatusEverySecondAndStopsAfterTheDu
     }
     EXPECT_TRUE(log_.messages().contains(QStringLiteral("[NDI] Creating sender 'Output 1'")));
     EXPECT_TRUE(log_.messages().contains(QStringLiteral("[DeckLink] Output opened successfully")));
+}
+
+// Every line is a JSON object with the process's figures and one entry per played output. The
+// intervals of an output add up to one fewer than its frames: each frame after the first adds one.
+TEST_F(PlayCommandTest, StatsFileHasAJsonLineEverySecondWithTheFiguresOfEachOutput) {
+    const QString statsPath = log_.folder() + QStringLiteral("/stats.jsonl");
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("2.5"),
+                 QStringLiteral("--stats"), statsPath});
+    expectCleanExit();
+
+    QFile file(statsPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.last().isEmpty());  // every line is whole
+    QHash<QString, qint64> intervalCounts;
+    QJsonObject last;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(lines[i], &error);
+        ASSERT_TRUE(document.isObject()) << error.errorString().toStdString();
+        last = document.object();
+        for (const char* key : {"time", "seconds", "cpuSeconds", "cpuPercent", "residentBytes",
+                                "openDescriptors", "outputs"}) {
+            EXPECT_TRUE(last.contains(QLatin1String(key))) << key;
+        }
+        EXPECT_GT(last[QStringLiteral("residentBytes")].toInteger(), 1 << 20);
+        EXPECT_GT(last[QStringLiteral("openDescriptors")].toInteger(), 2);
+        EXPECT_GE(last[QStringLiteral("cpuPercent")].toDouble(), 0);
+        const QJsonArray outputs = last[QStringLiteral("outputs")].toArray();
+        ASSERT_EQ(outputs.size(), 3);
+        for (const QJsonValue& value : outputs) {
+            const QJsonObject output = value.toObject();
+            for (const QJsonValue pair : output[QStringLiteral("intervalsMs")].toArray()) {
+                ASSERT_EQ(pair.toArray().size(), 2);
+                intervalCounts[output[QStringLiteral("name")].toString()] += pair[1].toInteger();
+            }
+        }
+    }
+    const QJsonArray outputs = last[QStringLiteral("outputs")].toArray();
+    const char* names[] = {"Output 1", "Output 2", "SDI A"};
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const QJsonObject output = outputs[i].toObject();
+        EXPECT_EQ(output[QStringLiteral("name")].toString(), QLatin1String(names[i]));
+        EXPECT_EQ(output[QStringLiteral("state")].toString(), QStringLiteral("running"));
+        const qint64 sent = output[QStringLiteral("framesSent")].toInteger();
+        EXPECT_GT(sent, 10);
+        EXPECT_GE(output[QStringLiteral("framesLate")].toInteger(), 0);
+        EXPECT_GT(output[QStringLiteral("fps")].toDouble(), 0);
+        EXPECT_EQ(intervalCounts[QLatin1String(names[i])], sent - 1) << names[i];
+    }
+}
+
+TEST_F(PlayCommandTest, BadStatsFileOrSyntheticSourceCountIsRefusedBeforePlaying) {
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        {{QStringLiteral("--stats"), log_.folder()},
+         log_.folder() + QStringLiteral(": cannot write")},
+        {{QStringLiteral("--synthetic-sources"), QStringLiteral("1")},
+         QStringLiteral("--synthetic-sources needs a whole number from 0 to 0")},
+        {{QStringLiteral("--synthetic-sources"), QStringLiteral("-1")},
+         QStringLiteral("--synthetic-sources needs a whole number")},
+    };
+    for (const auto& [arguments, message] : cases) {
+        startPlayer(QStringList{projectPath_} + arguments);
+        ASSERT_TRUE(player_.waitForFinished(kGenerousMs));
+        EXPECT_EQ(player_.exitCode(), 2);
+        EXPECT_TRUE(player_.readAllStandardError().contains(message.toUtf8()))
+            << message.toStdString();
+        EXPECT_TRUE(player_.readAllStandardOutput().isEmpty());
+        EXPECT_FALSE(log_.messages().contains(QStringLiteral("[NDI] Creating sender 'Output 1'")));
+    }
 }
 
 TEST_F(PlayCommandTest, StopsCleanlyOnSigterm) {

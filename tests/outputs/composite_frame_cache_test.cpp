@@ -118,5 +118,36 @@ TEST(CompositeFrameCache, PictureTooLargeToAllocateGivesNoFrame) {
     EXPECT_EQ(cache.frame(show.picture({100000, 100000}), &show.context, scaled), nullptr);
 }
 
+// Two outputs of one canvas whose contexts are a source frame apart, asking in the same slot.
+TEST(CompositeFrameCache, OneSlotDrawsACanvasOnceWhateverFrameEachCallerHolds) {
+    const Show older;
+    Show newer = older;
+    newer.context.sourceFrames.insert(older.source, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
+    Show moved = newer;
+    moved.context.mappings[0].rect.x = 10;
+    CompositeFrameCache cache;
+    ScaledFrameCache first;
+    ScaledFrameCache second;
+
+    const CompositeFrameCache::Frame a = cache.frame(older.picture(), &older.context, first, 7);
+    const CompositeFrameCache::Frame b = cache.frame(newer.picture(), &newer.context, second, 7);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(bgraAt(b->imageView(), 5, 5), (testing::Bgra{0, 0, 255, 255}));  // still red
+    // Without a slot only equal pictures share.
+    EXPECT_NE(cache.frame(newer.picture(), &newer.context, second).get(), a.get());
+
+    const CompositeFrameCache::Frame next = cache.frame(newer.picture(), &newer.context, second, 8);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next.get(), a.get());
+    EXPECT_EQ(bgraAt(next->imageView(), 5, 5), (testing::Bgra{255, 0, 0, 255}));  // blue
+
+    // Another layout or size is a picture of its own even within the slot.
+    const CompositeFrameCache::Frame elsewhere =
+        cache.frame(moved.picture(), &moved.context, second, 7);
+    EXPECT_NE(elsewhere.get(), a.get());
+    EXPECT_NE(cache.frame(newer.picture({20, 10}), &newer.context, second, 7).get(), a.get());
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -50,6 +50,9 @@ struct SenderRecord {
 struct Sender {
     std::shared_ptr<SenderRecord> record;
     Clock::time_point nextSlot = Clock::time_point::min();
+    // The bytes of the frame before the last, reused for the next copy: a copy of a large frame
+    // into fresh memory would cost the sending thread page faults a real runtime does not have.
+    std::vector<std::uint8_t> spareBytes;
 };
 
 struct Source {
@@ -71,13 +74,20 @@ struct Receiver {
     std::int64_t deliveredCount = 0;
 };
 
+// A program run by a test keeps no copy of the pixels it sends when NDI_STANDIN_KEEP_PIXELS is
+// 0, so that measurements count only the sender's own work.
+bool keepsPixelsByDefault() {
+    const char* setting = std::getenv("NDI_STANDIN_KEEP_PIXELS");
+    return setting == nullptr || std::string(setting) != "0";
+}
+
 struct Runtime {
     std::mutex mutex;
     std::condition_variable frameSent;
     std::vector<std::shared_ptr<SenderRecord>> senders;
     std::vector<Source> sources;
     std::int32_t connections = 0;
-    bool keepsPixels = true;
+    bool keepsPixels = keepsPixelsByDefault();
     NDIStandinFinderCounts finders{};
     NDIStandinRuntimeCounts counts{};
 };
@@ -126,8 +136,11 @@ Clock::time_point claimSlot(Sender& sender, const NDIVideoFrameV2& frame) {
     return slot;
 }
 
-ReceivedFrame snapshot(const NDIVideoFrameV2& frame, bool keepsPixels) {
+ReceivedFrame snapshot(const NDIVideoFrameV2& frame, bool keepsPixels,
+                       std::vector<std::uint8_t> bytes) {
     ReceivedFrame received;
+    received.pixels = std::move(bytes);
+    received.pixels.clear();
     const bool hasPixels = frame.data != nullptr && frame.lineStrideInBytes > 0 && frame.yres > 0;
     received.info = {
         .width = frame.xres,
@@ -244,10 +257,14 @@ void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2*
         keepsPixels = runtime().keepsPixels;
     }
     std::this_thread::sleep_until(slot);
-    ReceivedFrame received = snapshot(*frame, keepsPixels);
+    std::optional<ReceivedFrame> received =
+        snapshot(*frame, keepsPixels, std::move(sender.spareBytes));
     const auto lock = lockRuntime();
     ++sender.record->frameCount;
-    sender.record->lastFrame = std::move(received);
+    sender.record->lastFrame.swap(received);
+    if (received) {
+        sender.spareBytes = std::move(received->pixels);
+    }
     runtime().frameSent.notify_all();
 }
 
@@ -350,7 +367,7 @@ void NDIStandin_reset() {
     state.senders.clear();
     state.sources.clear();
     state.connections = 0;
-    state.keepsPixels = true;
+    state.keepsPixels = keepsPixelsByDefault();
     state.finders = {};
     state.counts = {};
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tavorin {
+
+// The frames one output has sent: how many, how many slots of the frame schedule it missed, and
+// how long passed between consecutive frames. Written by the output's session thread, read from
+// any thread; every figure counts from the start of the output.
+class OutputFrameStats {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Intervals are counted in whole milliseconds (rounded down); longer ones share the last bin.
+    static constexpr int kIntervalBins = 1000;
+
+    struct Snapshot {
+        qint64 framesSent = 0;
+        // Slots of the frame schedule that passed without a frame because the output was still
+        // busy with an earlier one.
+        qint64 framesLate = 0;
+        // Element i: intervals between consecutive frames of i to i + 1 milliseconds.
+        std::vector<qint64> intervalCountsByMs;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // One frame went out at `sentAt`, in schedule slot `slot`.
+    void recordFrame(qint64 slot, Clock::time_point sentAt);
+    // The output stopped sending for a while (closed, nothing to draw): the next frame starts a
+    // new run, so the pause counts neither as late slots nor as an interval.
+    void breakRun();
+
+    Snapshot snapshot() const;
+
+private:
+    struct LastFrame {
+        qint64 slot;
+        Clock::time_point sentAt;
+    };
+
+    mutable std::mutex mutex_;
+    Snapshot counts_{0, 0, std::vector<qint64>(kIntervalBins, 0)};
+    std::optional<LastFrame> last_;
+};
+
+}  // namespace tavorin
