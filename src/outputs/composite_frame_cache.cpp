@@ -4,13 +4,21 @@
 #include "render/raster_size.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 namespace tavorin {
 
-// A frame in the making or made: drawn exactly once, then only read.
+// A frame in the making or made: drawn by one session at a time until one finishes it, then
+// only read.
 struct CompositeFrameCache::Entry {
+    enum class State { waiting, drawing, drawn };
+
+    explicit Entry(OutputPicture shown) : picture(std::move(shown)) {}
+
     OutputPicture picture;
-    std::once_flag drawn;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    State state = State::waiting;
     BgraBuffer pixels;
 };
 
@@ -52,9 +60,35 @@ CompositeFrameCache::CompositeFrameCache() : spares_(std::make_shared<SpareBuffe
 
 CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& picture,
                                                       const OutputRenderContext* context,
-                                                      ScaledFrameCache& scaledFrames) {
+                                                      ScaledFrameCache& scaledFrames,
+                                                      const std::stop_token& stop) {
     const std::shared_ptr<Entry> entry = entryFor(picture);
-    std::call_once(entry->drawn, [&] { entry->pixels = draw(picture, context, scaledFrames); });
+    std::unique_lock lock(entry->mutex);
+    using State = Entry::State;
+    while (entry->state != State::drawn) {
+        if (entry->state == State::drawing) {
+            entry->changed.wait(lock, stop, [&] { return entry->state != State::drawing; });
+            if (stop.stop_requested()) {
+                return nullptr;
+            }
+            continue;
+        }
+        entry->state = State::drawing;
+        lock.unlock();
+        BgraBuffer pixels = draw(picture, context, scaledFrames, stop);
+        lock.lock();
+        const bool stopped = stop.stop_requested();
+        if (stopped) {
+            spares_->keep(std::move(pixels));
+        } else {
+            entry->pixels = std::move(pixels);
+        }
+        entry->state = stopped ? State::waiting : State::drawn;
+        entry->changed.notify_all();
+        if (stopped) {
+            return nullptr;
+        }
+    }
     if (entry->pixels.isNull()) {
         return nullptr;
     }
@@ -77,14 +111,15 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
         }
         delete entry;
     };
-    std::shared_ptr<Entry> entry(new Entry{picture, {}, {}}, recycle);
+    std::shared_ptr<Entry> entry(new Entry(picture), recycle);
     entries_.push_back(entry);
     return entry;
 }
 
 BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
                                      const OutputRenderContext* context,
-                                     ScaledFrameCache& scaledFrames) const {
+                                     ScaledFrameCache& scaledFrames,
+                                     const std::stop_token& stop) const {
     if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
         return {};
     }
@@ -95,8 +130,8 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
     const bool composited =
         picture.canvas && context &&
         renderer_.renderInto(context->renderInput(*picture.canvas, picture.size), buffer.view(),
-                             &scaledFrames);
-    if (!composited) {
+                             &scaledFrames, stop);
+    if (!composited && !stop.stop_requested()) {
         bgra::fillRect(buffer.view(), QRect(0, 0, buffer.width(), buffer.height()),
                        kNothingRoutedColour);
     }

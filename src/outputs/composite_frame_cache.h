@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 namespace tavorin {
@@ -15,7 +16,9 @@ namespace tavorin {
 // The frames that the sessions of one output service send, shared between them: outputs that
 // show the same picture send one composite instead of each drawing its own. A frame is drawn
 // once, by the first session that asks for it (others asking meanwhile wait for it), is never
-// written afterwards, and is kept while some session still holds it. The bytes of frames that
+// written afterwards, and is kept while some session still holds it. A session that is stopped
+// while it draws or waits gets no frame at once; a drawing thrown away that way is taken up
+// by the next session that asks. The bytes of frames that
 // nobody holds any more are reused for the next frames of the same size.
 //
 // The one object the sessions of a service share; safe to call from every session thread.
@@ -28,10 +31,11 @@ public:
     CompositeFrameCache& operator=(const CompositeFrameCache&) = delete;
 
     // The frame of `picture`: the canvas composited from `context` at the picture's size, or
-    // the dark grey frame when nothing is routed or compositing fails. Null only when a frame
-    // of that size cannot be allocated. `scaledFrames` is the caller's own cache.
+    // the dark grey frame when nothing is routed or compositing fails. Null when a frame of
+    // that size cannot be allocated, or when `stop` was asked to stop. `scaledFrames` is the
+    // caller's own cache.
     Frame frame(const OutputPicture& picture, const OutputRenderContext* context,
-                ScaledFrameCache& scaledFrames);
+                ScaledFrameCache& scaledFrames, const std::stop_token& stop = {});
 
 private:
     struct Entry;
@@ -39,7 +43,7 @@ private:
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture);
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
-                    ScaledFrameCache& scaledFrames) const;
+                    ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
 
     CanvasRenderer renderer_;
     std::shared_ptr<SpareBuffers> spares_;

@@ -10,11 +10,12 @@ namespace tavorin {
 OutputSession::OutputSession(const Output& output, std::unique_ptr<OutputSender> sender,
                              std::shared_ptr<CompositeFrameCache> composites,
                              std::optional<OutputRenderContext> context,
-                             StatusHandler statusHandler)
+                             StatusHandler statusHandler, std::stop_token stop)
     : output_(output),
       sender_(std::move(sender)),
       composites_(std::move(composites)),
       statusHandler_(std::move(statusHandler)),
+      stop_(std::move(stop)),
       renderContext_(std::move(context)),
       timer_(this) {
     timer_.setTimerType(Qt::PreciseTimer);
@@ -94,10 +95,13 @@ void OutputSession::startTimer() {
 }
 
 void OutputSession::sendFrame() {
-    if (!isOpen_) {
+    if (!isOpen_ || stop_.stop_requested()) {
         return;
     }
     const OutputSender::Frame& frame = currentFrame();
+    if (stop_.stop_requested()) {
+        return;
+    }
     if (!frame) {
         reportUnrenderable();
         return;
@@ -115,7 +119,7 @@ const OutputSender::Frame& OutputSession::currentFrame() {
     const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
     OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
     if (!frame_ || picture != framePicture_) {
-        frame_ = composites_->frame(picture, context, scaledFrames_);
+        frame_ = composites_->frame(picture, context, scaledFrames_, stop_);
         framePicture_ = std::move(picture);
     }
     return frame_;

@@ -11,31 +11,21 @@ namespace tavorin {
 
 namespace {
 
-// Bilinear filtering only averages neighbouring pixels, so reductions beyond 2:1 are first
-// halved (2×2 box averages, or pairs in one direction) until the last step reduces by at most
-// 2:1 in each direction.
-QImage halvedTowards(QImage source, const TilePlacement& placement) {
-    while (!source.isNull() &&
-           (source.width() > 2 * placement.width || source.height() > 2 * placement.height)) {
-        const int width =
-            source.width() > 2 * placement.width ? (source.width() + 1) / 2 : source.width();
-        const int height =
-            source.height() > 2 * placement.height ? (source.height() + 1) / 2 : source.height();
-        QImage half(width, height, source.format());
-        if (half.isNull()) {
-            return {};
-        }
-        const FrameScaler step(source, {0, 0, width, height, half.rect()});
-        if (!step.scaleRows(0, height, half.bits(), half.bytesPerLine())) {
-            return {};
-        }
-        source = half;
+QImage fullyReduced(QImage source, const TilePlacement& placement) {
+    while (!source.isNull() && FrameScaler::needsHalving(source, placement)) {
+        source = FrameScaler::halvedTowards(source, placement);
     }
     return source;
 }
 
-QImage scalable(const QImage& frame) {
-    if (!FrameScaler::canScale(frame)) {
+}  // namespace
+
+bool FrameScaler::canScale(const QImage& frame) {
+    return !frame.isNull() && isRasterSizeAllowed(frame.width(), frame.height());
+}
+
+QImage FrameScaler::scalable(const QImage& frame) {
+    if (!canScale(frame)) {
         return {};
     }
     if (frame.format() == QImage::Format_ARGB32_Premultiplied ||
@@ -45,14 +35,35 @@ QImage scalable(const QImage& frame) {
     return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-}  // namespace
+bool FrameScaler::needsHalving(const QImage& source, const TilePlacement& placement) {
+    return source.width() > 2 * placement.width || source.height() > 2 * placement.height;
+}
 
-bool FrameScaler::canScale(const QImage& frame) {
-    return !frame.isNull() && isRasterSizeAllowed(frame.width(), frame.height());
+QSize FrameScaler::halvedSize(const QSize& size, const TilePlacement& placement) {
+    return {size.width() > 2 * placement.width ? (size.width() + 1) / 2 : size.width(),
+            size.height() > 2 * placement.height ? (size.height() + 1) / 2 : size.height()};
+}
+
+QImage FrameScaler::halvedTowards(const QImage& source, const TilePlacement& placement) {
+    const QSize size = halvedSize(source.size(), placement);
+    const int width = size.width();
+    const int height = size.height();
+    QImage half(width, height, source.format());
+    if (half.isNull()) {
+        return {};
+    }
+    const FrameScaler step(source, {0, 0, width, height, half.rect()}, Reduced{});
+    if (!step.scaleRows(0, height, half.bits(), half.bytesPerLine())) {
+        return {};
+    }
+    return half;
 }
 
 FrameScaler::FrameScaler(const QImage& frame, const TilePlacement& placement)
-    : source_(halvedTowards(scalable(frame), placement)), placement_(placement) {
+    : FrameScaler(fullyReduced(scalable(frame), placement), placement, Reduced{}) {}
+
+FrameScaler::FrameScaler(const QImage& reduced, const TilePlacement& placement, Reduced)
+    : source_(reduced), placement_(placement) {
     if (isValid() && !isScaledBy(1) && !isScaledBy(2)) {
         bilinear_.emplace(source_, placement_);
     }

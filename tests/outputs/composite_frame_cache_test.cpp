@@ -118,5 +118,22 @@ TEST(CompositeFrameCache, PictureTooLargeToAllocateGivesNoFrame) {
     EXPECT_EQ(cache.frame(show.picture({100000, 100000}), &show.context, scaled), nullptr);
 }
 
+// A session stopped while it draws gets nothing, and the picture it gave up is drawn whole by
+// the next session that asks: never shown half drawn, never replaced by the grey frame.
+TEST(CompositeFrameCache, AStoppedDrawingIsThrownAwayAndDrawnAgainByTheNextAsker) {
+    const Show show;
+    CompositeFrameCache cache;
+    ScaledFrameCache scaled;
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(cache.frame(show.picture(), &show.context, scaled, stopped.get_token()), nullptr);
+
+    const CompositeFrameCache::Frame frame = cache.frame(show.picture(), &show.context, scaled);
+    ASSERT_TRUE(frame);
+    const QImage image = frame->imageView();
+    EXPECT_EQ(bgraAt(image, 5, 5), (testing::Bgra{0, 0, 255, 255}));
+    EXPECT_EQ(bgraAt(image, 30, 5), testing::kBlack);
+}
+
 }  // namespace
 }  // namespace tavorin
