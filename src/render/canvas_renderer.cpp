@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -335,6 +336,18 @@ BgraView viewOf(QImage& image) {
     return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
 }
 
+// After a frame failed to scale nothing is kept: a kept picture may be incomplete.
+DrawOutcome render(const CanvasRenderer::RenderInput& input, const BgraView& target,
+                   ScaledFrameCache* cache, const std::stop_token& stop) {
+    std::optional<Plan> plan =
+        Planner(input, QSize(target.width, target.height), cache).plan(stop);
+    const DrawOutcome outcome = plan ? drawPlan(*plan, target, stop) : DrawOutcome{};
+    if (cache && outcome.isWhole && outcome.allScaled) {
+        keepScaledPictures(*plan, *cache);
+    }
+    return outcome;
+}
+
 }  // namespace
 
 std::optional<QImage> CanvasRenderer::renderImage(const RenderInput& input, int width, int height,
@@ -362,19 +375,21 @@ std::optional<BgraBuffer> CanvasRenderer::rasterize(const QImage& image, int wid
     return buffer;
 }
 
-// After a frame failed to scale nothing is kept: a kept picture may be incomplete.
+
+
+// Memory running short while planning fails the render like any other shortage.
 bool CanvasRenderer::renderInto(const RenderInput& input, const BgraView& target,
                                 ScaledFrameCache* cache, std::stop_token stop) const {
     if (!target.isValid() || !isRasterSizeAllowed(target.width, target.height)) {
         return false;
     }
-    std::optional<Plan> plan =
-        Planner(input, QSize(target.width, target.height), cache).plan(stop);
-    const DrawOutcome outcome = plan ? drawPlan(*plan, target, stop) : DrawOutcome{};
+    DrawOutcome outcome;
+    try {
+        outcome = render(input, target, cache, stop);
+    } catch (const std::bad_alloc&) {
+        outcome = {};
+    }
     if (cache) {
-        if (outcome.isWhole && outcome.allScaled) {
-            keepScaledPictures(*plan, *cache);
-        }
         cache->finishRender();
     }
     return outcome.isWhole;
