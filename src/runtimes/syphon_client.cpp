@@ -63,4 +63,8 @@ SyphonClient::ReadStatus SyphonClient::read(QImage& frame, QString& error) {
     return ReadStatus::newFrame;
 }
 
+bool SyphonClient::isServerAlive() const {
+    return clientClass_->is_server_alive(client_) != 0;
+}
+
 }  // namespace tavorin

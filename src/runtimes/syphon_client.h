@@ -26,6 +26,7 @@ public:
 
     // The newest frame as a BGRA image, when it is newer than the last one read.
     ReadStatus read(QImage& frame, QString& error);
+    bool isServerAlive() const;
 
 private:
     SyphonClient(const TsfClientClass* clientClass, std::function<void()> onNewFrame);
