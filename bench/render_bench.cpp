@@ -5,7 +5,8 @@
 // render (live sources); "repeated" frames stay the same (placeholders, still sources). Then one
 // fresh 1920×1080 source in 10,000 and in 100,000 small mappings on the 4K canvas, next to the
 // same source in one mapping over the whole canvas. The run ends with each median over the
-// memcpy median, and the many-mapping medians over the one-mapping median.
+// memcpy median (and the same for the processor time of all threads, steadier on a busy
+// machine), and the many-mapping medians over the one-mapping median.
 
 #include "render/bgra_buffer.h"
 #include "render/canvas_renderer.h"
@@ -225,6 +226,7 @@ void qpainterSmoothDrawing(benchmark::State& state) {
 void configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)
         ->UseRealTime()
+        ->MeasureProcessCPUTime()
         ->MinTime(0.3)
         ->Repetitions(7)
         ->ReportAggregatesOnly(true);
@@ -246,7 +248,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+                medians_.push_back(
+                    {run.run_name.function_name, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -254,18 +257,19 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        if (medians_.empty() || medians_.front().first != "memcpyOfOneFrame") {
+        if (medians_.empty() || medians_.front().name != "memcpyOfOneFrame") {
             return;
         }
-        const double baseline = medians_.front().second;
+        const Median& baseline = medians_.front();
         double oneMapping = 0;
-        for (const auto& [name, median] : medians_) {
-            GetOutputStream() << name << ": median " << median << " ms, " << median / baseline
-                              << " x memcpy";
-            if (name == "oneMappingOfAFreshSource") {
-                oneMapping = median;
-            } else if (name.starts_with("manyMappings") && oneMapping > 0) {
-                GetOutputStream() << ", " << median / oneMapping << " x one mapping";
+        for (const Median& median : medians_) {
+            GetOutputStream() << median.name << ": median " << median.realMs << " ms, "
+                              << median.realMs / baseline.realMs << " x memcpy (processor time "
+                              << median.cpuMs / baseline.cpuMs << " x)";
+            if (median.name == "oneMappingOfAFreshSource") {
+                oneMapping = median.realMs;
+            } else if (median.name.starts_with("manyMappings") && oneMapping > 0) {
+                GetOutputStream() << ", " << median.realMs / oneMapping << " x one mapping";
             }
             GetOutputStream() << "\n";
         }
@@ -274,7 +278,12 @@ public:
     }
 
 private:
-    std::vector<std::pair<std::string, double>> medians_;
+    struct Median {
+        std::string name;
+        double realMs;
+        double cpuMs;  // all threads of the process
+    };
+    std::vector<Median> medians_;
 };
 
 }  // namespace

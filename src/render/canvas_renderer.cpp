@@ -196,20 +196,12 @@ int chunkRows(int width) {
     return int(std::max<qsizetype>(1, kChunkBytes / (qsizetype(width) * 4)));
 }
 
-// Over the bare background a chunk is scaled straight into the target, then composited over
-// black in place.
+// Over the bare background a chunk is scaled straight into the target, composited over black
+// (made opaque) as it is written.
 bool scaleChunkOverBlack(const FrameScaler& scaler, const Tile& tile, int firstRow,
                          const QRect& chunk, const BgraView& target) {
-    if (!scaler.scaleRows(firstRow, chunk.height(), target.pixel(chunk.x(), chunk.y()),
-                          target.bytesPerLine)) {
-        return false;
-    }
-    if (!tile.sourceIsOpaque) {
-        for (int y = chunk.top(); y <= chunk.bottom(); ++y) {
-            bgra::makeOpaque(target.pixel(chunk.x(), y), chunk.width());
-        }
-    }
-    return true;
+    return scaler.scaleRows(firstRow, chunk.height(), target.pixel(chunk.x(), chunk.y()),
+                            target.bytesPerLine, !tile.sourceIsOpaque);
 }
 
 bool scaleChunkOverDrawn(const FrameScaler& scaler, const Tile& tile, int firstRow,

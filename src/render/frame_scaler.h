@@ -43,13 +43,16 @@ public:
     bool isValid() const { return !source_.isNull(); }
 
     // Writes `rowCount` rows of the visible part from `firstRow` (counted from its top) to
-    // `target`, the leftmost visible pixel of the first of those rows. False on failure.
-    bool scaleRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride) const;
+    // `target`, the leftmost visible pixel of the first of those rows; with `opaque`, every
+    // alpha set to 255 (the picture over black). False on failure.
+    bool scaleRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
+                   bool opaque = false) const;
 
 private:
     bool isScaledBy(int factor) const;
     bool copyRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride) const;
-    bool halveRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride) const;
+    void halveRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
+                   bool opaque) const;
 
     QImage source_;
     TilePlacement placement_;
