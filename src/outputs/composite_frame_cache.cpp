@@ -64,28 +64,13 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
                                                       const std::stop_token& stop) {
     const std::shared_ptr<Entry> entry = entryFor(picture);
     std::unique_lock lock(entry->mutex);
-    using State = Entry::State;
-    while (entry->state != State::drawn) {
-        if (entry->state == State::drawing) {
-            entry->changed.wait(lock, stop, [&] { return entry->state != State::drawing; });
-            if (stop.stop_requested()) {
-                return nullptr;
-            }
-            continue;
-        }
-        entry->state = State::drawing;
-        lock.unlock();
-        BgraBuffer pixels = draw(picture, context, scaledFrames, stop);
-        lock.lock();
-        const bool stopped = stop.stop_requested();
-        if (stopped) {
-            spares_->keep(std::move(pixels));
-        } else {
-            entry->pixels = std::move(pixels);
-        }
-        entry->state = stopped ? State::waiting : State::drawn;
-        entry->changed.notify_all();
-        if (stopped) {
+    while (entry->state != Entry::State::drawn) {
+        const bool carriedOn =
+            entry->state == Entry::State::drawing
+                ? entry->changed.wait(lock, stop,
+                                      [&] { return entry->state != Entry::State::drawing; })
+                : drawEntry(*entry, lock, context, scaledFrames, stop);
+        if (!carriedOn) {
             return nullptr;
         }
     }
@@ -93,6 +78,25 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
         return nullptr;
     }
     return Frame(entry, &entry->pixels);
+}
+
+// Draws with the entry unlocked; false when stopped, leaving the entry to the next asker.
+bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
+                                    const OutputRenderContext* context,
+                                    ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
+    entry.state = Entry::State::drawing;
+    lock.unlock();
+    BgraBuffer pixels = draw(entry.picture, context, scaledFrames, stop);
+    lock.lock();
+    const bool stopped = stop.stop_requested();
+    if (stopped) {
+        spares_->keep(std::move(pixels));
+    } else {
+        entry.pixels = std::move(pixels);
+    }
+    entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
+    entry.changed.notify_all();
+    return !stopped;
 }
 
 std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(

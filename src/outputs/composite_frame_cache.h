@@ -17,9 +17,9 @@ namespace tavorin {
 // show the same picture send one composite instead of each drawing its own. A frame is drawn
 // once, by the first session that asks for it (others asking meanwhile wait for it), is never
 // written afterwards, and is kept while some session still holds it. A session that is stopped
-// while it draws or waits gets no frame at once; a drawing thrown away that way is taken up
-// by the next session that asks. The bytes of frames that
-// nobody holds any more are reused for the next frames of the same size.
+// while it draws or waits gets no frame at once; a drawing thrown away that way is taken up by
+// the next session that asks. The bytes of frames that nobody holds any more are reused for
+// the next frames of the same size.
 //
 // The one object the sessions of a service share; safe to call from every session thread.
 class CompositeFrameCache {
@@ -42,6 +42,9 @@ private:
     struct SpareBuffers;
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture);
+    bool drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
+                   const OutputRenderContext* context, ScaledFrameCache& scaledFrames,
+                   const std::stop_token& stop);
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
 
