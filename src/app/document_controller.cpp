@@ -115,10 +115,25 @@ void DocumentController::offerRecovery() {
 
 // The recovered window keeps its own recovery file at once; the old file goes only after that.
 void DocumentController::recover(const QString& recoveryFile, const RecoverySnapshot& snapshot) {
+    closeUneditedWindowOf(snapshot.originalPath);
     DocumentWindow* window = open(ProjectDocument{snapshot.project}, snapshot.originalPath);
     window->document().markRecovered(savedProjectAt(snapshot.originalPath));
     if (window->recoveryWriter()->writeNow()) {
         QFile::remove(recoveryFile);
+    }
+}
+
+// A file opened at launch and recovered too is shown once, as recovered: the window that
+// shows it as saved goes, unless it has been edited since.
+void DocumentController::closeUneditedWindowOf(const std::optional<QString>& filePath) {
+    if (!filePath) {
+        return;
+    }
+    for (DocumentWindow* window : windows()) {
+        const std::optional<QString>& shown = window->document().filePath();
+        if (shown && QFileInfo(*shown) == QFileInfo(*filePath) && !window->document().isEdited()) {
+            window->close();
+        }
     }
 }
 

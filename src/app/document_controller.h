@@ -47,6 +47,7 @@ private:
     DocumentWindow* open(ProjectDocument contents, std::optional<QString> filePath);
     void offerRecovery();
     void recover(const QString& recoveryFile, const RecoverySnapshot& snapshot);
+    void closeUneditedWindowOf(const std::optional<QString>& filePath);
     static void reportUnreadable(const QString& path, const QString& reason);
 
     UpdateChecker& updates_;

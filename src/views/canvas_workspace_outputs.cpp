@@ -50,6 +50,16 @@ void CanvasWorkspaceOutputs::display(const QUuid& canvasId, const OutputStatusBy
     rebuild();
 }
 
+void CanvasWorkspaceOutputs::showStatuses(const OutputStatusById& statuses) {
+    statuses_ = statuses;
+    const Project& project = store_.project();
+    for (QFrame* row : findChildren<QFrame*>(QStringLiteral("outputRow"))) {
+        if (const Output* output = findById(project.outputs, row->property("outputId").toUuid())) {
+            showStatus(*row, *output);
+        }
+    }
+}
+
 void CanvasWorkspaceOutputs::rebuild() {
     Style::clear(content_);
     const QList<Output> routed = Model::routedOutputs(store_.project(), canvasId_);
@@ -155,10 +165,8 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(8);
-    const OutputEngineState state = Model::stateFor(output, statuses_);
-    QLabel* dot = Style::dot(stateColour(state), 7);
+    QLabel* dot = Style::dot(stateColour(OutputEngineState::stopped), 7);
     dot->setObjectName(QStringLiteral("statusDot"));
-    dot->setProperty("state", static_cast<int>(state));
     layout->addWidget(dot);
     layout->addWidget(Style::symbol(Model::outputSymbol(output.type), DarkTheme::white(0.6), 14));
     auto* texts = new QVBoxLayout;
@@ -166,16 +174,11 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     QLabel* name = Style::text(output.label(), DarkTheme::white(0.85), 10);
     name->setObjectName(QStringLiteral("outputName"));
     texts->addWidget(name);
-    QString status = Model::statusLabel(output, statuses_);
-    if (output.resolution) {
-        status += QStringLiteral("  %1\u00d7%2").arg(output.resolution->w).arg(output.resolution->h);
-    }
-    QLabel* statusText = Style::text(status, state == OutputEngineState::running ? Style::withAlpha(DarkTheme::green(), 0.7)
-                                                                                 : DarkTheme::white(0.25),
-                                     8.5);
+    QLabel* statusText = Style::text(QString(), DarkTheme::white(0.25), 8.5);
     statusText->setObjectName(QStringLiteral("outputStatus"));
     texts->addWidget(statusText);
     layout->addLayout(texts, 1);
+    showStatus(*row, output);
     const QUuid id = output.id;
     const bool previewing = previewingOutputId_ == id;
     QToolButton* eye = Style::iconButton(previewing ? QStringLiteral("eye.fill") : QStringLiteral("eye"),
@@ -215,6 +218,21 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     });
     layout->addWidget(remove);
     return row;
+}
+
+void CanvasWorkspaceOutputs::showStatus(QWidget& row, const Output& output) const {
+    const OutputEngineState state = Model::stateFor(output, statuses_);
+    auto* dot = row.findChild<QLabel*>(QStringLiteral("statusDot"));
+    dot->setProperty("state", static_cast<int>(state));
+    Style::recolourDot(dot, stateColour(state));
+    QString status = Model::statusLabel(output, statuses_);
+    if (output.resolution) {
+        status += QStringLiteral("  %1\u00d7%2").arg(output.resolution->w).arg(output.resolution->h);
+    }
+    auto* text = row.findChild<QLabel*>(QStringLiteral("outputStatus"));
+    text->setText(status);
+    Style::recolourText(text, state == OutputEngineState::running ? Style::withAlpha(DarkTheme::green(), 0.7)
+                                                                  : DarkTheme::white(0.25));
 }
 
 std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputId) const {

@@ -29,6 +29,9 @@ public:
     CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent = nullptr);
 
     void display(const QUuid& canvasId, const OutputStatusById& statuses);
+    // Shows new engine statuses in the rows already listed, without rebuilding the card (the
+    // engines report several times a second while live).
+    void showStatuses(const OutputStatusById& statuses);
     // The picture the preview shows for an output: its first route's canvas at the preview size.
     std::optional<QImage> renderPreview(const QUuid& outputId) const;
     const QUuid& previewingOutputId() const { return previewingOutputId_; }
@@ -37,6 +40,7 @@ private:
     void rebuild();
     QWidget* header(const QList<Output>& routed);
     QWidget* outputRow(const Output& output);
+    void showStatus(QWidget& row, const Output& output) const;
     QWidget* previewPanel(const QUuid& outputId);
     QMenu* addOutputMenu(QWidget* owner);
 

@@ -40,7 +40,7 @@ QLabel* text(const QString& content, const QColor& colour, double pointSize, boo
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(rgba(colour)));
+    recolourText(label, colour);
     return label;
 }
 
@@ -53,19 +53,27 @@ QLabel* symbol(const QString& name, const QColor& colour, int size) {
 }
 
 QLabel* dot(const QColor& colour, int size) {
-    QPixmap picture(size, size);
+    auto* label = new QLabel;
+    label->setFixedSize(size, size);
+    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    recolourDot(label, colour);
+    return label;
+}
+
+void recolourDot(QLabel* dot, const QColor& colour) {
+    QPixmap picture(dot->size());
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    painter.drawEllipse(QRectF(0, 0, size, size));
+    painter.drawEllipse(QRectF(QPointF(0, 0), dot->size()));
     painter.end();
-    auto* label = new QLabel;
-    label->setPixmap(picture);
-    label->setFixedSize(size, size);
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return label;
+    dot->setPixmap(picture);
+}
+
+void recolourText(QLabel* label, const QColor& colour) {
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(rgba(colour)));
 }
 
 QLineEdit* integerField(const QString& objectName, int width) {

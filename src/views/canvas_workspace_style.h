@@ -33,6 +33,9 @@ QLabel* text(const QString& content, const QColor& colour, double pointSize, boo
              bool monospaced = false);
 QLabel* symbol(const QString& name, const QColor& colour, int size);
 QLabel* dot(const QColor& colour, int size);
+// Repaint a dot or a text label made above in another colour, in place.
+void recolourDot(QLabel* dot, const QColor& colour);
+void recolourText(QLabel* label, const QColor& colour);
 // A field for a whole number of at least 0 (up to 18 digits).
 QLineEdit* integerField(const QString& objectName, int width);
 QToolButton* iconButton(const QString& symbol, const QColor& colour, const QString& help,

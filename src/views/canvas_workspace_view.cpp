@@ -152,7 +152,7 @@ void CanvasWorkspaceView::setStatuses(const OutputStatusById& statuses) {
         return;
     }
     statuses_ = statuses;
-    outputs_->display(canvasId_, statuses_);
+    outputs_->showStatuses(statuses_);
     refreshDiagnostics();
 }
 

@@ -42,6 +42,7 @@ SummaryCard::SummaryCard(const QString& title, qint64 count, std::optional<QStri
     if (subtitle) {
         stack->addWidget(captionLabel(*subtitle, 11, QStringLiteral("subtitle")));
     }
+    stack->addStretch(1);  // titles and counts line up across a row, subtitle or not
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 20));
     shadow->setBlurRadius(6);

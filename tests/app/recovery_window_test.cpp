@@ -161,6 +161,35 @@ TEST_F(RecoveryWindowTest, ARecoveredDocumentIsEditedAgainstItsFileOrNone) {
     }
 }
 
+TEST_F(RecoveryWindowTest, AFileOpenedAtLaunchAndRecoveredShowsOnceAsRecovered) {
+    const QString projectPath = folder_.filePath(QStringLiteral("show.tvrn"));
+    ASSERT_FALSE(ProjectDocument{exampleProject()}.writeFile(projectPath));
+    QProcess finished;
+    finished.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(finished.waitForFinished(10000));
+    const RecoveryFolder folder(recoveryFolder());
+    const QString file = folder.path() + u'/' +
+                         QStringLiteral("%1-1-%2.tvrn-recovery")
+                             .arg(finished.processId())
+                             .arg(QString(32, u'd'));
+    Project edited = exampleProject();
+    edited.name = QStringLiteral("Edited before the crash");
+    ASSERT_FALSE(folder.write(file, {edited, projectPath}));
+
+    DocumentController restarted(updates_, RecoverySettings{recoveryFolder()});
+    whenModal([](QWidget* question) { clickButton(question, QStringLiteral("Recover")); });
+    restarted.openAtLaunch({projectPath});
+    for (DocumentWindow* window : restarted.windows()) {
+        windows_.append(window);
+    }
+
+    ASSERT_EQ(restarted.windows().size(), 1);
+    DocumentWindow* window = restarted.windows().first();
+    EXPECT_EQ(window->container().session().store().project().name, edited.name);
+    EXPECT_TRUE(window->document().isEdited());
+    window->recoveryWriter()->removeFile();
+}
+
 TEST_F(RecoveryWindowTest, DiscardDeletesReadableFilesAndKeepsUnreadableOnes) {
     QProcess finished;
     finished.start(QStringLiteral("true"), {});

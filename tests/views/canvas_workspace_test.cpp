@@ -281,6 +281,31 @@ TEST_F(WorkspaceViewTest, GoLiveAllThenStopAll) {
     }
 }
 
+TEST_F(WorkspaceViewTest, EngineStatusesShowInTheRowsAsTheyArrive) {
+    Output a = makeOutput(QStringLiteral("A"), OutputType::ndiOutput, true, true);
+    a.resolution = PixelSize{1920, 1080};
+    addOutputs({a}, {route(canvas_, a)});
+    const auto show = [&](OutputEngineState state, const QString& detail) {
+        OutputStatusById statuses;
+        statuses.insert(a.id, {a.id, state, detail, {}, {}});
+        view_->setStatuses(statuses);
+    };
+    const struct {
+        OutputEngineState state;
+        QString detail;
+        QString shown;
+    } cases[] = {{OutputEngineState::running, QStringLiteral("Frames: 30"), QStringLiteral("Frames: 30  1920\u00d71080")},
+                 {OutputEngineState::running, QStringLiteral("Frames: 60"), QStringLiteral("Frames: 60  1920\u00d71080")},
+                 {OutputEngineState::error, QStringLiteral("Sender lost"), QStringLiteral("Sender lost  1920\u00d71080")}};
+    for (const auto& c : cases) {
+        show(c.state, c.detail);
+        // Shown at once: the row is updated in place, never hidden behind a rebuild.
+        ASSERT_TRUE(find<QWidget>(QStringLiteral("outputRow"))->isVisible());
+        EXPECT_EQ(find<QLabel>(QStringLiteral("outputStatus"))->text(), c.shown);
+        EXPECT_EQ(find<QLabel>(QStringLiteral("statusDot"))->property("state").toInt(), static_cast<int>(c.state));
+    }
+}
+
 TEST_F(WorkspaceViewTest, GoOnADisabledOutputEnablesAndGoesLive) {
     const Output a = makeOutput(QStringLiteral("A"), OutputType::ndiOutput, false, false);
     addOutputs({a}, {route(canvas_, a)});
