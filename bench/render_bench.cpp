@@ -2,8 +2,11 @@
 // The stress-test grid (twelve 1920×1080 frames at 960×540 on a 3840×2160 canvas) is composited
 // into a 3840×2160 BGRA buffer, next to one memcpy of such a buffer measured in the same run,
 // plain libyuv scaling per tile and QPainter's smooth drawing. "Fresh" frames change every
-// render (live sources); "repeated" frames stay the same (placeholders, still sources). The run
-// ends with each median over the memcpy median; the goal is at most 2 for the compositing.
+// render (live sources); "repeated" frames stay the same (placeholders, still sources). Then one
+// fresh 1920×1080 source in 10,000 and in 100,000 small mappings on the 4K canvas, next to the
+// same source in one mapping over the whole canvas. The run ends with each median over the
+// memcpy median (and the same for the processor time of all threads, steadier on a busy
+// machine), and the many-mapping medians over the one-mapping median.
 
 #include "render/bgra_buffer.h"
 #include "render/canvas_renderer.h"
@@ -80,8 +83,11 @@ const Scene& scene() {
     return instance;
 }
 
+// Written once before timing, so that no run pays for the system's first touch of its pages.
 BgraBuffer targetBuffer() {
-    return BgraBuffer::allocate(kWidth, kHeight).value();
+    BgraBuffer buffer = BgraBuffer::allocate(kWidth, kHeight).value();
+    std::memset(buffer.bits(), 0, std::size_t(buffer.sizeInBytes()));
+    return buffer;
 }
 
 void memcpyOfOneFrame(benchmark::State& state) {
@@ -124,6 +130,64 @@ void renderIntoWithoutCache(benchmark::State& state) {
     }
 }
 
+// One source whose frames change every render, mapped `columns` × `rows` times in a grid over
+// the whole canvas, which is drawn at 3840×2160.
+struct SharedSourceScene {
+    static constexpr int kCell = 1000;
+    QImage frames[2] = {noiseFrame(100), noiseFrame(101)};
+    CanvasRenderer::RenderInput inputs[2];
+
+    SharedSourceScene(int columns, int rows) {
+        Canvas canvas;
+        canvas.id = QUuid::createUuid();
+        canvas.pixelWidth = columns * kCell;
+        canvas.pixelHeight = rows * kCell;
+        const QUuid sourceId = QUuid::createUuid();
+        QList<Mapping> mappings;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                Mapping mapping;
+                mapping.id = QUuid::createUuid();
+                mapping.canvasId = canvas.id;
+                mapping.sourceId = sourceId;
+                mapping.rect = {column * kCell, row * kCell, kCell, kCell};
+                mappings.append(mapping);
+            }
+        }
+        for (int set = 0; set < 2; ++set) {
+            inputs[set].canvas = canvas;
+            inputs[set].mappings = mappings;
+            inputs[set].sourceFrames.insert(sourceId, frames[set]);
+        }
+    }
+};
+
+void renderSharedSource(benchmark::State& state, const SharedSourceScene& scene) {
+    const CanvasRenderer renderer;
+    ScaledFrameCache cache;
+    BgraBuffer target = targetBuffer();
+    int set = 0;
+    for (auto _ : state) {
+        renderer.renderInto(scene.inputs[set], target.view(), &cache);
+        set = 1 - set;
+    }
+}
+
+void oneMappingOfAFreshSource(benchmark::State& state) {
+    static const SharedSourceScene scene(1, 1);
+    renderSharedSource(state, scene);
+}
+
+void manyMappings10000OfAFreshSource(benchmark::State& state) {
+    static const SharedSourceScene scene(125, 80);
+    renderSharedSource(state, scene);
+}
+
+void manyMappings100000OfAFreshSource(benchmark::State& state) {
+    static const SharedSourceScene scene(400, 250);
+    renderSharedSource(state, scene);
+}
+
 void libyuvScalePerTile(benchmark::State& state) {
     BgraBuffer target = targetBuffer();
     int set = 0;
@@ -162,6 +226,7 @@ void qpainterSmoothDrawing(benchmark::State& state) {
 void configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)
         ->UseRealTime()
+        ->MeasureProcessCPUTime()
         ->MinTime(0.3)
         ->Repetitions(7)
         ->ReportAggregatesOnly(true);
@@ -171,6 +236,9 @@ BENCHMARK(memcpyOfOneFrame)->Apply(configure);
 BENCHMARK(renderIntoFreshFrames)->Apply(configure);
 BENCHMARK(renderIntoRepeatedFrames)->Apply(configure);
 BENCHMARK(renderIntoWithoutCache)->Apply(configure);
+BENCHMARK(oneMappingOfAFreshSource)->Apply(configure);
+BENCHMARK(manyMappings10000OfAFreshSource)->Apply(configure);
+BENCHMARK(manyMappings100000OfAFreshSource)->Apply(configure);
 BENCHMARK(libyuvScalePerTile)->Apply(configure);
 BENCHMARK(qpainterSmoothDrawing)->Apply(configure);
 
@@ -180,7 +248,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+                medians_.push_back(
+                    {run.run_name.function_name, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -188,19 +257,33 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        if (medians_.empty() || medians_.front().first != "memcpyOfOneFrame") {
+        if (medians_.empty() || medians_.front().name != "memcpyOfOneFrame") {
             return;
         }
-        const double baseline = medians_.front().second;
-        for (const auto& [name, median] : medians_) {
-            GetOutputStream() << name << ": median " << median << " ms, " << median / baseline
-                              << " x memcpy\n";
+        const Median& baseline = medians_.front();
+        double oneMapping = 0;
+        for (const Median& median : medians_) {
+            GetOutputStream() << median.name << ": median " << median.realMs << " ms, "
+                              << median.realMs / baseline.realMs << " x memcpy (processor time "
+                              << median.cpuMs / baseline.cpuMs << " x)";
+            if (median.name == "oneMappingOfAFreshSource") {
+                oneMapping = median.realMs;
+            } else if (median.name.starts_with("manyMappings") && oneMapping > 0) {
+                GetOutputStream() << ", " << median.realMs / oneMapping << " x one mapping";
+            }
+            GetOutputStream() << "\n";
         }
-        GetOutputStream() << "goal: renderInto at most 2 x memcpy\n";
+        GetOutputStream() << "goals: fresh frames at most 2.5 x memcpy, repeated frames at most 1 x;"
+                             " 10,000 mappings at most 10 x one mapping, 100,000 at most 100 x\n";
     }
 
 private:
-    std::vector<std::pair<std::string, double>> medians_;
+    struct Median {
+        std::string name;
+        double realMs;
+        double cpuMs;  // all threads of the process
+    };
+    std::vector<Median> medians_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 
 namespace tavorin {
 namespace {
@@ -15,13 +16,20 @@ bool differsOnlyInFrames(const OutputPicture& a, const OutputPicture& b) {
 
 }  // namespace
 
-// A frame in the making or made: drawn exactly once, then only read.
+// A frame in the making or made: drawn by one session at a time until one finishes it, then
+// only read.
 struct CompositeFrameCache::Entry {
+    enum class State { waiting, drawing, drawn };
+
+    Entry(OutputPicture shown, std::optional<qint64> askedIn)
+        : picture(std::move(shown)), slot(askedIn) {}
+
     OutputPicture picture;
     std::optional<qint64> slot;  // the slot it was first asked for in
-    std::once_flag drawn;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::atomic<State> state = State::waiting;  // changed under `mutex`, read by the cache too
     BgraBuffer pixels;
-    std::atomic<bool> isDrawn = false;
 };
 
 // Bytes of frames that nobody holds any more, newest first.
@@ -63,16 +71,43 @@ CompositeFrameCache::CompositeFrameCache() : spares_(std::make_shared<SpareBuffe
 CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& picture,
                                                       const OutputRenderContext* context,
                                                       ScaledFrameCache& scaledFrames,
+                                                      const std::stop_token& stop,
                                                       std::optional<qint64> slot) {
     const std::shared_ptr<Entry> entry = entryFor(picture, slot);
-    std::call_once(entry->drawn, [&] {
-        entry->pixels = draw(picture, context, scaledFrames);
-        entry->isDrawn = true;
-    });
+    std::unique_lock lock(entry->mutex);
+    while (entry->state != Entry::State::drawn) {
+        const bool carriedOn =
+            entry->state == Entry::State::drawing
+                ? entry->changed.wait(lock, stop,
+                                      [&] { return entry->state != Entry::State::drawing; })
+                : drawEntry(*entry, lock, context, scaledFrames, stop);
+        if (!carriedOn) {
+            return nullptr;
+        }
+    }
     if (entry->pixels.isNull()) {
         return nullptr;
     }
     return Frame(entry, &entry->pixels);
+}
+
+// Draws with the entry unlocked; false when stopped, leaving the entry to the next asker.
+bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
+                                    const OutputRenderContext* context,
+                                    ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
+    entry.state = Entry::State::drawing;
+    lock.unlock();
+    BgraBuffer pixels = draw(entry.picture, context, scaledFrames, stop);
+    lock.lock();
+    const bool stopped = stop.stop_requested();
+    if (stopped) {
+        spares_->keep(std::move(pixels));
+    } else {
+        entry.pixels = std::move(pixels);
+    }
+    entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
+    entry.changed.notify_all();
+    return !stopped;
 }
 
 std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
@@ -94,7 +129,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
         }
         if (entry->slot == slot) {
             sameSlot = sameSlot ? sameSlot : entry;
-        } else if (!entry->isDrawn) {
+        } else if (entry->state != Entry::State::drawn) {
             beingDrawn = entry;
         }
     }
@@ -108,14 +143,15 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
         }
         delete entry;
     };
-    std::shared_ptr<Entry> entry(new Entry{picture, slot, {}, {}}, recycle);
+    std::shared_ptr<Entry> entry(new Entry(picture, slot), recycle);
     entries_.push_back(entry);
     return entry;
 }
 
 BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
                                      const OutputRenderContext* context,
-                                     ScaledFrameCache& scaledFrames) const {
+                                     ScaledFrameCache& scaledFrames,
+                                     const std::stop_token& stop) const {
     if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
         return {};
     }
@@ -126,8 +162,8 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
     const bool composited =
         picture.canvas && context &&
         renderer_.renderInto(context->renderInput(*picture.canvas, picture.size), buffer.view(),
-                             &scaledFrames);
-    if (!composited) {
+                             &scaledFrames, stop);
+    if (!composited && !stop.stop_requested()) {
         bgra::fillRect(buffer.view(), QRect(0, 0, buffer.width(), buffer.height()),
                        kNothingRoutedColour);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tavorin {
@@ -16,8 +17,10 @@ namespace tavorin {
 // The frames that the sessions of one output service send, shared between them: outputs that
 // show the same picture send one composite instead of each drawing its own. A frame is drawn
 // once, by the first session that asks for it (others asking meanwhile wait for it), is never
-// written afterwards, and is kept while some session still holds it. The bytes of frames that
-// nobody holds any more are reused for the next frames of the same size.
+// written afterwards, and is kept while some session still holds it. A session that is stopped
+// while it draws or waits gets no frame at once; a drawing thrown away that way is taken up by
+// the next session that asks. The bytes of frames that nobody holds any more are reused for
+// the next frames of the same size.
 //
 // The one object the sessions of a service share; safe to call from every session thread.
 class CompositeFrameCache {
@@ -29,8 +32,9 @@ public:
     CompositeFrameCache& operator=(const CompositeFrameCache&) = delete;
 
     // The frame of `picture`: the canvas composited from `context` at the picture's size, or
-    // the dark grey frame when nothing is routed or compositing fails. Null only when a frame
-    // of that size cannot be allocated. `scaledFrames` is the caller's own cache.
+    // the dark grey frame when nothing is routed or compositing fails. Null when a frame of
+    // that size cannot be allocated, or when `stop` was asked to stop. `scaledFrames` is the
+    // caller's own cache.
     //
     // Within one `slot` of the frame schedule, a canvas at one size is drawn once: a caller whose
     // picture differs from one already asked for in that slot only in its sources' frames (it
@@ -40,15 +44,19 @@ public:
     // that frame rather than drawing one beside it: when the machine falls behind, the outputs
     // do not multiply its work.
     Frame frame(const OutputPicture& picture, const OutputRenderContext* context,
-                ScaledFrameCache& scaledFrames, std::optional<qint64> slot = std::nullopt);
+                ScaledFrameCache& scaledFrames, const std::stop_token& stop = {},
+                std::optional<qint64> slot = std::nullopt);
 
 private:
     struct Entry;
     struct SpareBuffers;
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture, std::optional<qint64> slot);
+    bool drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
+                   const OutputRenderContext* context, ScaledFrameCache& scaledFrames,
+                   const std::stop_token& stop);
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
-                    ScaledFrameCache& scaledFrames) const;
+                    ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
 
     CanvasRenderer renderer_;
     std::shared_ptr<SpareBuffers> spares_;

@@ -14,11 +14,12 @@ namespace tavorin {
 OutputSession::OutputSession(const Output& output, std::unique_ptr<OutputSender> sender,
                              std::shared_ptr<CompositeFrameCache> composites,
                              std::optional<OutputRenderContext> context,
-                             StatusHandler statusHandler)
+                             StatusHandler statusHandler, std::stop_token stop)
     : output_(output),
       sender_(std::move(sender)),
       composites_(std::move(composites)),
       statusHandler_(std::move(statusHandler)),
+      stop_(std::move(stop)),
       renderContext_(std::move(context)),
       timer_(this),
       frameStats_(std::make_shared<OutputFrameStats>()) {
@@ -119,10 +120,13 @@ void OutputSession::scheduleSlot(qint64 slot) {
 
 // An output ahead of the others while the machine cannot keep up leaves the slot out.
 void OutputSession::sendFrame(qint64 slot) {
-    if (!isOpen_ || !OutputRateBalancer::shared().maySend(this, slot)) {
+    if (!isOpen_ || stop_.stop_requested() || !OutputRateBalancer::shared().maySend(this, slot)) {
         return;
     }
     const OutputSender::Frame& frame = currentFrame(slot);
+    if (stop_.stop_requested()) {
+        return;
+    }
     if (!frame) {
         frameStats_->breakRun();
         reportUnrenderable();
@@ -143,7 +147,7 @@ void OutputSession::sendFrame(qint64 slot) {
 const OutputSender::Frame& OutputSession::currentFrame(qint64 slot) {
     const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
     const OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
-    frame_ = composites_->frame(picture, context, scaledFrames_, slot);
+    frame_ = composites_->frame(picture, context, scaledFrames_, stop_, slot);
     return frame_;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace tavorin {
 
@@ -24,6 +25,8 @@ namespace tavorin {
 // engine's sender, counts what it sent and reports the frame count once a second. Made on the main
 // thread and then moved to a thread of its own (SessionThread), where every method below runs;
 // statuses go back to the main thread through the status handler. Destroying the session stops it.
+// Once `stop` (the engine's, on the main thread) is asked to stop, a frame being drawn is given up
+// and no more are drawn, so that the thread ends soon however costly its frames.
 class OutputSession : public QObject {
     Q_OBJECT
 
@@ -35,7 +38,8 @@ public:
 
     OutputSession(const Output& output, std::unique_ptr<OutputSender> sender,
                   std::shared_ptr<CompositeFrameCache> composites,
-                  std::optional<OutputRenderContext> context, StatusHandler statusHandler);
+                  std::optional<OutputRenderContext> context, StatusHandler statusHandler,
+                  std::stop_token stop = {});
     ~OutputSession() override;
 
     // The frames sent so far; readable from any thread.
@@ -70,6 +74,7 @@ private:
     const std::unique_ptr<OutputSender> sender_;
     const std::shared_ptr<CompositeFrameCache> composites_;
     const StatusHandler statusHandler_;
+    const std::stop_token stop_;
     std::optional<OutputRenderContext> renderContext_;
     QTimer timer_;
     bool isOpen_ = false;

@@ -18,6 +18,7 @@ SessionOutputEngine::SessionOutputEngine(OutputType outputType, QString threadPr
 // All threads are told to end first, so that they wind down together.
 SessionOutputEngine::~SessionOutputEngine() {
     for (auto& [id, running] : sessions_) {
+        running.stop.request_stop();
         running.thread->finish();
     }
     sessions_.clear();
@@ -99,13 +100,14 @@ void SessionOutputEngine::startSession(const Output& output) {
             engine->acceptStatus(serial, status);
         }
     };
+    std::stop_source stop;
     auto* session = new OutputSession(output, makeSender(), composites_, renderContext_,
-                                      std::move(handler));
+                                      std::move(handler), stop.get_token());
     const QString threadName = threadPrefix_ + output.id.toString(QUuid::WithoutBraces).toUpper();
     std::shared_ptr<const OutputFrameStats> frameStats = session->frameStats();
     auto thread = std::make_unique<SessionThread>(session, threadName);
-    sessions_.emplace(output.id,
-                      RunningSession{session, std::move(frameStats), std::move(thread), serial});
+    sessions_.emplace(output.id, RunningSession{session, std::move(frameStats), std::move(thread),
+                                                stop, serial});
     setStatus(startingStatus(output.id));
     QMetaObject::invokeMethod(session, &OutputSession::start, Qt::QueuedConnection);
 }
@@ -121,6 +123,7 @@ void SessionOutputEngine::stopSessionsOtherThan(const QList<QUuid>& activeIds) {
 }
 
 void SessionOutputEngine::stopSession(std::map<QUuid, RunningSession>::iterator running) {
+    running->second.stop.request_stop();
     SessionThread* thread = running->second.thread.get();
     thread->whenFinished(this, [this, thread] {
         std::erase_if(stoppingThreads_, [thread](const auto& t) { return t.get() == thread; });

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace tavorin {
@@ -51,6 +52,7 @@ private:
         OutputSession* session;  // lives on `thread`
         std::shared_ptr<const OutputFrameStats> frameStats;
         std::unique_ptr<SessionThread> thread;
+        std::stop_source stop;   // ends the frame in hand when the session stops
         quint64 serial;  // tells this session's statuses from those of earlier ones
     };
 

@@ -8,6 +8,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tavorin::bgra {
@@ -79,6 +80,92 @@ void makeOpaque(uchar* pixels, int count) {
     for (; i < count; ++i) {
         pixels[i * 4 + kAlphaOffset] = 0xff;
     }
+}
+
+namespace {
+
+// The last pixels of a row, each the exactly rounded average of its box.
+void halveRowExactly(const uchar* top, const uchar* bottom, uchar* target, int count,
+                     bool opaque) {
+    for (int i = 0; i < count; ++i) {
+        for (int channel = 0; channel < 4; ++channel) {
+            const int sum = top[i * 8 + channel] + top[i * 8 + 4 + channel] +
+                            bottom[i * 8 + channel] + bottom[i * 8 + 4 + channel];
+            target[i * 4 + channel] = uchar((sum + 2) >> 2);
+        }
+        if (opaque) {
+            target[i * 4 + kAlphaOffset] = 0xff;
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time: the rows averaged (rounding up), then the even and odd pixels.
+int halveRowInFours(const uchar* top, const uchar* bottom, uchar* target, int count,
+                    bool opaque) {
+    const __m128 alphas = _mm_castsi128_ps(_mm_set1_epi32(opaque ? int(kAlphaMask) : 0));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const auto load = [](const uchar* at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        };
+        const __m128 left = _mm_castsi128_ps(_mm_avg_epu8(load(top + i * 8), load(bottom + i * 8)));
+        const __m128 right =
+            _mm_castsi128_ps(_mm_avg_epu8(load(top + i * 8 + 16), load(bottom + i * 8 + 16)));
+        const __m128i even = _mm_castps_si128(_mm_shuffle_ps(left, right, 0x88));
+        const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(left, right, 0xdd));
+        const __m128 average = _mm_castsi128_ps(_mm_avg_epu8(even, odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4),
+                         _mm_castps_si128(_mm_or_ps(average, alphas)));
+    }
+    return i;
+}
+
+// The same, eight pixels at a time; the 128-bit halves are shuffled apart, so the quarters of
+// the result are put back in order.
+__attribute__((target("avx2"))) int halveRowInEightsAvx2(const uchar* top, const uchar* bottom,
+                                                        uchar* target, int count, bool opaque) {
+    const __m256i alphas = _mm256_set1_epi32(opaque ? int(kAlphaMask) : 0);
+    int i = 0;
+    const auto* tops = reinterpret_cast<const __m256i*>(top);
+    const auto* bottoms = reinterpret_cast<const __m256i*>(bottom);
+    for (; i + 8 <= count; i += 8) {
+        const int at = i / 4;  // two 256-bit pieces of each row per eight pixels
+        const __m256 left = _mm256_castsi256_ps(
+            _mm256_avg_epu8(_mm256_loadu_si256(tops + at), _mm256_loadu_si256(bottoms + at)));
+        const __m256 right = _mm256_castsi256_ps(_mm256_avg_epu8(
+            _mm256_loadu_si256(tops + at + 1), _mm256_loadu_si256(bottoms + at + 1)));
+        const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(left, right, 0x88));
+        const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(left, right, 0xdd));
+        const __m256i average = _mm256_permute4x64_epi64(_mm256_avg_epu8(even, odd), 0xd8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i * 4),
+                            _mm256_or_si256(average, alphas));
+    }
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+#endif
+
+}  // namespace
+
+void halveRow(const uchar* top, const uchar* bottom, uchar* target, int count, bool opaque) {
+    int done = 0;
+#if defined(__SSE2__)
+    const int inFours = count & ~3;
+    if (hasAvx2()) {
+        done = halveRowInEightsAvx2(top, bottom, target, inFours, opaque);
+    }
+    done += halveRowInFours(top + done * 8, bottom + done * 8, target + done * 4, inFours - done,
+                            opaque);
+    halveRowExactly(top + done * 8, bottom + done * 8, target + done * 4, count - done, opaque);
+#else
+    // Without vector instructions libyuv rounds every pixel exactly too.
+    halveRowExactly(top, bottom, target, count, opaque);
+#endif
 }
 
 void compose(const uchar* source, qsizetype sourceStride, bool sourceIsOpaque,

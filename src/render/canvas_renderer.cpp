@@ -1,15 +1,21 @@
 #include "render/canvas_renderer.h"
 
+#include "render/band_workers.h"
 #include "render/bgra_pixels.h"
+#include "render/drawn_area.h"
+#include "render/frame_reductions.h"
 #include "render/frame_scaler.h"
 #include "render/raster_size.h"
 #include "render/tile_placement.h"
 
 #include <QColor>
-#include <QRegion>
+#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <new>
+#include <optional>
 #include <vector>
 
 namespace tavorin {
@@ -25,11 +31,19 @@ const QRgb kEmptyBoxOutline = QColor::fromRgbF(0.25f, 0.25f, 0.3f).rgb();
 // Far beyond any bitmap; keeps absurd mapping coordinates within integer range.
 constexpr double kFarEdge = double(qint64(1) << 40);
 
-// One mapping as it is drawn: where, with which frame (null: the empty box), and over what.
+// One mapping as it is drawn: where, over what, and from which pixels: a picture of its visible
+// part kept from an earlier render, or its frame reduced for scaling (both null: the empty box).
 struct Tile {
     TilePlacement placement;
-    QImage frame;
     Backdrop backdrop = Backdrop::black;
+    QImage kept;
+    bool keptIsOpaque = false;
+    QImage source;
+    bool sourceIsOpaque = false;
+    // The picture of the visible part being made for keeping, which the bands fill as they
+    // draw; null when the tile is not kept.
+    QImage keeping;
+    uchar* keepingBits = nullptr;
 };
 
 // Scaled mapping edges are rounded to the nearest pixel (halves up), each edge on its own:
@@ -65,112 +79,171 @@ TilePlacement placementOf(const PixelRect& rect, const Canvas& canvas, const QSi
     return {x0, y0, x1 - x0, y1 - y0, visiblePart(x0, y0, x1, y1, QRect(QPoint(), size))};
 }
 
-QImage frameFor(const CanvasRenderer::RenderInput& input, const QUuid& sourceId) {
-    const QImage frame = input.sourceFrames.value(sourceId);
-    return FrameScaler::canScale(frame) ? frame : QImage();
-}
 
-// Mappings cut away entirely by the bitmap edge are left out. A mapping that overlaps no
-// earlier one is drawn over the bare background.
-std::vector<Tile> planTiles(const CanvasRenderer::RenderInput& input, const QSize& size) {
+// What one render draws: the mappings in drawing order, the parts of the background that can
+// show, and which tiles' scaled pictures are kept for the next render.
+struct Plan {
     std::vector<Tile> tiles;
-    QRegion drawn;
-    for (const Mapping& mapping : input.mappings) {
-        const TilePlacement placement = placementOf(mapping.rect, input.canvas, size);
-        if (placement.visible.isEmpty()) {
-            continue;
-        }
-        const Backdrop backdrop =
-            drawn.intersects(placement.visible) ? Backdrop::drawn : Backdrop::black;
-        tiles.push_back({placement, frameFor(input, mapping.sourceId), backdrop});
-        drawn += placement.visible;
-    }
-    return tiles;
-}
+    std::vector<QRect> background;
+    std::vector<std::pair<ScaledFrameCache::Key, std::size_t>> keeps;  // key, tile index
+};
 
-// The background is written only where it can show: not under empty boxes (opaque) nor under
-// frames drawn over the bare background (composited over black as they are written).
-void fillBackground(const std::vector<Tile>& tiles, const BgraView& target) {
-    QRegion background(0, 0, target.width, target.height);
-    for (const Tile& tile : tiles) {
-        if (tile.frame.isNull() || tile.backdrop == Backdrop::black) {
-            background -= tile.placement.visible;
+class Planner {
+public:
+    Planner(const CanvasRenderer::RenderInput& input, const QSize& size, ScaledFrameCache* cache)
+        : input_(input), size_(size), cache_(cache), drawn_(size, input.mappings.size()) {}
+
+    // Mappings cut away entirely by the bitmap edge are left out. A mapping that overlaps no
+    // earlier one is drawn over the bare background. Nothing when stopped.
+    std::optional<Plan> plan(const std::stop_token& stop) {
+        std::vector<QRect> overBlack;
+        for (const Mapping& mapping : input_.mappings) {
+            if (stop.stop_requested()) {
+                return std::nullopt;
+            }
+            const TilePlacement placement = placementOf(mapping.rect, input_.canvas, size_);
+            if (placement.visible.isEmpty()) {
+                continue;
+            }
+            const Backdrop backdrop =
+                drawn_.overlaps(placement.visible) ? Backdrop::drawn : Backdrop::black;
+            if (backdrop == Backdrop::black) {
+                overBlack.push_back(placement.visible);
+            }
+            drawn_.add(placement.visible);
+            plan_.tiles.push_back({placement, backdrop, {}, false, {}, false, {}, nullptr});
+            fillPixels(plan_.tiles.back(), input_.sourceFrames.value(mapping.sourceId));
+        }
+        // Tiles over the bare background overwrite all of it; nothing else is sure to.
+        plan_.background = uncoveredParts(QRect(QPoint(), size_), std::move(overBlack));
+        return std::move(plan_);
+    }
+
+private:
+    // A picture kept from the previous render when there is one; otherwise the frame reduced
+    // for scaling, and a picture to fill for keeping when the cache asks for one.
+    void fillPixels(Tile& tile, const QImage& frame) {
+        if (!FrameScaler::canScale(frame)) {
+            return;
+        }
+        const TilePlacement& p = tile.placement;
+        const ScaledFrameCache::Key key{frame.cacheKey(), p.width,   p.height,
+                                        p.clipX(),        p.clipY(), p.visible.size()};
+        if (cache_) {
+            if (const ScaledFrameCache::Entry* entry = cache_->find(key)) {
+                tile.kept = entry->pixels;
+                tile.keptIsOpaque = entry->isOpaque;
+                return;
+            }
+        }
+        tile.source = reductions_.reducedFor(frame, p);
+        tile.sourceIsOpaque = !frame.hasAlphaChannel();
+        if (!tile.source.isNull() && cache_) {
+            startKeeping(tile, key);
         }
     }
-    for (const QRect& area : background) {
-        bgra::fillRect(target, area, kBackground);
+
+    void startKeeping(Tile& tile, const ScaledFrameCache::Key& key) {
+        const qsizetype bytes = qsizetype(tile.placement.visible.width()) * 4 *
+                                tile.placement.visible.height();
+        if (keepingKeys_.contains(key) || !cache_->shouldKeep(key, keepingBytes_ + bytes)) {
+            return;
+        }
+        tile.keeping = QImage(tile.placement.visible.size(), QImage::Format_ARGB32_Premultiplied);
+        if (tile.keeping.isNull()) {
+            return;
+        }
+        // Taken here, on one thread: asking a QImage for writable bits is not thread-safe.
+        tile.keepingBits = tile.keeping.bits();
+        keepingBytes_ += bytes;
+        keepingKeys_.insert(key);
+        plan_.keeps.emplace_back(key, plan_.tiles.size() - 1);
     }
-}
+
+    const CanvasRenderer::RenderInput& input_;
+    const QSize size_;
+    ScaledFrameCache* const cache_;
+    DrawnArea drawn_;
+    FrameReductions reductions_;
+    QSet<ScaledFrameCache::Key> keepingKeys_;
+    qsizetype keepingBytes_ = 0;
+    Plan plan_;
+};
 
 // The box is filled and outlined with a 1-pixel border: the ring of pixels just inside its
 // edges (its first and last columns and rows), so the border is crisp and stays within the
-// mapping's own rectangle. Parts beyond the bitmap are cut off.
-void drawEmptyBox(const TilePlacement& p, const BgraView& target) {
-    bgra::fillRect(target, p.visible, kEmptyBoxFill);
+// mapping's own rectangle. Only `part` of it is drawn.
+void drawEmptyBox(const TilePlacement& p, const QRect& part, const BgraView& target) {
+    bgra::fillRect(target, part, kEmptyBoxFill);
     const qint64 right = p.x + p.width;
     const qint64 bottom = p.y + p.height;
     const QRect ring[] = {
-        visiblePart(p.x, p.y, right, p.y + 1, p.visible),
-        visiblePart(p.x, bottom - 1, right, bottom, p.visible),
-        visiblePart(p.x, p.y, p.x + 1, bottom, p.visible),
-        visiblePart(right - 1, p.y, right, bottom, p.visible),
+        visiblePart(p.x, p.y, right, p.y + 1, part),
+        visiblePart(p.x, bottom - 1, right, bottom, part),
+        visiblePart(p.x, p.y, p.x + 1, bottom, part),
+        visiblePart(right - 1, p.y, right, bottom, part),
     };
     for (const QRect& edge : ring) {
         bgra::fillRect(target, edge, kEmptyBoxOutline);
     }
 }
 
-bool isOpaqueFormat(const QImage& frame) {
-    return !frame.hasAlphaChannel();
+// Frames are scaled in chunks of rows small enough to stay in the processor's cache while each
+// chunk is finished: made opaque over the background, or blended over earlier mappings.
+constexpr qsizetype kChunkBytes = 256 * 1024;
+
+int chunkRows(int width) {
+    return int(std::max<qsizetype>(1, kChunkBytes / (qsizetype(width) * 4)));
 }
 
-// Frames are scaled in bands of rows small enough to stay in the processor's cache while each
-// band is finished: made opaque over the background, or blended over earlier mappings.
-constexpr qsizetype kBandBytes = 256 * 1024;
-
-int bandRows(int width) {
-    return int(std::max<qsizetype>(1, kBandBytes / (qsizetype(width) * 4)));
+// Over the bare background a chunk is scaled straight into the target, composited over black
+// (made opaque) as it is written.
+bool scaleChunkOverBlack(const FrameScaler& scaler, const Tile& tile, int firstRow,
+                         const QRect& chunk, const BgraView& target) {
+    return scaler.scaleRows(firstRow, chunk.height(), target.pixel(chunk.x(), chunk.y()),
+                            target.bytesPerLine, !tile.sourceIsOpaque);
 }
 
-// Over the bare background a band is scaled straight into the target, then composited over
-// black in place.
-bool scaleBandOverBlack(const FrameScaler& scaler, const Tile& tile, int firstRow,
-                        const QRect& band, const BgraView& target) {
-    if (!scaler.scaleRows(firstRow, band.height(), target.pixel(band.x(), band.y()),
-                          target.bytesPerLine)) {
+bool scaleChunkOverDrawn(const FrameScaler& scaler, const Tile& tile, int firstRow,
+                         const QRect& chunk, std::vector<uchar>& scratch,
+                         const BgraView& target) {
+    const qsizetype stride = qsizetype(chunk.width()) * 4;
+    scratch.resize(std::size_t(stride * chunk.height()));
+    if (!scaler.scaleRows(firstRow, chunk.height(), scratch.data(), stride)) {
         return false;
     }
-    if (!isOpaqueFormat(tile.frame)) {
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            bgra::makeOpaque(target.pixel(band.x(), y), band.width());
-        }
-    }
+    bgra::compose(scratch.data(), stride, tile.sourceIsOpaque, target, chunk, tile.backdrop);
     return true;
 }
 
-bool scaleBandOverDrawn(const FrameScaler& scaler, const Tile& tile, int firstRow,
-                        const QRect& band, std::vector<uchar>& scratch, const BgraView& target) {
-    const qsizetype stride = qsizetype(band.width()) * 4;
-    scratch.resize(std::size_t(stride * band.height()));
-    if (!scaler.scaleRows(firstRow, band.height(), scratch.data(), stride)) {
+// The kept picture's opacity is not known until it is whole, so its rows are composited as
+// translucent ones, which gives the same pixels.
+bool scaleChunkForKeeping(const FrameScaler& scaler, const Tile& tile, int firstRow,
+                          const QRect& chunk, const BgraView& target) {
+    const qsizetype stride = tile.keeping.bytesPerLine();
+    uchar* rows = tile.keepingBits + firstRow * stride;
+    if (!scaler.scaleRows(firstRow, chunk.height(), rows, stride)) {
         return false;
     }
-    bgra::compose(scratch.data(), stride, isOpaqueFormat(tile.frame), target, band,
-                  Backdrop::drawn);
+    bgra::compose(rows, stride, false, target, chunk, tile.backdrop);
     return true;
 }
 
-bool drawFrameUncached(const Tile& tile, const BgraView& target) {
-    const FrameScaler scaler(tile.frame, tile.placement);
-    const QRect& area = tile.placement.visible;
-    const int rowsPerBand = bandRows(area.width());
-    std::vector<uchar> scratch;
-    for (int row = 0; row < area.height(); row += rowsPerBand) {
-        const QRect band(area.x(), area.y() + row, area.width(),
-                         std::min(rowsPerBand, area.height() - row));
-        const bool scaled = tile.backdrop == Backdrop::black
-                                ? scaleBandOverBlack(scaler, tile, row, band, target)
-                                : scaleBandOverDrawn(scaler, tile, row, band, scratch, target);
+// Draws `part` of a tile's frame; false when scaling failed. Stops between chunks when asked.
+bool drawFramePart(const Tile& tile, const QRect& part, std::vector<uchar>& scratch,
+                   const BgraView& target, const std::stop_token& stop) {
+    const FrameScaler scaler(tile.source, tile.placement, FrameScaler::Reduced{});
+    const int partRow = part.top() - tile.placement.visible.top();
+    const int rowsPerChunk = chunkRows(part.width());
+    for (int row = 0; row < part.height() && !stop.stop_requested(); row += rowsPerChunk) {
+        const QRect chunk(part.x(), part.y() + row, part.width(),
+                          std::min(rowsPerChunk, part.height() - row));
+        const int firstRow = partRow + row;
+        const bool scaled =
+            tile.keepingBits ? scaleChunkForKeeping(scaler, tile, firstRow, chunk, target)
+            : tile.backdrop == Backdrop::black
+                ? scaleChunkOverBlack(scaler, tile, firstRow, chunk, target)
+                : scaleChunkOverDrawn(scaler, tile, firstRow, chunk, scratch, target);
         if (!scaled) {
             return false;
         }
@@ -178,50 +251,76 @@ bool drawFrameUncached(const Tile& tile, const BgraView& target) {
     return true;
 }
 
-// Scales a frame into a new image holding just the visible part.
-QImage scaledVisiblePart(const Tile& tile) {
-    QImage scaled(tile.placement.visible.size(), QImage::Format_ARGB32_Premultiplied);
-    const FrameScaler scaler(tile.frame, tile.placement);
-    if (scaled.isNull() ||
-        !scaler.scaleRows(0, scaled.height(), scaled.bits(), scaled.bytesPerLine())) {
-        return {};
-    }
-    return scaled;
-}
-
-void compose(const QImage& scaled, bool isOpaque, const Tile& tile, const BgraView& target) {
-    bgra::compose(scaled.constBits(), scaled.bytesPerLine(), isOpaque, target,
-                  tile.placement.visible, tile.backdrop);
-}
-
-bool drawFrameCached(const Tile& tile, const BgraView& target, ScaledFrameCache& cache) {
-    const TilePlacement& p = tile.placement;
-    const ScaledFrameCache::Key key{tile.frame.cacheKey(), p.width, p.height, p.clipX(), p.clipY(),
-                                    p.visible.size()};
-    if (const ScaledFrameCache::Entry* entry = cache.find(key)) {
-        compose(entry->pixels, entry->isOpaque, tile, target);
+// A frame that cannot be scaled is shown as the empty box.
+bool drawTilePart(const Tile& tile, const QRect& part, std::vector<uchar>& scratch,
+                  const BgraView& target, const std::stop_token& stop) {
+    if (!tile.kept.isNull()) {
+        const int firstRow = part.top() - tile.placement.visible.top();
+        bgra::compose(tile.kept.constScanLine(firstRow), tile.kept.bytesPerLine(),
+                      tile.keptIsOpaque, target, part, tile.backdrop);
         return true;
     }
-    const qsizetype bytes = qsizetype(p.visible.width()) * 4 * p.visible.height();
-    if (!cache.shouldKeep(key, bytes)) {
-        return drawFrameUncached(tile, target);
+    const bool drawn = !tile.source.isNull() && drawFramePart(tile, part, scratch, target, stop);
+    if (!drawn) {
+        drawEmptyBox(tile.placement, part, target);
     }
-    QImage scaled = scaledVisiblePart(tile);
-    if (scaled.isNull()) {
-        return false;
-    }
-    const bool isOpaque = bgra::isOpaque(scaled);
-    const ScaledFrameCache::Entry& kept = cache.keep(key, {std::move(scaled), isOpaque});
-    compose(kept.pixels, kept.isOpaque, tile, target);
-    return true;
+    return drawn || tile.source.isNull();
 }
 
-// A frame that cannot be scaled is shown as the empty box.
-void drawTile(const Tile& tile, const BgraView& target, ScaledFrameCache* cache) {
-    const bool drawn = !tile.frame.isNull() && (cache ? drawFrameCached(tile, target, *cache)
-                                                      : drawFrameUncached(tile, target));
-    if (!drawn) {
-        drawEmptyBox(tile.placement, target);
+// Every band is drawn on its own, all mappings in order over that band's rows only: the
+// pixels of a row depend on nothing outside it, so bands can be drawn at once on several
+// threads. False when a frame could not be scaled.
+bool drawBand(const Plan& plan, const QRect& band, const BgraView& target,
+              const std::stop_token& stop) {
+    for (const QRect& area : plan.background) {
+        bgra::fillRect(target, area & band, kBackground);
+    }
+    std::vector<uchar> scratch;
+    bool allScaled = true;
+    for (const Tile& tile : plan.tiles) {
+        const QRect part = tile.placement.visible & band;
+        if (part.isEmpty()) {
+            continue;
+        }
+        if (stop.stop_requested()) {
+            return allScaled;
+        }
+        allScaled = drawTilePart(tile, part, scratch, target, stop) && allScaled;
+    }
+    return allScaled;
+}
+
+// A few bands per thread, so that a thread that finishes early takes another; none thinner
+// than a few rows.
+int bandCount(int height) {
+    constexpr int kBandsPerThread = 4;
+    constexpr int kMinBandRows = 16;
+    return std::clamp(BandWorkers::shared().threadCount() * kBandsPerThread, 1,
+                      std::max(1, height / kMinBandRows));
+}
+
+struct DrawOutcome {
+    bool isWhole = false;     // neither stopped nor short of memory
+    bool allScaled = false;   // no frame fell back to the empty box
+};
+
+DrawOutcome drawPlan(const Plan& plan, const BgraView& target, const std::stop_token& stop) {
+    const int bands = bandCount(target.height);
+    const int rowsPerBand = (target.height + bands - 1) / bands;
+    std::atomic<bool> allScaled = true;
+    const bool ran = BandWorkers::shared().run(bands, [&](int index) {
+        const QRect band(0, index * rowsPerBand, target.width, rowsPerBand);
+        if (!drawBand(plan, band & QRect(0, 0, target.width, target.height), target, stop)) {
+            allScaled = false;
+        }
+    });
+    return {ran && !stop.stop_requested(), allScaled};
+}
+
+void keepScaledPictures(const Plan& plan, ScaledFrameCache& cache) {
+    for (const auto& [key, index] : plan.keeps) {
+        const QImage& pixels = plan.tiles[index].keeping;
+        cache.keep(key, {pixels, bgra::isOpaque(pixels)});
     }
 }
 
@@ -229,15 +328,27 @@ BgraView viewOf(QImage& image) {
     return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
 }
 
+// After a frame failed to scale nothing is kept: a kept picture may be incomplete.
+DrawOutcome render(const CanvasRenderer::RenderInput& input, const BgraView& target,
+                   ScaledFrameCache* cache, const std::stop_token& stop) {
+    std::optional<Plan> plan =
+        Planner(input, QSize(target.width, target.height), cache).plan(stop);
+    const DrawOutcome outcome = plan ? drawPlan(*plan, target, stop) : DrawOutcome{};
+    if (cache && outcome.isWhole && outcome.allScaled) {
+        keepScaledPictures(*plan, *cache);
+    }
+    return outcome;
+}
+
 }  // namespace
 
-std::optional<QImage> CanvasRenderer::renderImage(const RenderInput& input, int width,
-                                                  int height) const {
+std::optional<QImage> CanvasRenderer::renderImage(const RenderInput& input, int width, int height,
+                                                  std::stop_token stop) const {
     if (!isRasterSizeAllowed(width, height)) {
         return std::nullopt;
     }
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || !renderInto(input, viewOf(image))) {
+    if (image.isNull() || !renderInto(input, viewOf(image), nullptr, std::move(stop))) {
         return std::nullopt;
     }
     return image;
@@ -256,20 +367,24 @@ std::optional<BgraBuffer> CanvasRenderer::rasterize(const QImage& image, int wid
     return buffer;
 }
 
+
+
+// Memory running short while planning fails the render like any other shortage.
 bool CanvasRenderer::renderInto(const RenderInput& input, const BgraView& target,
-                                ScaledFrameCache* cache) const {
+                                ScaledFrameCache* cache, std::stop_token stop) const {
     if (!target.isValid() || !isRasterSizeAllowed(target.width, target.height)) {
         return false;
     }
-    const std::vector<Tile> tiles = planTiles(input, QSize(target.width, target.height));
-    fillBackground(tiles, target);
-    for (const Tile& tile : tiles) {
-        drawTile(tile, target, cache);
+    DrawOutcome outcome;
+    try {
+        outcome = render(input, target, cache, stop);
+    } catch (const std::bad_alloc&) {
+        outcome = {};
     }
     if (cache) {
         cache->finishRender();
     }
-    return true;
+    return outcome.isWhole;
 }
 
 }  // namespace tavorin

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <stop_token>
 
 namespace tavorin {
 
@@ -20,7 +21,10 @@ namespace tavorin {
 // (QImage::Format_ARGB32_Premultiplied), first row at the top.
 //
 // The renderer itself holds nothing, so one instance may be used from several threads at once;
-// a ScaledFrameCache passed to renderInto belongs to one caller.
+// a ScaledFrameCache passed to renderInto belongs to one caller. Each render shares its rows
+// out over the process's band workers, every frame is reduced once per render and size
+// however many mappings show it, and the work grows with the area drawn, not with the number
+// of mappings. A render whose stop token is asked to stop returns soon, without a picture.
 class CanvasRenderer {
 public:
     struct RenderInput {
@@ -33,8 +37,9 @@ public:
     };
 
     // The input composited into a new width × height image; nothing when that size cannot be
-    // allocated.
-    std::optional<QImage> renderImage(const RenderInput& input, int width, int height) const;
+    // allocated or when stopped.
+    std::optional<QImage> renderImage(const RenderInput& input, int width, int height,
+                                      std::stop_token stop = {}) const;
 
     // The image scaled to fill a new width × height buffer; nothing when the image is null or
     // the buffer cannot be allocated.
@@ -43,9 +48,10 @@ public:
     // The input composited straight into the caller's pixels at the target's size: the same
     // picture as renderImage followed by rasterize at that size, without the intermediate
     // image. Scaled frames are reused through `cache` when given. False when the target is not
-    // a usable raster.
+    // a usable raster, memory ran short or a stop was asked for: the target's pixels are then
+    // unspecified and not to be shown.
     bool renderInto(const RenderInput& input, const BgraView& target,
-                    ScaledFrameCache* cache = nullptr) const;
+                    ScaledFrameCache* cache = nullptr, std::stop_token stop = {}) const;
 };
 
 }  // namespace tavorin

@@ -1,41 +1,29 @@
 #include "render/frame_scaler.h"
 
+#include "render/bgra_pixels.h"
 #include "render/raster_size.h"
 
 #include <libyuv/planar_functions.h>
-#include <libyuv/scale_argb.h>
-
-#include <cstdint>
 
 namespace tavorin {
 
 namespace {
 
-// Bilinear filtering only averages neighbouring pixels, so reductions beyond 2:1 are first
-// halved (2×2 box averages, or pairs in one direction) until the last step reduces by at most
-// 2:1 in each direction.
-QImage halvedTowards(QImage source, const TilePlacement& placement) {
-    while (!source.isNull() &&
-           (source.width() > 2 * placement.width || source.height() > 2 * placement.height)) {
-        const int width =
-            source.width() > 2 * placement.width ? (source.width() + 1) / 2 : source.width();
-        const int height =
-            source.height() > 2 * placement.height ? (source.height() + 1) / 2 : source.height();
-        QImage half(width, height, source.format());
-        if (half.isNull()) {
-            return {};
-        }
-        const FrameScaler step(source, {0, 0, width, height, half.rect()});
-        if (!step.scaleRows(0, height, half.bits(), half.bytesPerLine())) {
-            return {};
-        }
-        source = half;
+QImage fullyReduced(QImage source, const TilePlacement& placement) {
+    while (!source.isNull() && FrameScaler::needsHalving(source, placement)) {
+        source = FrameScaler::halvedTowards(source, placement);
     }
     return source;
 }
 
-QImage scalable(const QImage& frame) {
-    if (!FrameScaler::canScale(frame)) {
+}  // namespace
+
+bool FrameScaler::canScale(const QImage& frame) {
+    return !frame.isNull() && isRasterSizeAllowed(frame.width(), frame.height());
+}
+
+QImage FrameScaler::scalable(const QImage& frame) {
+    if (!canScale(frame)) {
         return {};
     }
     if (frame.format() == QImage::Format_ARGB32_Premultiplied ||
@@ -45,14 +33,35 @@ QImage scalable(const QImage& frame) {
     return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-}  // namespace
+bool FrameScaler::needsHalving(const QImage& source, const TilePlacement& placement) {
+    return source.width() > 2 * placement.width || source.height() > 2 * placement.height;
+}
 
-bool FrameScaler::canScale(const QImage& frame) {
-    return !frame.isNull() && isRasterSizeAllowed(frame.width(), frame.height());
+QSize FrameScaler::halvedSize(const QSize& size, const TilePlacement& placement) {
+    return {size.width() > 2 * placement.width ? (size.width() + 1) / 2 : size.width(),
+            size.height() > 2 * placement.height ? (size.height() + 1) / 2 : size.height()};
+}
+
+QImage FrameScaler::halvedTowards(const QImage& source, const TilePlacement& placement) {
+    const QSize size = halvedSize(source.size(), placement);
+    const int width = size.width();
+    const int height = size.height();
+    QImage half(width, height, source.format());
+    if (half.isNull()) {
+        return {};
+    }
+    const FrameScaler step(source, {0, 0, width, height, half.rect()}, Reduced{});
+    if (!step.scaleRows(0, height, half.bits(), half.bytesPerLine())) {
+        return {};
+    }
+    return half;
 }
 
 FrameScaler::FrameScaler(const QImage& frame, const TilePlacement& placement)
-    : source_(halvedTowards(scalable(frame), placement)), placement_(placement) {
+    : FrameScaler(fullyReduced(scalable(frame), placement), placement, Reduced{}) {}
+
+FrameScaler::FrameScaler(const QImage& reduced, const TilePlacement& placement, Reduced)
+    : source_(reduced), placement_(placement) {
     if (isValid() && !isScaledBy(1) && !isScaledBy(2)) {
         bilinear_.emplace(source_, placement_);
     }
@@ -63,20 +72,27 @@ bool FrameScaler::isScaledBy(int factor) const {
            source_.height() == placement_.height * factor;
 }
 
-// Equal sizes are copied and exact halvings averaged over 2×2 boxes by libyuv; everything else
-// is filtered bilinearly by our own scaler, since libyuv's ARGB filter weights add up to
-// 127/128 and darken every picture they touch.
-bool FrameScaler::scaleRows(int firstRow, int rowCount, uchar* target,
-                            qsizetype targetStride) const {
+// Equal sizes are copied by libyuv and exact halvings averaged over 2×2 boxes as libyuv
+// averages them; everything else is filtered bilinearly by our own scaler, since libyuv's ARGB
+// filter weights add up to 127/128 and darken every picture they touch.
+bool FrameScaler::scaleRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
+                            bool opaque) const {
     if (!isValid()) {
         return false;
     }
-    if (bilinear_) {
-        bilinear_->scaleRows(firstRow, rowCount, target, targetStride);
+    if (isScaledBy(2)) {
+        halveRows(firstRow, rowCount, target, targetStride, opaque);
         return true;
     }
-    return isScaledBy(1) ? copyRows(firstRow, rowCount, target, targetStride)
-                         : halveRows(firstRow, rowCount, target, targetStride);
+    if (bilinear_) {
+        bilinear_->scaleRows(firstRow, rowCount, target, targetStride);
+    } else if (!copyRows(firstRow, rowCount, target, targetStride)) {
+        return false;
+    }
+    for (int row = 0; opaque && row < rowCount; ++row) {
+        bgra::makeOpaque(target + row * targetStride, placement_.visible.width());
+    }
+    return true;
 }
 
 bool FrameScaler::copyRows(int firstRow, int rowCount, uchar* target,
@@ -87,19 +103,17 @@ bool FrameScaler::copyRows(int firstRow, int rowCount, uchar* target,
                             placement_.visible.width(), rowCount) == 0;
 }
 
-bool FrameScaler::halveRows(int firstRow, int rowCount, uchar* target,
-                            qsizetype targetStride) const {
-    const qint64 clipX = placement_.clipX();
-    const qint64 clipY = placement_.clipY() + firstRow;
-    // libyuv addresses the whole scaled rectangle and adds the clip offset itself; that origin
-    // may lie before the target, so it is formed as an address, never read by us.
-    const auto origin = reinterpret_cast<uint8_t*>(reinterpret_cast<std::uintptr_t>(target) -
-                                                   std::uintptr_t(clipY * targetStride) -
-                                                   std::uintptr_t(clipX * 4));
-    return libyuv::ARGBScaleClip(source_.constBits(), int(source_.bytesPerLine()), source_.width(),
-                                 source_.height(), origin, int(targetStride), int(placement_.width),
-                                 int(placement_.height), int(clipX), int(clipY),
-                                 placement_.visible.width(), rowCount, libyuv::kFilterBox) == 0;
+// Each target pixel averages the 2×2 box of source pixels it covers.
+void FrameScaler::halveRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
+                            bool opaque) const {
+    const qsizetype left = 2 * placement_.clipX() * 4;
+    const qint64 firstSourceRow = 2 * (placement_.clipY() + firstRow);
+    for (int row = 0; row < rowCount; ++row) {
+        const uchar* top = source_.constScanLine(int(firstSourceRow + 2 * row)) + left;
+        const uchar* bottom = source_.constScanLine(int(firstSourceRow + 2 * row + 1)) + left;
+        bgra::halveRow(top, bottom, target + row * targetStride, placement_.visible.width(),
+                       opaque);
+    }
 }
 
 }  // namespace tavorin

@@ -17,21 +17,42 @@ public:
     // Whether a frame can be drawn at all: not empty and no larger than a raster may be.
     static bool canScale(const QImage& frame);
 
-    // Frames in other layouts than 32-bit BGRA (premultiplied, or opaque RGB32) are converted,
-    // and reductions beyond 2:1 halved, here, once.
+    // `frame` in a layout the scaler reads: 32-bit BGRA (premultiplied, or opaque RGB32) as it
+    // is, other layouts converted; null when it cannot be scaled or memory ran short.
+    static QImage scalable(const QImage& frame);
+    // Whether `source` must be halved before it is filtered down to `placement`: bilinear
+    // filtering only averages neighbouring pixels, so it reduces by at most 2:1.
+    static bool needsHalving(const QImage& source, const TilePlacement& placement);
+    // The size of one halving step towards `placement`: each side that is more than twice too
+    // large halved (rounded up).
+    static QSize halvedSize(const QSize& size, const TilePlacement& placement);
+    // One halving step towards `placement`: 2×2 box averages, or pairs in the one direction
+    // that is still more than twice too large. Null when memory ran short.
+    static QImage halvedTowards(const QImage& source, const TilePlacement& placement);
+
+    // Tag of the constructor that takes a frame already made scalable and halved.
+    struct Reduced {};
+
+    // Frames in other layouts than 32-bit BGRA are converted, and reductions beyond 2:1
+    // halved, here, once.
     FrameScaler(const QImage& frame, const TilePlacement& placement);
+    // `reduced` is scalable and needs no more halving towards `placement`.
+    FrameScaler(const QImage& reduced, const TilePlacement& placement, Reduced);
 
     // False when the frame cannot be scaled or memory ran short.
     bool isValid() const { return !source_.isNull(); }
 
     // Writes `rowCount` rows of the visible part from `firstRow` (counted from its top) to
-    // `target`, the leftmost visible pixel of the first of those rows. False on failure.
-    bool scaleRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride) const;
+    // `target`, the leftmost visible pixel of the first of those rows; with `opaque`, every
+    // alpha set to 255 (the picture over black). False on failure.
+    bool scaleRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
+                   bool opaque = false) const;
 
 private:
     bool isScaledBy(int factor) const;
     bool copyRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride) const;
-    bool halveRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride) const;
+    void halveRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
+                   bool opaque) const;
 
     QImage source_;
     TilePlacement placement_;

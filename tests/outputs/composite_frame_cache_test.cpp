@@ -129,24 +129,41 @@ TEST(CompositeFrameCache, OneSlotDrawsACanvasOnceWhateverFrameEachCallerHolds) {
     ScaledFrameCache first;
     ScaledFrameCache second;
 
-    const CompositeFrameCache::Frame a = cache.frame(older.picture(), &older.context, first, 7);
-    const CompositeFrameCache::Frame b = cache.frame(newer.picture(), &newer.context, second, 7);
+    const CompositeFrameCache::Frame a = cache.frame(older.picture(), &older.context, first, {}, 7);
+    const CompositeFrameCache::Frame b = cache.frame(newer.picture(), &newer.context, second, {}, 7);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(bgraAt(b->imageView(), 5, 5), (testing::Bgra{0, 0, 255, 255}));  // still red
     // Without a slot only equal pictures share.
     EXPECT_NE(cache.frame(newer.picture(), &newer.context, second).get(), a.get());
 
-    const CompositeFrameCache::Frame next = cache.frame(newer.picture(), &newer.context, second, 8);
+    const CompositeFrameCache::Frame next = cache.frame(newer.picture(), &newer.context, second, {}, 8);
     ASSERT_TRUE(next);
     EXPECT_NE(next.get(), a.get());
     EXPECT_EQ(bgraAt(next->imageView(), 5, 5), (testing::Bgra{255, 0, 0, 255}));  // blue
 
     // Another layout or size is a picture of its own even within the slot.
     const CompositeFrameCache::Frame elsewhere =
-        cache.frame(moved.picture(), &moved.context, second, 7);
+        cache.frame(moved.picture(), &moved.context, second, {}, 7);
     EXPECT_NE(elsewhere.get(), a.get());
-    EXPECT_NE(cache.frame(newer.picture({20, 10}), &newer.context, second, 7).get(), a.get());
+    EXPECT_NE(cache.frame(newer.picture({20, 10}), &newer.context, second, {}, 7).get(), a.get());
+}
+
+// A session stopped while it draws gets nothing, and the picture it gave up is drawn whole by
+// the next session that asks: never shown half drawn, never replaced by the grey frame.
+TEST(CompositeFrameCache, AStoppedDrawingIsThrownAwayAndDrawnAgainByTheNextAsker) {
+    const Show show;
+    CompositeFrameCache cache;
+    ScaledFrameCache scaled;
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(cache.frame(show.picture(), &show.context, scaled, stopped.get_token()), nullptr);
+
+    const CompositeFrameCache::Frame frame = cache.frame(show.picture(), &show.context, scaled);
+    ASSERT_TRUE(frame);
+    const QImage image = frame->imageView();
+    EXPECT_EQ(bgraAt(image, 5, 5), (testing::Bgra{0, 0, 255, 255}));
+    EXPECT_EQ(bgraAt(image, 30, 5), testing::kBlack);
 }
 
 }  // namespace

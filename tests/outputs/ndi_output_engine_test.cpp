@@ -396,6 +396,29 @@ TEST_F(NDIOutputEngineTest, StoppingOneOutputLeavesTheOthersRunning) {
     EXPECT_TRUE(waitUntil([&] { return !isAlive("B"); }));
 }
 
+// Thousands of translucent full-canvas mappings take minutes to draw at 4K: stopping gives the
+// frame up, so the session's thread ends without sending it.
+TEST_F(NDIOutputEngineTest, DestroyingTheServiceDuringACostlyFrameGivesTheFrameUp) {
+    const Output output = ndiOutput(QStringLiteral("Costly"), PixelSize{3840, 2160});
+    const Canvas canvas = testing::canvasOfSize(3840, 2160);
+    const QUuid sourceId = QUuid::createUuid();
+    OutputRenderContext context;
+    context.canvases = {canvas};
+    for (int i = 0; i < 4000; ++i) {
+        context.mappings.append(testing::mappingOf(canvas.id, sourceId, {0, 0, 3840, 2160}));
+    }
+    context.routes = {{QUuid::createUuid(), canvas.id, output.id}};
+    context.sourceFrames.insert(sourceId, testing::solidFrame(1920, 1080, qRgba(0, 0, 90, 90)));
+    service_->syncWithContext({output}, context);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto current = status(output);
+        return current && current->state == OutputEngineState::running;
+    }));
+
+    service_.reset();
+    EXPECT_EQ(probe_.frameCount("Costly"), 0);
+}
+
 TEST_F(NDIOutputEngineWithoutRuntimeTest, StatusGoesFromStartingToErrorWithTheLoadersText) {
     ASSERT_TRUE(loader_.loadError().has_value());
     const QString loadError = *loader_.loadError();

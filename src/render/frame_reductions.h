@@ -1,0 +1,35 @@
+#pragma once
+
+#include "render/tile_placement.h"
+
+#include <QHash>
+#include <QImage>
+
+namespace tavorin {
+
+// The frames one render reads, made scalable and halved towards the sizes its mappings are
+// drawn at. Every step (a frame converted, or halved to one size) is made once and shared by
+// every mapping that needs it, however many show the same frame. Meant for one render on one
+// thread; the images it hands out may then be read from any thread.
+class FrameReductions {
+public:
+    // `frame` ready for a FrameScaler::Reduced to `placement`; null when it cannot be scaled
+    // or memory ran short.
+    QImage reducedFor(const QImage& frame, const TilePlacement& placement);
+
+private:
+    struct Step {
+        qint64 frameKey = 0;
+        QSize size;
+        bool operator==(const Step&) const = default;
+    };
+    friend size_t qHash(const Step& step, size_t seed) {
+        return qHashMulti(seed, step.frameKey, step.size.width(), step.size.height());
+    }
+
+    QImage kept(const Step& step, const QImage& image);
+
+    QHash<Step, QImage> steps_;
+};
+
+}  // namespace tavorin
