@@ -58,6 +58,21 @@ protected:
 
     QString recoveryFolder() const { return folder_.filePath(QStringLiteral("recovery")); }
 
+    // Writes `snapshot` as the recovery file of a process that has ended, as a crash leaves it.
+    bool leaveAbandonedRecovery(const RecoverySnapshot& snapshot, char16_t fill) const {
+        QProcess finished;
+        finished.start(QStringLiteral("true"), {});
+        if (!finished.waitForFinished(10000)) {
+            return false;
+        }
+        const RecoveryFolder folder(recoveryFolder());
+        const QString file = folder.path() + u'/' +
+                             QStringLiteral("%1-1-%2.tvrn-recovery")
+                                 .arg(finished.processId())
+                                 .arg(QString(32, QChar(fill)));
+        return !folder.write(file, snapshot);
+    }
+
     QStringList filesInFolder() const {
         return QDir(recoveryFolder()).entryList(QDir::Files, QDir::Name);
     }
@@ -138,15 +153,7 @@ TEST_F(RecoveryWindowTest, ARecoveredDocumentIsEditedAgainstItsFileOrNone) {
         {exampleProject(), folder_.filePath(QStringLiteral("gone.tvrn")), true},
     };
     for (const auto& c : cases) {
-        QProcess finished;
-        finished.start(QStringLiteral("true"), {});
-        ASSERT_TRUE(finished.waitForFinished(10000));
-        const RecoveryFolder folder(recoveryFolder());
-        const QString file = folder.path() + u'/' +
-                             QStringLiteral("%1-1-%2.tvrn-recovery")
-                                 .arg(finished.processId())
-                                 .arg(QString(32, u'c'));
-        ASSERT_FALSE(folder.write(file, {c.recovered, c.originalPath}));
+        ASSERT_TRUE(leaveAbandonedRecovery({c.recovered, c.originalPath}, u'c'));
 
         DocumentController restarted(updates_, RecoverySettings{recoveryFolder()});
         whenModal([](QWidget* question) { clickButton(question, QStringLiteral("Recover")); });
@@ -164,17 +171,9 @@ TEST_F(RecoveryWindowTest, ARecoveredDocumentIsEditedAgainstItsFileOrNone) {
 TEST_F(RecoveryWindowTest, AFileOpenedAtLaunchAndRecoveredShowsOnceAsRecovered) {
     const QString projectPath = folder_.filePath(QStringLiteral("show.tvrn"));
     ASSERT_FALSE(ProjectDocument{exampleProject()}.writeFile(projectPath));
-    QProcess finished;
-    finished.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(finished.waitForFinished(10000));
-    const RecoveryFolder folder(recoveryFolder());
-    const QString file = folder.path() + u'/' +
-                         QStringLiteral("%1-1-%2.tvrn-recovery")
-                             .arg(finished.processId())
-                             .arg(QString(32, u'd'));
     Project edited = exampleProject();
     edited.name = QStringLiteral("Edited before the crash");
-    ASSERT_FALSE(folder.write(file, {edited, projectPath}));
+    ASSERT_TRUE(leaveAbandonedRecovery({edited, projectPath}, u'd'));
 
     DocumentController restarted(updates_, RecoverySettings{recoveryFolder()});
     whenModal([](QWidget* question) { clickButton(question, QStringLiteral("Recover")); });
