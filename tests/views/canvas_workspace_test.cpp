@@ -8,6 +8,7 @@
 #include "views/canvas_workspace_view.h"
 
 #include "store/project_store.h"
+#include "support/output_status_test_projects.h"
 #include "support/store_fixtures.h"
 
 #include <QApplication>
@@ -28,17 +29,8 @@ namespace {
 namespace Model = CanvasWorkspaceModel;
 using testing::makeCanvas;
 using testing::makeMapping;
+using testing::makeOutput;
 using testing::makeSource;
-
-Output makeOutput(const QString& name, OutputType type, bool enabled, bool live) {
-    Output o;
-    o.id = QUuid::createUuid();
-    o.name = name;
-    o.type = type;
-    o.isEnabled = enabled;
-    o.isLive = live;
-    return o;
-}
 
 CanvasOutputRoute route(const Canvas& canvas, const Output& output) {
     return {QUuid::createUuid(), canvas.id, output.id};
