@@ -4,6 +4,7 @@
 
 #include <libyuv/planar_functions.h>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -24,12 +25,64 @@ void blendRow(const uchar* source, uchar* target, int count) {
 
 }  // namespace
 
-void fillRect(const BgraView& target, const QRect& area, QRgb colour) {
+#if defined(__SSE2__)
+void finishStreamedWrites() {
+    _mm_sfence();
+}
+
+void prefetchOnce(const uchar* from, qsizetype bytes) {
+    constexpr qsizetype kLine = 64;
+    for (qsizetype at = 0; at < bytes; at += kLine) {
+        _mm_prefetch(reinterpret_cast<const char*>(from + at), _MM_HINT_NTA);
+    }
+}
+
+namespace {
+
+// Streaming stores need 16-byte aligned addresses: the pixels before the first such address,
+// and those after the last whole group of four, are written the ordinary way.
+void fillRowStreamed(uchar* row, int count, QRgb colour) {
+    auto* pixels = reinterpret_cast<quint32*>(row);
+    int i = 0;
+    for (; i < count && (reinterpret_cast<quintptr>(pixels + i) & 15) != 0; ++i) {
+        pixels[i] = colour;
+    }
+    const __m128i four = _mm_set1_epi32(int(colour));
+    for (; i + 4 <= count; i += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(pixels + i), four);
+    }
+    for (; i < count; ++i) {
+        pixels[i] = colour;
+    }
+}
+
+}  // namespace
+#else
+void finishStreamedWrites() {}
+
+void prefetchOnce(const uchar*, qsizetype) {}
+
+namespace {
+
+void fillRowStreamed(uchar* row, int count, QRgb colour) {
+    std::fill_n(reinterpret_cast<quint32*>(row), count, quint32(colour));
+}
+
+}  // namespace
+#endif
+
+void fillRect(const BgraView& target, const QRect& area, QRgb colour, Writes writes) {
     if (area.isEmpty()) {
         return;
     }
-    libyuv::ARGBRect(target.bits, int(target.bytesPerLine), area.x(), area.y(), area.width(),
-                     area.height(), colour);
+    if (writes == Writes::cached) {
+        libyuv::ARGBRect(target.bits, int(target.bytesPerLine), area.x(), area.y(),
+                         area.width(), area.height(), colour);
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        fillRowStreamed(target.pixel(area.x(), y), area.width(), colour);
+    }
 }
 
 #if defined(__SSE2__)
@@ -122,7 +175,8 @@ int halveRowInFours(const uchar* top, const uchar* bottom, uchar* target, int co
 }
 
 // The same, eight pixels at a time; the 128-bit halves are shuffled apart, so the quarters of
-// the result are put back in order.
+// the result are put back in order. Streamed writes need `target` 32-byte aligned.
+template <Writes kWrites>
 __attribute__((target("avx2"))) int halveRowInEightsAvx2(const uchar* top, const uchar* bottom,
                                                         uchar* target, int count, bool opaque) {
     const __m256i alphas = _mm256_set1_epi32(opaque ? int(kAlphaMask) : 0);
@@ -138,10 +192,29 @@ __attribute__((target("avx2"))) int halveRowInEightsAvx2(const uchar* top, const
         const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(left, right, 0x88));
         const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(left, right, 0xdd));
         const __m256i average = _mm256_permute4x64_epi64(_mm256_avg_epu8(even, odd), 0xd8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i * 4),
-                            _mm256_or_si256(average, alphas));
+        auto* to = reinterpret_cast<__m256i*>(target + i * 4);
+        if constexpr (kWrites == Writes::streamed) {
+            _mm256_stream_si256(to, _mm256_or_si256(average, alphas));
+        } else {
+            _mm256_storeu_si256(to, _mm256_or_si256(average, alphas));
+        }
     }
     return i;
+}
+
+// Pixels halved in groups of four the ordinary way until the target is 32-byte aligned, then
+// eight at a time with streamed writes; nothing streamed when groups of four cannot get the
+// target aligned.
+int halveRowStreamedAvx2(const uchar* top, const uchar* bottom, uchar* target, int count,
+                         bool opaque) {
+    const auto address = reinterpret_cast<quintptr>(target);
+    if ((address & 15) != 0) {
+        return 0;
+    }
+    const int lead = std::min(count, (address & 31) != 0 ? 4 : 0);
+    const int done = halveRowInFours(top, bottom, target, lead, opaque);
+    return done + halveRowInEightsAvx2<Writes::streamed>(top + done * 8, bottom + done * 8,
+                                                         target + done * 4, count - done, opaque);
 }
 
 bool hasAvx2() {
@@ -152,18 +225,24 @@ bool hasAvx2() {
 
 }  // namespace
 
-void halveRow(const uchar* top, const uchar* bottom, uchar* target, int count, bool opaque) {
+void halveRow(const uchar* top, const uchar* bottom, uchar* target, int count, bool opaque,
+              Writes writes) {
     int done = 0;
 #if defined(__SSE2__)
     const int inFours = count & ~3;
     if (hasAvx2()) {
-        done = halveRowInEightsAvx2(top, bottom, target, inFours, opaque);
+        done = writes == Writes::streamed
+                   ? halveRowStreamedAvx2(top, bottom, target, inFours, opaque)
+                   : 0;
+        done += halveRowInEightsAvx2<Writes::cached>(top + done * 8, bottom + done * 8,
+                                                     target + done * 4, inFours - done, opaque);
     }
     done += halveRowInFours(top + done * 8, bottom + done * 8, target + done * 4, inFours - done,
                             opaque);
     halveRowExactly(top + done * 8, bottom + done * 8, target + done * 4, count - done, opaque);
 #else
     // Without vector instructions libyuv rounds every pixel exactly too.
+    Q_UNUSED(writes);
     halveRowExactly(top, bottom, target, count, opaque);
 #endif
 }

@@ -81,12 +81,22 @@ TilePlacement placementOf(const PixelRect& rect, const Canvas& canvas, const QSi
 
 
 // What one render draws: the mappings in drawing order, the parts of the background that can
-// show, and which tiles' scaled pictures are kept for the next render.
+// show, which tiles' scaled pictures are kept for the next render, and how the target is
+// written: pictures larger than the processor's caches are streamed past them.
 struct Plan {
     std::vector<Tile> tiles;
     std::vector<QRect> background;
     std::vector<std::pair<ScaledFrameCache::Key, std::size_t>> keeps;  // key, tile index
+    bgra::Writes writes = bgra::Writes::cached;
 };
+
+constexpr qsizetype kStreamedTargetBytes = qsizetype(8) << 20;
+
+bgra::Writes writesFor(const QSize& size) {
+    return qsizetype(size.width()) * 4 * size.height() >= kStreamedTargetBytes
+               ? bgra::Writes::streamed
+               : bgra::Writes::cached;
+}
 
 class Planner {
 public:
@@ -116,6 +126,7 @@ public:
         }
         // Tiles over the bare background overwrite all of it; nothing else is sure to.
         plan_.background = uncoveredParts(QRect(QPoint(), size_), std::move(overBlack));
+        plan_.writes = writesFor(size_);
         return std::move(plan_);
     }
 
@@ -199,9 +210,9 @@ int chunkRows(int width) {
 // Over the bare background a chunk is scaled straight into the target, composited over black
 // (made opaque) as it is written.
 bool scaleChunkOverBlack(const FrameScaler& scaler, const Tile& tile, int firstRow,
-                         const QRect& chunk, const BgraView& target) {
+                         const QRect& chunk, const BgraView& target, bgra::Writes writes) {
     return scaler.scaleRows(firstRow, chunk.height(), target.pixel(chunk.x(), chunk.y()),
-                            target.bytesPerLine, !tile.sourceIsOpaque);
+                            target.bytesPerLine, !tile.sourceIsOpaque, writes);
 }
 
 bool scaleChunkOverDrawn(const FrameScaler& scaler, const Tile& tile, int firstRow,
@@ -231,7 +242,7 @@ bool scaleChunkForKeeping(const FrameScaler& scaler, const Tile& tile, int first
 
 // Draws `part` of a tile's frame; false when scaling failed. Stops between chunks when asked.
 bool drawFramePart(const Tile& tile, const QRect& part, std::vector<uchar>& scratch,
-                   const BgraView& target, const std::stop_token& stop) {
+                   const BgraView& target, bgra::Writes writes, const std::stop_token& stop) {
     const FrameScaler scaler(tile.source, tile.placement, FrameScaler::Reduced{});
     const int partRow = part.top() - tile.placement.visible.top();
     const int rowsPerChunk = chunkRows(part.width());
@@ -242,7 +253,7 @@ bool drawFramePart(const Tile& tile, const QRect& part, std::vector<uchar>& scra
         const bool scaled =
             tile.keepingBits ? scaleChunkForKeeping(scaler, tile, firstRow, chunk, target)
             : tile.backdrop == Backdrop::black
-                ? scaleChunkOverBlack(scaler, tile, firstRow, chunk, target)
+                ? scaleChunkOverBlack(scaler, tile, firstRow, chunk, target, writes)
                 : scaleChunkOverDrawn(scaler, tile, firstRow, chunk, scratch, target);
         if (!scaled) {
             return false;
@@ -253,14 +264,15 @@ bool drawFramePart(const Tile& tile, const QRect& part, std::vector<uchar>& scra
 
 // A frame that cannot be scaled is shown as the empty box.
 bool drawTilePart(const Tile& tile, const QRect& part, std::vector<uchar>& scratch,
-                  const BgraView& target, const std::stop_token& stop) {
+                  const BgraView& target, bgra::Writes writes, const std::stop_token& stop) {
     if (!tile.kept.isNull()) {
         const int firstRow = part.top() - tile.placement.visible.top();
         bgra::compose(tile.kept.constScanLine(firstRow), tile.kept.bytesPerLine(),
                       tile.keptIsOpaque, target, part, tile.backdrop);
         return true;
     }
-    const bool drawn = !tile.source.isNull() && drawFramePart(tile, part, scratch, target, stop);
+    const bool drawn =
+        !tile.source.isNull() && drawFramePart(tile, part, scratch, target, writes, stop);
     if (!drawn) {
         drawEmptyBox(tile.placement, part, target);
     }
@@ -270,10 +282,10 @@ bool drawTilePart(const Tile& tile, const QRect& part, std::vector<uchar>& scrat
 // Every band is drawn on its own, all mappings in order over that band's rows only: the
 // pixels of a row depend on nothing outside it, so bands can be drawn at once on several
 // threads. False when a frame could not be scaled.
-bool drawBand(const Plan& plan, const QRect& band, const BgraView& target,
-              const std::stop_token& stop) {
+bool drawBandRows(const Plan& plan, const QRect& band, const BgraView& target,
+                  const std::stop_token& stop) {
     for (const QRect& area : plan.background) {
-        bgra::fillRect(target, area & band, kBackground);
+        bgra::fillRect(target, area & band, kBackground, plan.writes);
     }
     std::vector<uchar> scratch;
     bool allScaled = true;
@@ -285,7 +297,17 @@ bool drawBand(const Plan& plan, const QRect& band, const BgraView& target,
         if (stop.stop_requested()) {
             return allScaled;
         }
-        allScaled = drawTilePart(tile, part, scratch, target, stop) && allScaled;
+        allScaled = drawTilePart(tile, part, scratch, target, plan.writes, stop) && allScaled;
+    }
+    return allScaled;
+}
+
+// The band's streamed writes are finished before the caller, on another thread, goes on.
+bool drawBand(const Plan& plan, const QRect& band, const BgraView& target,
+              const std::stop_token& stop) {
+    const bool allScaled = drawBandRows(plan, band, target, stop);
+    if (plan.writes == bgra::Writes::streamed) {
+        bgra::finishStreamedWrites();
     }
     return allScaled;
 }

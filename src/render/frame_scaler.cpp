@@ -76,12 +76,12 @@ bool FrameScaler::isScaledBy(int factor) const {
 // averages them; everything else is filtered bilinearly by our own scaler, since libyuv's ARGB
 // filter weights add up to 127/128 and darken every picture they touch.
 bool FrameScaler::scaleRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
-                            bool opaque) const {
+                            bool opaque, bgra::Writes writes) const {
     if (!isValid()) {
         return false;
     }
     if (isScaledBy(2)) {
-        halveRows(firstRow, rowCount, target, targetStride, opaque);
+        halveRows(firstRow, rowCount, target, targetStride, opaque, writes);
         return true;
     }
     if (bilinear_) {
@@ -103,16 +103,26 @@ bool FrameScaler::copyRows(int firstRow, int rowCount, uchar* target,
                             placement_.visible.width(), rowCount) == 0;
 }
 
-// Each target pixel averages the 2×2 box of source pixels it covers.
+// Each target pixel averages the 2×2 box of source pixels it covers. Frames are read once and
+// are mostly not in the caches, so the source rows a few target rows ahead are asked for early:
+// the processor then fetches them while it averages the rows before.
 void FrameScaler::halveRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
-                            bool opaque) const {
+                            bool opaque, bgra::Writes writes) const {
+    constexpr int kRowsAhead = 2;
+    const int width = placement_.visible.width();
     const qsizetype left = 2 * placement_.clipX() * 4;
     const qint64 firstSourceRow = 2 * (placement_.clipY() + firstRow);
+    const qint64 lastSourceRow = 2 * (placement_.clipY() + placement_.visible.height()) - 1;
     for (int row = 0; row < rowCount; ++row) {
+        const qint64 aheadRow = firstSourceRow + 2 * (row + kRowsAhead);
+        if (aheadRow < lastSourceRow) {
+            bgra::prefetchOnce(source_.constScanLine(int(aheadRow)) + left, qsizetype(width) * 8);
+            bgra::prefetchOnce(source_.constScanLine(int(aheadRow + 1)) + left,
+                               qsizetype(width) * 8);
+        }
         const uchar* top = source_.constScanLine(int(firstSourceRow + 2 * row)) + left;
         const uchar* bottom = source_.constScanLine(int(firstSourceRow + 2 * row + 1)) + left;
-        bgra::halveRow(top, bottom, target + row * targetStride, placement_.visible.width(),
-                       opaque);
+        bgra::halveRow(top, bottom, target + row * targetStride, width, opaque, writes);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/bgra_pixels.h"
 #include "render/bilinear_scaler.h"
 #include "render/tile_placement.h"
 
@@ -44,15 +45,16 @@ public:
 
     // Writes `rowCount` rows of the visible part from `firstRow` (counted from its top) to
     // `target`, the leftmost visible pixel of the first of those rows; with `opaque`, every
-    // alpha set to 255 (the picture over black). False on failure.
+    // alpha set to 255 (the picture over black). Exact halvings write as `writes` says; the
+    // other scales write through the caches. False on failure.
     bool scaleRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
-                   bool opaque = false) const;
+                   bool opaque = false, bgra::Writes writes = bgra::Writes::cached) const;
 
 private:
     bool isScaledBy(int factor) const;
     bool copyRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride) const;
     void halveRows(int firstRow, int rowCount, uchar* target, qsizetype targetStride,
-                   bool opaque) const;
+                   bool opaque, bgra::Writes writes) const;
 
     QImage source_;
     TilePlacement placement_;

@@ -124,6 +124,15 @@ const Layout kLayouts[] = {
          addMapping(input, {20, 600, 40, 700}, translucent(9, 77));
          return input;
      }},
+    // Large enough to be written around the caches; its rows start at every alignment.
+    {"exact halvings streamed into a large target", {1921, 1093}, [] {
+         auto input = canvasOf(3842, 2186);
+         addMapping(input, {0, 0, 1920, 1080}, patternFrame(1920, 1080));
+         addMapping(input, {8, 1090, 1838, 1000}, translucent(1838, 1000));
+         addMapping(input, {1922, 2, 1814, 2074}, patternFrame(1814, 2074));
+         addMapping(input, {1800, 1000, 400, 300}, patternFrame(800, 600));
+         return input;
+     }},
     {"single pixel", {1, 1}, [] {
          auto input = canvasOf(1920, 1080);
          addMapping(input, {0, 0, 1920, 1080}, patternFrame(33, 17));
