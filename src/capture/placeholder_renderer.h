@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/pixel_geometry.h"
 #include "model/source.h"
 
 #include <QImage>
 
 #include <optional>
+#include <stop_token>
 
 namespace tavorin {
 
@@ -16,6 +18,16 @@ public:
     // The pattern of the source's style (colour bars when it has none); nothing when a picture
     // of that size cannot be allocated.
     std::optional<QImage> renderPlaceholder(const Source& source) const;
+    // The pattern drawn at `size` instead; nothing also when stopped before it was finished.
+    std::optional<QImage> renderPlaceholder(const Source& source, const QSize& size,
+                                            std::stop_token stop = {}) const;
+
+    // The source's pixel size, each side at least 1.
+    static QSize ownSize(const Source& source);
+    // The size a pattern is drawn at when it is shown at most `needed` large: its own size,
+    // each side halved (rounded up) for as long as it is more than twice the side needed, as
+    // the renderer would halve it before scaling.
+    static QSize drawnSize(const Source& source, const PixelSize& needed);
 
     // Why the pattern of a source in the image style shows colour bars instead of its embedded
     // image: the reason its bytes do not decode. Empty when the image decodes, when there are no
