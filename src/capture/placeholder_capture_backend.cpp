@@ -63,15 +63,21 @@ QSize PlaceholderCaptureBackend::sizeToDraw(
                                            : PlaceholderRenderer::drawnSize(source, *shown);
 }
 
-// A source shown nowhere loses its pattern at once; the others keep theirs until the new one
-// is drawn.
+// A source shown nowhere loses its pattern at once. A pattern drawn in one band, which could
+// not be stopped part-way anyway, is drawn at once; a larger one on the drawing thread, the
+// source keeping its pattern before until it is ready.
 void PlaceholderCaptureBackend::deliverPattern(const OpenSource& open) {
-    if (open.drawnSize.isEmpty()) {
-        drawing_.withdraw(open.source.id);
-        open.slot->put(nullptr);
+    const qint64 pixels = qint64(open.drawnSize.width()) * open.drawnSize.height();
+    if (pixels > PlaceholderRenderer::kBandPixels) {
+        drawing_.request(open.source, open.drawnSize, open.slot);
         return;
     }
-    drawing_.request(open.source, open.drawnSize, open.slot);
+    drawing_.withdraw(open.source.id);
+    const std::optional<QImage> pattern =
+        open.drawnSize.isEmpty() ? std::nullopt
+                                 : PlaceholderRenderer().renderPlaceholder(open.source, open.drawnSize);
+    std::optional<BgraBuffer> wrapped = pattern ? BgraBuffer::wrap(*pattern) : std::nullopt;
+    open.slot->put(wrapped ? std::make_shared<const BgraBuffer>(std::move(*wrapped)) : nullptr);
 }
 
 QHash<QUuid, QImage> PlaceholderCaptureBackend::stillFrames(

@@ -11,8 +11,8 @@ namespace tavorin {
 
 // Serves placeholder sources: puts the source's test pattern into its slot when it is opened
 // and again only when a field the pattern is drawn from, or the size it is drawn at, changes.
-// Patterns are drawn on a thread of the backend's own; until its pattern is ready a source has
-// no frame. A pattern is drawn no larger than it is shown (see PlaceholderRenderer::drawnSize)
+// Patterns larger than one band are drawn on a thread of the backend's own; until such a
+// pattern is ready the source keeps the frame it had (none at first). A pattern is drawn no larger than it is shown (see PlaceholderRenderer::drawnSize)
 // once the sizes shown are known, and not at all for a source shown nowhere.
 class PlaceholderCaptureBackend : public CaptureBackend {
 public:

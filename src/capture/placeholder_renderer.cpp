@@ -265,12 +265,8 @@ void fillBlack(QImage& image, const QRect& band) {
     }
 }
 
-// Large patterns are drawn a band of rows at a time, so that a stop is noticed soon; the
-// patterns of ordinary sizes fit in one band.
-constexpr qint64 kBandPixels = qint64(1) << 24;
-
 int bandRows(int width) {
-    return int(std::max<qint64>(1, kBandPixels / width));
+    return int(std::max<qint64>(1, PlaceholderRenderer::kBandPixels / width));
 }
 
 }  // namespace

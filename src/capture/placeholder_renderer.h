@@ -15,6 +15,10 @@ namespace tavorin {
 // card's text needs a QGuiApplication for its fonts and is left out without one.
 class PlaceholderRenderer {
 public:
+    // Patterns larger than this many pixels are drawn a band of rows of at most this many at
+    // a time, so that a stop is noticed between bands; smaller ones are drawn in one go.
+    static constexpr qint64 kBandPixels = qint64(1) << 24;
+
     // The pattern of the source's style (colour bars when it has none); nothing when a picture
     // of that size cannot be allocated.
     std::optional<QImage> renderPlaceholder(const Source& source) const;

@@ -36,6 +36,7 @@ void SourceCaptureService::setShownSizes(const QHash<QUuid, PixelSize>& sizes) {
     for (CaptureBackend* backend : backends_->backends()) {
         backend->setShownSizes(sizes);
     }
+    readSlots();
 }
 
 bool SourceCaptureService::readSlots() {

@@ -31,7 +31,8 @@ public:
     // backend), then the slots are read.
     void syncSources(const QList<Source>& sources);
     // Tells every backend the largest size each source is shown at (see
-    // CaptureBackend::setShownSizes); sources not listed are shown nowhere.
+    // CaptureBackend::setShownSizes); sources not listed are shown nowhere. Then reads the
+    // slots.
     void setShownSizes(const QHash<QUuid, PixelSize>& sizes);
     // Takes the newest frame of every source from its slot; returns whether any frame changed
     // (and then signals it).
