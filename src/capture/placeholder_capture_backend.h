@@ -22,7 +22,7 @@ public:
     void close(const QUuid& sourceId) override;
     void setShownSizes(const QHash<QUuid, PixelSize>& sizes) override;
 
-    // Returns once every pattern asked for so far is in its slot.
+    // Returns once every pattern asked for so far is in its slot or withdrawn.
     void waitUntilDrawn() const { drawing_.waitUntilIdle(); }
 
     // The patterns of the placeholder sources among `sources`, by source id, drawn at once:

@@ -11,7 +11,7 @@
 namespace tavorin {
 
 // Draws the test pattern a placeholder source shows, at the source's pixel size (each side at
-// least 1), in QImage::Format_ARGB32_Premultiplied. Works without a display; the resolution
+// least 1) or at a size given, in QImage::Format_ARGB32_Premultiplied. Works without a display; the resolution
 // card's text needs a QGuiApplication for its fonts and is left out without one.
 class PlaceholderRenderer {
 public:
