@@ -1,8 +1,10 @@
 #pragma once
 
 #include "capture/frame_slot.h"
+#include "model/pixel_geometry.h"
 #include "model/source.h"
 
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -27,6 +29,10 @@ public:
     virtual void update(const Source& source) = 0;
     // Stops delivering the source's frames: none reaches its slot once this returns.
     virtual void close(const QUuid& sourceId) = 0;
+    // The largest size, per side, at which each source's frames are shown (sources shown
+    // nowhere are not listed), for backends that make their frames at a size of their choice.
+    // Until this is first called, every source counts as shown at its own size.
+    virtual void setShownSizes(const QHash<QUuid, PixelSize>& sizes) { Q_UNUSED(sizes); }
 };
 
 }  // namespace tavorin

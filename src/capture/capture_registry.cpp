@@ -53,4 +53,12 @@ CaptureBackend* CaptureRegistry::backendFor(const Source& source) const {
     return backendFor(source.isPlaceholder ? SourceType::placeholder : source.type);
 }
 
+QList<CaptureBackend*> CaptureRegistry::backends() const {
+    QList<CaptureBackend*> all;
+    for (const auto& backend : backends_) {
+        all.append(backend.get());
+    }
+    return all;
+}
+
 }  // namespace tavorin

@@ -37,6 +37,8 @@ public:
     CaptureBackend* backendFor(SourceType type) const;
     // The backend that serves `source`; null when there is none.
     CaptureBackend* backendFor(const Source& source) const;
+    // Every backend added, each once.
+    QList<CaptureBackend*> backends() const;
 
 private:
     std::vector<std::unique_ptr<CaptureBackend>> backends_;

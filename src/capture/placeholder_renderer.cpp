@@ -10,9 +10,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace tavorin {
 
@@ -90,14 +93,14 @@ void drawSmpteBars(QPainter& painter, int w, int h) {
 }
 
 // One row of columns, black at the left edge to white at the right, repeated down the picture.
-void drawGradient(QImage& image) {
+void drawGradient(QImage& image, const QRect& band) {
     const int w = image.width();
-    auto* firstRow = reinterpret_cast<QRgb*>(image.scanLine(0));
+    std::vector<QRgb> row(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x) {
-        firstRow[x] = grey(double(x) / std::max(w - 1, 1)).rgba();
+        row[std::size_t(x)] = grey(double(x) / std::max(w - 1, 1)).rgba();
     }
-    for (int y = 1; y < image.height(); ++y) {
-        std::memcpy(image.scanLine(y), firstRow, std::size_t(w) * 4);
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        std::memcpy(image.scanLine(y), row.data(), std::size_t(w) * 4);
     }
 }
 
@@ -137,9 +140,12 @@ QFont cardFont(double pixelSize, bool bold) {
     return font;
 }
 
+// The card names the source's own size, also when it is drawn smaller.
 void drawCardText(QPainter& painter, const Source& source, int w, int h) {
     const double m = std::min(w, h);
-    const QString size = QStringLiteral("%1\u00d7%2").arg(w).arg(h);
+    const QString size = QStringLiteral("%1\u00d7%2")
+                             .arg(std::max<qint64>(source.pixelWidth, 1))
+                             .arg(std::max<qint64>(source.pixelHeight, 1));
     const QString name =
         source.displayName && !source.displayName->isEmpty() ? *source.displayName : source.name;
 
@@ -170,26 +176,28 @@ void drawResolutionCard(QPainter& painter, const Source& source, int w, int h) {
     }
 }
 
-// The embedded image stretched over the whole picture; false when there is none that decodes.
-// A source whose image cannot be shown is named in the log with the reason.
-bool drawEmbeddedImage(QPainter& painter, const Source& source, int w, int h) {
-    if (!source.placeholderImageData) {
-        return false;
+// The source's embedded image; null when there is none that decodes. A source whose image
+// cannot be shown is named in the log with the reason.
+QImage embeddedImage(const Source& source) {
+    if (source.placeholderStyle != PlaceholderStyle::image || !source.placeholderImageData) {
+        return {};
     }
     const DecodedImage decodedImage = decodeImage(*source.placeholderImageData, kMaxDecodedPixels);
-    const QImage& decoded = decodedImage.image;
-    if (decoded.isNull()) {
+    if (decodedImage.image.isNull()) {
         const QString problem = QStringLiteral("embedded image not shown: %1").arg(decodedImage.problem);
         tvLog(QStringLiteral("[Capture] Source %1: %2").arg(quoted(source.name), problem));
         tvNotice(QStringLiteral("source %1: %2").arg(quoted(source.name), problem));
-        return false;
     }
+    return decodedImage.image;
+}
+
+// The embedded image stretched over the whole picture.
+void drawEmbeddedImage(QPainter& painter, const QImage& decoded, int w, int h) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(0, 0, w, h, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(0, 0, w, h), decoded);
-    return true;
 }
 
 QColor solidColour(PlaceholderStyle style) {
@@ -207,15 +215,19 @@ QColor solidColour(PlaceholderStyle style) {
     }
 }
 
-void drawStyle(QImage& image, const Source& source) {
+// Draws the rows of `band` only; the pixels are those of the whole picture drawn at once.
+void drawStyle(QImage& image, const QRect& band, const Source& source, const QImage& embedded) {
     const int w = image.width();
     const int h = image.height();
     const PlaceholderStyle style = source.placeholderStyle.value_or(PlaceholderStyle::colorBars);
     if (style == PlaceholderStyle::gradient) {
-        drawGradient(image);
+        drawGradient(image, band);
         return;
     }
     QPainter painter(&image);
+    if (band != image.rect()) {
+        painter.setClipRect(band);
+    }
     switch (style) {
         case PlaceholderStyle::colorBars:
             drawColorBars(painter, w, h);
@@ -224,8 +236,10 @@ void drawStyle(QImage& image, const Source& source) {
             drawChecker(painter, w, h);
             break;
         case PlaceholderStyle::image:
-            if (!drawEmbeddedImage(painter, source, w, h)) {
+            if (embedded.isNull()) {
                 drawColorBars(painter, w, h);
+            } else {
+                drawEmbeddedImage(painter, embedded, w, h);
             }
             break;
         case PlaceholderStyle::smpte:
@@ -243,6 +257,18 @@ void drawStyle(QImage& image, const Source& source) {
     }
 }
 
+// Patterns start on opaque black, so any pixel a pattern leaves is black, not transparent.
+void fillBlack(QImage& image, const QRect& band) {
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill_n(row, image.width(), qRgb(0, 0, 0));
+    }
+}
+
+int bandRows(int width) {
+    return int(std::max<qint64>(1, PlaceholderRenderer::kBandPixels / width));
+}
+
 }  // namespace
 
 QString PlaceholderRenderer::imageProblem(const Source& source) {
@@ -253,19 +279,48 @@ QString PlaceholderRenderer::imageProblem(const Source& source) {
     return tavorin::imageProblem(*source.placeholderImageData, kMaxDecodedPixels);
 }
 
+QSize PlaceholderRenderer::ownSize(const Source& source) {
+    const auto side = [](qint64 pixels) {
+        return int(std::clamp<qint64>(pixels, 1, std::numeric_limits<int>::max()));
+    };
+    return {side(source.pixelWidth), side(source.pixelHeight)};
+}
+
+QSize PlaceholderRenderer::drawnSize(const Source& source, const PixelSize& needed) {
+    const auto side = [](qint64 own, qint64 shown) {
+        while (own > 2 * std::max<qint64>(shown, 1)) {
+            own = (own + 1) / 2;
+        }
+        return int(own);
+    };
+    const QSize own = ownSize(source);
+    return {side(own.width(), needed.w), side(own.height(), needed.h)};
+}
+
 std::optional<QImage> PlaceholderRenderer::renderPlaceholder(const Source& source) const {
-    const qint64 width = std::max<qint64>(source.pixelWidth, 1);
-    const qint64 height = std::max<qint64>(source.pixelHeight, 1);
-    if (!isRasterSizeAllowed(width, height)) {
+    return renderPlaceholder(source, ownSize(source));
+}
+
+std::optional<QImage> PlaceholderRenderer::renderPlaceholder(const Source& source,
+                                                             const QSize& size,
+                                                             std::stop_token stop) const {
+    if (!isRasterSizeAllowed(size.width(), size.height())) {
         return std::nullopt;
     }
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         return std::nullopt;
     }
-    // Patterns start on opaque black, so any pixel a pattern leaves is black, not transparent.
-    image.fill(Qt::black);
-    drawStyle(image, source);
+    const QImage embedded = embeddedImage(source);
+    const int rows = bandRows(image.width());
+    for (int top = 0; top < image.height(); top += rows) {
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+        const QRect band = QRect(0, top, image.width(), rows) & image.rect();
+        fillBlack(image, band);
+        drawStyle(image, band, source, embedded);
+    }
     return image;
 }
 

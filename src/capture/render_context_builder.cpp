@@ -9,8 +9,10 @@ OutputRenderContext RenderContextBuilder::build(const Project& project,
     return {project.canvases, project.mappings, project.sources, project.routes, sourceFrames};
 }
 
-OutputRenderContext RenderContextBuilder::withPlaceholders(const Project& project) {
-    return build(project, PlaceholderCaptureBackend::stillFrames(project.sources));
+OutputRenderContext RenderContextBuilder::withPlaceholders(const Project& project,
+                                                           const QList<CanvasTarget>& targets) {
+    return build(project, PlaceholderCaptureBackend::stillFrames(
+                              project.sources, NeededFrameSizes::of(project, targets)));
 }
 
 }  // namespace tavorin

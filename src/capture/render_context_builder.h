@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/project.h"
+#include "render/needed_frame_sizes.h"
 #include "render/output_render_context.h"
 
 #include <QHash>
@@ -16,9 +17,11 @@ public:
     // The project with the given newest frame of each source (live capture, by source id).
     static OutputRenderContext build(const Project& project,
                                      const QHash<QUuid, QImage>& sourceFrames);
-    // The project without live capture: placeholder sources show their pattern, every other
-    // source the renderer's empty box.
-    static OutputRenderContext withPlaceholders(const Project& project);
+    // The project without live capture, for drawing `targets`: placeholder sources show their
+    // pattern, drawn no larger than those pictures need, every other source the renderer's
+    // empty box.
+    static OutputRenderContext withPlaceholders(const Project& project,
+                                                const QList<CanvasTarget>& targets);
 };
 
 }  // namespace tavorin

@@ -32,6 +32,13 @@ void SourceCaptureService::syncSources(const QList<Source>& sources) {
     }
 }
 
+void SourceCaptureService::setShownSizes(const QHash<QUuid, PixelSize>& sizes) {
+    for (CaptureBackend* backend : backends_->backends()) {
+        backend->setShownSizes(sizes);
+    }
+    readSlots();
+}
+
 bool SourceCaptureService::readSlots() {
     bool changed = false;
     for (auto open = openSources_.cbegin(); open != openSources_.cend(); ++open) {

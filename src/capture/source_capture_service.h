@@ -30,6 +30,10 @@ public:
     // their frames at once, new ones are opened, changed ones updated (or moved to another
     // backend), then the slots are read.
     void syncSources(const QList<Source>& sources);
+    // Tells every backend the largest size each source is shown at (see
+    // CaptureBackend::setShownSizes); sources not listed are shown nowhere. Then reads the
+    // slots.
+    void setShownSizes(const QHash<QUuid, PixelSize>& sizes);
     // Takes the newest frame of every source from its slot; returns whether any frame changed
     // (and then signals it).
     bool readSlots();

@@ -70,8 +70,11 @@ Result<QImage> outputPicture(const Project& project, const QString& key,
     if (!output) {
         return output.error();
     }
-    const OutputRenderContext context = RenderContextBuilder::withPlaceholders(project);
     const PixelSize target = size.value_or(outputTargetSize(output.value()));
+    const std::optional<Canvas> canvas =
+        RenderContextBuilder::build(project, {}).canvasForOutput(output.value().id);
+    const OutputRenderContext context = RenderContextBuilder::withPlaceholders(
+        project, canvas ? QList<CanvasTarget>{{canvas->id, target}} : QList<CanvasTarget>{});
     ScaledFrameCache scaledFrames;
     const CompositeFrameCache::Frame frame = CompositeFrameCache().frame(
         OutputPicture::of(&context, output.value().id, target), &context, scaledFrames);
@@ -79,7 +82,7 @@ Result<QImage> outputPicture(const Project& project, const QString& key,
         return Error{QStringLiteral("output %1 is too large to render; give --size")
                          .arg(quoted(output.value().name))};
     }
-    return frame->imageView().copy();
+    return sharedImageOf(frame);
 }
 
 Result<QImage> canvasPicture(const Project& project, const QString& key,
@@ -96,7 +99,8 @@ Result<QImage> canvasPicture(const Project& project, const QString& key,
                          .arg(quoted(canvas.value().name))};
     }
     const CanvasRenderer::RenderInput input =
-        RenderContextBuilder::withPlaceholders(project).renderInput(canvas.value(), target);
+        RenderContextBuilder::withPlaceholders(project, {{canvas.value().id, target}})
+            .renderInput(canvas.value(), target);
     const std::optional<QImage> image =
         CanvasRenderer().renderImage(input, int(target.w), int(target.h));
     if (!image) {

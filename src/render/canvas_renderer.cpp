@@ -5,6 +5,7 @@
 #include "render/drawn_area.h"
 #include "render/frame_reductions.h"
 #include "render/frame_scaler.h"
+#include "render/mapping_placement.h"
 #include "render/raster_size.h"
 #include "render/tile_placement.h"
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <new>
 #include <optional>
 #include <vector>
@@ -27,9 +27,6 @@ using bgra::Backdrop;
 const QRgb kBackground = qRgb(0, 0, 0);
 const QRgb kEmptyBoxFill = QColor::fromRgbF(0.1f, 0.1f, 0.12f).rgb();
 const QRgb kEmptyBoxOutline = QColor::fromRgbF(0.25f, 0.25f, 0.3f).rgb();
-
-// Far beyond any bitmap; keeps absurd mapping coordinates within integer range.
-constexpr double kFarEdge = double(qint64(1) << 40);
 
 // One mapping as it is drawn: where, over what, and from which pixels: a picture of its visible
 // part kept from an earlier render, or its frame reduced for scaling (both null: the empty box).
@@ -45,40 +42,6 @@ struct Tile {
     QImage keeping;
     uchar* keepingBits = nullptr;
 };
-
-// Scaled mapping edges are rounded to the nearest pixel (halves up), each edge on its own:
-// rectangles that meet on the canvas meet in the picture, with no gap and no overlap, and
-// whole-pixel rectangles at whole-number scales land exactly on pixels.
-qint64 snapped(double position) {
-    return qint64(std::floor(std::clamp(position, -kFarEdge, kFarEdge) + 0.5));
-}
-
-QRect visiblePart(qint64 x0, qint64 y0, qint64 x1, qint64 y1, const QRect& bounds) {
-    const qint64 left = std::max<qint64>(x0, bounds.left());
-    const qint64 top = std::max<qint64>(y0, bounds.top());
-    const qint64 right = std::min<qint64>(x1, bounds.left() + bounds.width());
-    const qint64 bottom = std::min<qint64>(y1, bounds.top() + bounds.height());
-    if (left >= right || top >= bottom) {
-        return {};
-    }
-    return QRect(int(left), int(top), int(right - left), int(bottom - top));
-}
-
-// A canvas dimension of 0 or less counts as 1 pixel.
-TilePlacement placementOf(const PixelRect& rect, const Canvas& canvas, const QSize& size) {
-    const double sx = double(size.width()) / double(std::max<qint64>(canvas.pixelWidth, 1));
-    const double sy = double(size.height()) / double(std::max<qint64>(canvas.pixelHeight, 1));
-    const qint64 xa = snapped(sx * double(rect.x));
-    const qint64 xb = snapped(sx * (double(rect.x) + double(rect.w)));
-    const qint64 ya = snapped(sy * double(rect.y));
-    const qint64 yb = snapped(sy * (double(rect.y) + double(rect.h)));
-    const qint64 x0 = std::min(xa, xb);
-    const qint64 y0 = std::min(ya, yb);
-    const qint64 x1 = std::max(xa, xb);
-    const qint64 y1 = std::max(ya, yb);
-    return {x0, y0, x1 - x0, y1 - y0, visiblePart(x0, y0, x1, y1, QRect(QPoint(), size))};
-}
-
 
 // What one render draws: the mappings in drawing order, the parts of the background that can
 // show, which tiles' scaled pictures are kept for the next render, and how the target is
@@ -111,7 +74,7 @@ public:
             if (stop.stop_requested()) {
                 return std::nullopt;
             }
-            const TilePlacement placement = placementOf(mapping.rect, input_.canvas, size_);
+            const TilePlacement placement = mappingPlacement(mapping.rect, input_.canvas, size_);
             if (placement.visible.isEmpty()) {
                 continue;
             }

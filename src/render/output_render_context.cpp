@@ -39,6 +39,15 @@ CanvasRenderer::RenderInput OutputRenderContext::renderInput(const Canvas& canva
     return {canvas, mappingsForCanvas(canvas.id), sourcesById(), sourceFrames, outputSize};
 }
 
+PixelSize outputPreviewSize(const Output& output, const Canvas& canvas) {
+    const PixelSize full = output.resolution.value_or(PixelSize{canvas.pixelWidth, canvas.pixelHeight});
+    const double scale = full.w <= kMaximumPreviewWidth ? 1.0 : double(kMaximumPreviewWidth) / double(full.w);
+    const auto scaled = [scale](qint64 v) {
+        return static_cast<qint64>(std::clamp(scale * double(v), 0.0, 1.0e9));
+    };
+    return {scaled(full.w), scaled(full.h)};
+}
+
 PixelSize outputTargetSize(const Output& output) {
     const PixelSize size = output.resolution.value_or(PixelSize{1920, 1080});
     return {std::max<qint64>(size.w, 1), std::max<qint64>(size.h, 1)};

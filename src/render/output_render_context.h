@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QRgb>
+#include <QSize>
 #include <QUuid>
 
 #include <optional>
@@ -36,6 +37,14 @@ struct OutputRenderContext {
 // The frame an output sends when nothing is routed to it or its canvas cannot be composited:
 // opaque dark grey, bytes 20, 20, 20, 255.
 inline constexpr QRgb kNothingRoutedColour = qRgba(20, 20, 20, 255);
+
+// The editor previews an output at its frame size (its canvas's size when it has no
+// resolution) reduced to at most this width.
+inline constexpr int kMaximumPreviewWidth = 480;
+// The editor shows each preview picture fitted into this box.
+inline constexpr QSize kPreviewBox(400, 160);
+
+PixelSize outputPreviewSize(const Output& output, const Canvas& canvas);
 
 // The frame size an output is sent at: its resolution, or 1920 × 1080 when it has none, each
 // dimension raised to at least 1.

@@ -1,9 +1,44 @@
 #include "session/document_session.h"
 
 #include "capture/render_context_builder.h"
+#include "render/needed_frame_sizes.h"
+#include "render/raster_size.h"
 #include "session/project_change.h"
 
+#include <algorithm>
+
 namespace tavorin {
+
+namespace {
+
+// Every picture of a canvas that may be drawn: each output's frame and its editor preview.
+QList<CanvasTarget> shownPictures(const Project& project) {
+    const OutputRenderContext routes = RenderContextBuilder::build(project, {});
+    QList<CanvasTarget> pictures;
+    for (const Output& output : project.outputs) {
+        if (const std::optional<Canvas> canvas = routes.canvasForOutput(output.id)) {
+            pictures.append({canvas->id, outputTargetSize(output)});
+            pictures.append({canvas->id, outputPreviewSize(output, *canvas)});
+        }
+    }
+    return pictures;
+}
+
+// The largest size each source is shown at: in those pictures, and in the editor's preview of
+// the source itself.
+QHash<QUuid, PixelSize> shownSizes(const Project& project) {
+    QHash<QUuid, PixelSize> sizes = NeededFrameSizes::of(project, shownPictures(project));
+    for (const Source& source : project.sources) {
+        const QSize own(int(std::clamp<qint64>(source.pixelWidth, 1, kMaxRasterSide)),
+                        int(std::clamp<qint64>(source.pixelHeight, 1, kMaxRasterSide)));
+        const QSize preview = own.scaled(kPreviewBox, Qt::KeepAspectRatio);
+        PixelSize& size = sizes[source.id];
+        size = {std::max<qint64>(size.w, preview.width()), std::max<qint64>(size.h, preview.height())};
+    }
+    return sizes;
+}
+
+}  // namespace
 
 DocumentSession::DocumentSession(Project project,
                                  std::unique_ptr<OutputEngineRegistry> outputEngines,
@@ -28,6 +63,7 @@ void DocumentSession::start() {
     }
     isStarted_ = true;
     lastSeenProject_ = store_.project();
+    sourceCapture_.setShownSizes(shownSizes(lastSeenProject_));
     sourceCapture_.syncSources(lastSeenProject_.sources);
     outputEngines_->syncWithContext(lastSeenProject_.outputs, buildRenderContext());
     startFrameRefreshTimer();
@@ -68,6 +104,9 @@ void DocumentSession::followProjectChange() {
     const Project& project = store_.project();
     const ProjectChange change = ProjectChange::between(lastSeenProject_, project);
     lastSeenProject_ = project;
+    if (change.sources || change.outputs || change.drawing) {
+        sourceCapture_.setShownSizes(shownSizes(project));
+    }
     if (change.sources) {
         sourceCapture_.syncSources(project.sources);
     }

@@ -169,12 +169,7 @@ void toggleLive(Project& project, const QUuid& outputId) {
 }
 
 PixelSize previewSize(const Output& output, const Canvas& canvas) {
-    const PixelSize full = output.resolution.value_or(PixelSize{canvas.pixelWidth, canvas.pixelHeight});
-    const double scale = full.w <= kMaximumPreviewWidth ? 1.0 : double(kMaximumPreviewWidth) / double(full.w);
-    const auto scaled = [scale](qint64 v) {
-        return static_cast<qint64>(std::clamp(scale * double(v), 0.0, 1.0e9));
-    };
-    return {scaled(full.w), scaled(full.h)};
+    return outputPreviewSize(output, canvas);
 }
 
 QList<ValidationIssue> canvasIssues(const Project& project, const QList<ValidationIssue>& issues,

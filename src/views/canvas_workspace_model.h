@@ -2,6 +2,7 @@
 
 #include "model/project.h"
 #include "outputs/output_engine_status.h"
+#include "render/output_render_context.h"
 #include "store/validation_issue.h"
 
 #include <QHash>
@@ -21,7 +22,6 @@ namespace CanvasWorkspaceModel {
 
 inline constexpr double kMinimumEditorHeight = 180;
 inline constexpr double kMaximumEditorHeight = 800;
-inline constexpr int kMaximumPreviewWidth = 480;
 
 QList<Mapping> canvasMappings(const Project& project, const QUuid& canvasId);
 // The outputs some route of the canvas names, each once, in project order.

@@ -1,4 +1,5 @@
 #include "views/canvas_workspace_style.h"
+#include "render/output_render_context.h"
 
 #include "views/canvas_editor_symbols.h"
 #include "views/dark_theme.h"
@@ -126,7 +127,7 @@ PreviewPanel previewPanel(const QString& objectName, const QString& title,
 void showPreview(QLabel* picture, const QImage& image, const QString& placeholder) {
     if (!image.isNull()) {
         picture->setPixmap(
-            QPixmap::fromImage(image.scaled(400, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            QPixmap::fromImage(image.scaled(kPreviewBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     } else {
         picture->setText(placeholder);
         picture->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));

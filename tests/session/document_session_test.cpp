@@ -185,6 +185,20 @@ TEST_F(DocumentSessionTest, SourceEditRedrawsItsPlaceholderAndReachesTheSentPixe
     EXPECT_TRUE(waitUntil([&] { return showsOnly(kGreen); }));
 }
 
+TEST_F(DocumentSessionTest, LargePlaceholderIsDrawnNoLargerThanItIsShown) {
+    edit([](Project& p) {
+        p.sources[0].pixelWidth = 20000;
+        p.sources[0].pixelHeight = 10000;
+    });
+    session_->start();
+    const QUuid red = project().sources[0].id;
+    // Its own preview fits 320 x 160; halved from 20000 x 10000 until within twice that.
+    EXPECT_EQ(session_->sourceCapture().frames().value(red).size(), QSize(625, 313));
+
+    edit([](Project& p) { p.outputs[0].resolution = PixelSize{3200, 1800}; });
+    EXPECT_EQ(session_->sourceCapture().frames().value(red).size(), QSize(5000, 2500));
+}
+
 TEST_F(DocumentSessionTest, OutputEditsResynchroniseTheOutputs) {
     startWithoutTick();
     const QUuid outputId = project().outputs[0].id;
