@@ -11,9 +11,9 @@
 // per received frame against the CPU time of one 1080p memcpy measured in the same run (goal:
 // at most one copy), with the memory traffic of a receiver (sources and targets that do not fit
 // in the caches). The opacity check alone (NDIReceiver::isOpaque) and the conversion of the
-// copying path alone (NDIReceiver::copyFrame) are timed the same way. Opaque BGRX (video) and opaque BGRA (another Tavorin's output) are measured
-// against the goal; so is, for comparison only, BGRA whose last pixel is translucent: the
-// whole frame checked, then copied.
+// copying path alone (NDIReceiver::copyFrame) are timed the same way. Opaque BGRX (video) and
+// opaque BGRA (another Tavorin's output) are held to the goal; BGRA whose last pixel is
+// translucent (the whole frame checked, then copied) is measured for comparison, without one.
 //
 //   ndi_receive_bench [SECONDS_PER_PHASE]   (default 4)
 
