@@ -3,14 +3,17 @@
 //   - the runtime alone: a thread that captures each frame and gives it straight back, which is
 //     the least any receiver costs (the stand-in copies every frame it hands out, as a runtime
 //     decoding the network stream writes every frame);
-//   - ours: NDIReceiver, which copies the frame into a buffer of its own for the source's slot,
-//     with a reader taking the slot at 30 Hz as the frame-refresh tick does.
+//   - ours: NDIReceiver, which checks that the frame is opaque and then lends the runtime's own
+//     frame to the source's slot (a frame with a translucent pixel is copied into a buffer of
+//     its own), with a reader taking the slot at 30 Hz as the frame-refresh tick does.
 // Each phase runs for the given seconds, three rounds in turn; the medians are compared. The
 // CPU time the process used per second of wall time is reported for both, and their difference
 // per received frame against the CPU time of one 1080p memcpy measured in the same run (goal:
 // at most one copy), with the memory traffic of a receiver (sources and targets that do not fit
-// in the caches). The conversion alone (NDIReceiver::copyFrame) is timed the same way. Both
-// BGRX (opaque video) and BGRA (another Tavorin's output) are measured.
+// in the caches). The opacity check alone (NDIReceiver::isOpaque) and the conversion of the
+// copying path alone (NDIReceiver::copyFrame) are timed the same way. Opaque BGRX (video) and
+// opaque BGRA (another Tavorin's output) are held to the goal; BGRA whose last pixel is
+// translucent (the whole frame checked, then copied) is measured for comparison, without one.
 //
 //   ndi_receive_bench [SECONDS_PER_PHASE]   (default 4)
 
@@ -105,11 +108,34 @@ double conversionSeconds(std::uint32_t fourCC) {
     return (threadCpuSeconds() - start) / kCopies;
 }
 
+// CPU seconds of NDIReceiver::isOpaque of one opaque 1080p frame, alternating between two
+// sources as above.
+double opacityCheckSeconds() {
+    std::vector<std::uint8_t> sources[2] = {std::vector<std::uint8_t>(kFrameBytes, 0xff),
+                                            std::vector<std::uint8_t>(kFrameBytes, 0xff)};
+    NDIVideoFrameV2 frame;
+    frame.xres = kWidth;
+    frame.yres = kHeight;
+    frame.fourCC = kNDIFourCCBGRA;
+    frame.lineStrideInBytes = kWidth * 4;
+    constexpr int kChecks = 120;
+    int opaque = 0;
+    double start = 0.0;
+    for (int i = -kWarmUpCopies; i < kChecks; ++i) {
+        start = i == 0 ? threadCpuSeconds() : start;
+        frame.data = sources[(i + kWarmUpCopies) % 2].data();
+        opaque += NDIReceiver::isOpaque(frame) ? 1 : 0;
+    }
+    const double elapsed = threadCpuSeconds() - start;
+    return opaque == kChecks + kWarmUpCopies ? elapsed / kChecks : 0.0;
+}
+
 // Sends a clocked 1080p60 picture until stopped.
 class Sender {
 public:
-    Sender(const NDIFunctions& functions, std::uint32_t fourCC)
+    Sender(const NDIFunctions& functions, std::uint32_t fourCC, std::uint8_t lastAlpha)
         : functions_(functions), picture_(kFrameBytes, 0xff) {
+        picture_.back() = lastAlpha;
         NDISendCreateRecord settings;
         settings.name = kSenderName;
         sender_ = functions_.sendCreate(&settings);
@@ -213,9 +239,16 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-bool report(const NDILoader& loader, const char* label, std::uint32_t fourCC, int seconds,
-            double copySeconds) {
-    const Sender sender(loader.functions(), fourCC);
+struct Picture {
+    const char* label;
+    std::uint32_t fourCC;
+    std::uint8_t lastAlpha;  // of the bottom right pixel; every other pixel is opaque
+    bool hasGoal;
+};
+
+// Whether the extra cost per frame is at most one copy, or the picture has no goal.
+bool report(const NDILoader& loader, const Picture& picture, int seconds, double copySeconds) {
+    const Sender sender(loader.functions(), picture.fourCC, picture.lastAlpha);
     std::vector<double> alone;
     std::vector<double> ours;
     std::vector<double> rates;
@@ -236,10 +269,11 @@ bool report(const NDILoader& loader, const char* label, std::uint32_t fourCC, in
     std::printf(
         "%s 1080p60: runtime alone %.1f ms CPU/s at %.1f frames/s (%.0f page faults/s); with our "
         "receiver %.1f ms CPU/s (%.0f page faults/s); extra %.2f ms per frame = %.2f frame "
-        "copies (goal <= 1)\n",
-        label, median(alone) * 1e3, rate, median(aloneFaults), median(ours) * 1e3,
-        median(ourFaults), extraPerSecond / rate * 1e3, copies);
-    return copies <= 1.0;
+        "copies%s\n",
+        picture.label, median(alone) * 1e3, rate, median(aloneFaults), median(ours) * 1e3,
+        median(ourFaults), extraPerSecond / rate * 1e3, copies,
+        picture.hasGoal ? " (goal <= 1)" : "");
+    return !picture.hasGoal || copies <= 1.0;
 }
 
 }  // namespace
@@ -254,11 +288,18 @@ int main(int argc, char** argv) {
     }
     const double copySeconds = memcpySeconds();
     std::printf(
-        "one 1080p frame memcpy: %.2f ms CPU; our conversion of one frame: BGRX %.2f ms, "
-        "BGRA %.2f ms\n",
-        copySeconds * 1e3, conversionSeconds(kNDIFourCCBGRX) * 1e3,
+        "one 1080p frame memcpy: %.2f ms CPU; our opacity check of one frame: %.2f ms; our "
+        "conversion of one frame: BGRX %.2f ms, BGRA %.2f ms\n",
+        copySeconds * 1e3, opacityCheckSeconds() * 1e3, conversionSeconds(kNDIFourCCBGRX) * 1e3,
         conversionSeconds(kNDIFourCCBGRA) * 1e3);
-    const bool bgrx = report(loader, "BGRX", kNDIFourCCBGRX, seconds, copySeconds);
-    const bool bgra = report(loader, "BGRA", kNDIFourCCBGRA, seconds, copySeconds);
-    return bgrx && bgra ? 0 : 2;
+    const Picture pictures[] = {
+        {"BGRX", kNDIFourCCBGRX, 0xff, true},
+        {"BGRA", kNDIFourCCBGRA, 0xff, true},
+        {"BGRA (last pixel translucent)", kNDIFourCCBGRA, 0x80, false},
+    };
+    bool metGoals = true;
+    for (const Picture& picture : pictures) {
+        metGoals &= report(loader, picture, seconds, copySeconds);
+    }
+    return metGoals ? 0 : 2;
 }

@@ -82,7 +82,56 @@ void convertFrame(const NDIVideoFrameV2& frame, BgraBuffer& out) {
     }
 }
 
+// Whether every pixel of the row has the alpha (or X) byte 0xff; stops at the first group of
+// pixels with one that does not.
+bool isRowOpaque(const uchar* row, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(kOpaqueAlpha));
+    for (; x + 16 <= count; x += 16) {
+        const auto* at = reinterpret_cast<const __m128i*>(row + 4 * x);
+        const __m128i all =
+            _mm_and_si128(_mm_and_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                          _mm_and_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xffff) {
+            return false;
+        }
+    }
+#endif
+    for (; x < count; ++x) {
+        if (row[4 * x + 3] != 0xff) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// BGRA or BGRX pixels in rows long enough for the frame's width.
+bool hasUsablePixels(const NDIVideoFrameV2& frame) {
+    return (frame.fourCC == kNDIFourCCBGRA || frame.fourCC == kNDIFourCCBGRX) &&
+           frame.data != nullptr && frame.xres > 0 && frame.yres > 0 &&
+           qsizetype(frame.lineStrideInBytes) >= qsizetype(frame.xres) * 4;
+}
+
 }  // namespace
+
+// The runtime's receiver, shared by the NDIReceiver and every frame it lent: the last of them
+// destroys it, and with it lets the runtime go.
+struct NDIReceiver::Connection {
+    Connection(std::shared_ptr<const NDIRuntime> runtime, NDIRecvInstance* receiver)
+        : runtime(std::move(runtime)), receiver(receiver) {}
+    ~Connection() { runtime->functions().recvDestroy(receiver); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void giveBack(const NDIVideoFrameV2& frame) const {
+        runtime->functions().recvFreeVideo(receiver, &frame);
+    }
+
+    const std::shared_ptr<const NDIRuntime> runtime;
+    NDIRecvInstance* const receiver;
+    std::atomic<int> lentFrames = 0;
+};
 
 std::unique_ptr<NDIReceiver> NDIReceiver::connect(const NDILoader& loader,
                                                   const QString& ndiName,
@@ -100,47 +149,75 @@ std::unique_ptr<NDIReceiver> NDIReceiver::connect(const NDILoader& loader,
     if (receiver == nullptr) {
         return nullptr;
     }
-    return std::unique_ptr<NDIReceiver>(
-        new NDIReceiver(loader.functions(), receiver, std::move(slot)));
+    auto connection = std::make_shared<Connection>(loader.runtime(), receiver);
+    return std::unique_ptr<NDIReceiver>(new NDIReceiver(std::move(connection), std::move(slot)));
 }
 
-NDIReceiver::NDIReceiver(const NDIFunctions& functions, NDIRecvInstance* receiver,
-                         std::shared_ptr<FrameSlot> slot)
-    : functions_(functions), receiver_(receiver), slot_(std::move(slot)) {
+NDIReceiver::NDIReceiver(std::shared_ptr<Connection> connection, std::shared_ptr<FrameSlot> slot)
+    : connection_(std::move(connection)), slot_(std::move(slot)) {
     thread_ = std::thread([this] { run(); });
 }
 
 NDIReceiver::~NDIReceiver() {
     stopping_ = true;
     thread_.join();
-    functions_.recvDestroy(receiver_);
 }
 
 void NDIReceiver::run() {
+    const NDIFunctions& functions = connection_->runtime->functions();
     while (!stopping_) {
         NDIVideoFrameV2 frame;
-        const std::int32_t type =
-            functions_.recvCapture(receiver_, &frame, nullptr, nullptr, kCaptureTimeoutMs);
+        const std::int32_t type = functions.recvCapture(connection_->receiver, &frame, nullptr,
+                                                        nullptr, kCaptureTimeoutMs);
         if (type != kNDIFrameTypeVideo) {
             continue;
         }
-        std::optional<BgraBuffer> pixels = copyFrame(frame, pool_);
-        functions_.recvFreeVideo(receiver_, &frame);
+        std::optional<BgraBuffer> pixels = pixelsOf(frame);
         if (pixels && !stopping_) {
             slot_->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));
         }
     }
 }
 
+std::optional<BgraBuffer> NDIReceiver::pixelsOf(const NDIVideoFrameV2& frame) {
+    if (connection_->lentFrames < kMaxLentFrames && isOpaque(frame)) {
+        return lend(frame);
+    }
+    std::optional<BgraBuffer> pixels = copyFrame(frame, pool_);
+    connection_->giveBack(frame);
+    return pixels;
+}
+
+std::optional<BgraBuffer> NDIReceiver::lend(const NDIVideoFrameV2& frame) {
+    ++connection_->lentFrames;
+    return BgraBuffer::wrap(frame.data, frame.xres, frame.yres, frame.lineStrideInBytes,
+                            [connection = connection_, frame] {
+                                connection->giveBack(frame);
+                                --connection->lentFrames;
+                            });
+}
+
+// Lent frames are read as images, which want whole 32-bit pixels: other rows are copied.
+bool NDIReceiver::isOpaque(const NDIVideoFrameV2& frame) {
+    if (!hasUsablePixels(frame) || frame.lineStrideInBytes % 4 != 0 ||
+        reinterpret_cast<quintptr>(frame.data) % 4 != 0) {
+        return false;
+    }
+    for (int y = 0; y < frame.yres; ++y) {
+        if (!isRowOpaque(frame.data + qsizetype(frame.lineStrideInBytes) * y, frame.xres)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // BGRX rows are copied with an opaque alpha; BGRA is premultiplied on the way.
 std::optional<BgraBuffer> NDIReceiver::copyFrame(const NDIVideoFrameV2& frame,
                                                  FrameBufferPool& pool) {
-    const bool hasAlpha = frame.fourCC == kNDIFourCCBGRA;
-    if ((!hasAlpha && frame.fourCC != kNDIFourCCBGRX) || frame.data == nullptr ||
-        frame.xres <= 0 || frame.yres <= 0 ||
-        qsizetype(frame.lineStrideInBytes) < qsizetype(frame.xres) * 4) {
+    if (!hasUsablePixels(frame)) {
         return std::nullopt;
     }
+    const bool hasAlpha = frame.fourCC == kNDIFourCCBGRA;
     std::optional<BgraBuffer> out = pool.take(frame.xres, frame.yres);
     if (!out) {
         return std::nullopt;

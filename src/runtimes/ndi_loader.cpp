@@ -86,34 +86,37 @@ NDILoader::NDILoader(const QStringList& candidates) {
     platformLog(QStringLiteral("NDILoader"), notice, true);
 }
 
-NDILoader::~NDILoader() {
-    if (handle_ == nullptr) {
-        return;
-    }
-    if (functions_.destroyLib != nullptr) {
-        functions_.destroyLib();
-    }
-    ::dlclose(handle_);
+NDILoader::~NDILoader() = default;
+
+void* NDILoader::handle() const {
+    return runtime_ ? runtime_->handle() : nullptr;
+}
+
+const NDIFunctions& NDILoader::functions() const {
+    static const NDIFunctions none;
+    return runtime_ ? runtime_->functions() : none;
 }
 
 bool NDILoader::isAvailable() const {
-    return handle_ != nullptr && functions_.sendCreate != nullptr &&
-           functions_.sendVideo != nullptr && functions_.findCreate != nullptr &&
-           functions_.findGet != nullptr;
+    const NDIFunctions& f = functions();
+    return f.sendCreate != nullptr && f.sendVideo != nullptr && f.findCreate != nullptr &&
+           f.findGet != nullptr;
 }
 
 bool NDILoader::canReceive() const {
-    return handle_ != nullptr && functions_.recvCreate != nullptr &&
-           functions_.recvDestroy != nullptr && functions_.recvCapture != nullptr &&
-           functions_.recvFreeVideo != nullptr;
+    const NDIFunctions& f = functions();
+    return f.recvCreate != nullptr && f.recvDestroy != nullptr && f.recvCapture != nullptr &&
+           f.recvFreeVideo != nullptr;
 }
 
 bool NDILoader::tryCandidate(const QString& path, QStringList& failures) {
-    if (!open(path, failures)) {
+    void* handle = open(path, failures);
+    if (handle == nullptr) {
         return false;
     }
-    bindFunctions();
-    if (functions_.initialize != nullptr && functions_.initialize()) {
+    const NDIFunctions functions = bindFunctions(handle);
+    if (functions.initialize != nullptr && functions.initialize()) {
+        runtime_ = std::make_shared<const NDIRuntime>(handle, functions);
         loadedPath_ = path;
         loadError_.reset();
         tvLog(QStringLiteral("[NDILoader] Loaded NDI library from ") + path);
@@ -127,15 +130,16 @@ bool NDILoader::tryCandidate(const QString& path, QStringList& failures) {
     }
     failures << QStringLiteral("NDI initialize() failed: ") + fileName(path);
     tvLog(QStringLiteral("[NDILoader] ") + failures.last());
-    close();
+    ::dlclose(handle);
     return false;
 }
 
-bool NDILoader::open(const QString& path, QStringList& failures) {
+// The opened library, or null with the failure added to `failures`.
+void* NDILoader::open(const QString& path, QStringList& failures) {
     ::dlerror();
-    handle_ = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ != nullptr) {
-        return true;
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) {
+        return handle;
     }
     const char* error = ::dlerror();
     if (error != nullptr) {
@@ -147,34 +151,26 @@ bool NDILoader::open(const QString& path, QStringList& failures) {
         tvLog(QStringLiteral("[NDILoader] Failed to load ") + path +
               QStringLiteral(": unknown error"));
     }
-    return false;
+    return nullptr;
 }
 
-void NDILoader::bindFunctions() {
-    functions_ = {
-        .initialize = lookUp<NDIInitializeFn>(handle_, "NDIlib_initialize"),
-        .destroyLib = lookUp<NDIDestroyFn>(handle_, "NDIlib_destroy"),
-        .sendCreate = lookUp<NDISendCreateFn>(handle_, "NDIlib_send_create"),
-        .sendDestroy = lookUp<NDISendDestroyFn>(handle_, "NDIlib_send_destroy"),
-        .sendVideo = lookUp<NDISendVideoV2Fn>(handle_, "NDIlib_send_send_video_v2"),
+NDIFunctions NDILoader::bindFunctions(void* handle) {
+    return {
+        .initialize = lookUp<NDIInitializeFn>(handle, "NDIlib_initialize"),
+        .destroyLib = lookUp<NDIDestroyFn>(handle, "NDIlib_destroy"),
+        .sendCreate = lookUp<NDISendCreateFn>(handle, "NDIlib_send_create"),
+        .sendDestroy = lookUp<NDISendDestroyFn>(handle, "NDIlib_send_destroy"),
+        .sendVideo = lookUp<NDISendVideoV2Fn>(handle, "NDIlib_send_send_video_v2"),
         .sendConnections =
-            lookUp<NDISendGetNoConnectionsFn>(handle_, "NDIlib_send_get_no_connections"),
-        .findCreate = lookUp<NDIFindCreateV2Fn>(handle_, "NDIlib_find_create_v2"),
-        .findDestroy = lookUp<NDIFindDestroyFn>(handle_, "NDIlib_find_destroy"),
-        .findGet = lookUp<NDIFindGetCurrentSourcesFn>(handle_, "NDIlib_find_get_current_sources"),
-        .recvCreate = lookUp<NDIRecvCreateV3Fn>(handle_, "NDIlib_recv_create_v3"),
-        .recvDestroy = lookUp<NDIRecvDestroyFn>(handle_, "NDIlib_recv_destroy"),
-        .recvCapture = lookUp<NDIRecvCaptureV2Fn>(handle_, "NDIlib_recv_capture_v2"),
-        .recvFreeVideo = lookUp<NDIRecvFreeVideoV2Fn>(handle_, "NDIlib_recv_free_video_v2"),
+            lookUp<NDISendGetNoConnectionsFn>(handle, "NDIlib_send_get_no_connections"),
+        .findCreate = lookUp<NDIFindCreateV2Fn>(handle, "NDIlib_find_create_v2"),
+        .findDestroy = lookUp<NDIFindDestroyFn>(handle, "NDIlib_find_destroy"),
+        .findGet = lookUp<NDIFindGetCurrentSourcesFn>(handle, "NDIlib_find_get_current_sources"),
+        .recvCreate = lookUp<NDIRecvCreateV3Fn>(handle, "NDIlib_recv_create_v3"),
+        .recvDestroy = lookUp<NDIRecvDestroyFn>(handle, "NDIlib_recv_destroy"),
+        .recvCapture = lookUp<NDIRecvCaptureV2Fn>(handle, "NDIlib_recv_capture_v2"),
+        .recvFreeVideo = lookUp<NDIRecvFreeVideoV2Fn>(handle, "NDIlib_recv_free_video_v2"),
     };
-}
-
-// Drops the library together with every function bound from it.
-void NDILoader::close() {
-    ::dlclose(handle_);
-    handle_ = nullptr;
-    functions_ = {};
-    loadedPath_.reset();
 }
 
 }  // namespace tavorin

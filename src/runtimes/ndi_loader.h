@@ -1,10 +1,11 @@
 #pragma once
 
-#include "runtimes/ndi_types.h"
+#include "runtimes/ndi_runtime.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tavorin {
@@ -13,7 +14,8 @@ namespace tavorin {
 // when it has them) and initialises it once.
 // Loading runs entirely in the constructor; afterwards nothing changes, so the loader is read
 // from any thread without locking. When no candidate loads, `loadError` tells why, one entry
-// per path tried.
+// per path tried. The runtime is shut down and unloaded when the loader and every holder of
+// `runtime()` are gone.
 class NDILoader {
 public:
     // The process-wide loader over `defaultCandidates()`, loaded on first use.
@@ -35,19 +37,21 @@ public:
     // destroying a receiver. Without it NDI sources show no picture; sending still works.
     bool canReceive() const;
 
-    void* handle() const { return handle_; }
-    const NDIFunctions& functions() const { return functions_; }
+    // Null when nothing loaded.
+    void* handle() const;
+    // Every function null when nothing loaded.
+    const NDIFunctions& functions() const;
+    // The loaded runtime, for holders that may outlive the loader; null when nothing loaded.
+    std::shared_ptr<const NDIRuntime> runtime() const { return runtime_; }
     const std::optional<QString>& loadError() const { return loadError_; }
     const std::optional<QString>& loadedPath() const { return loadedPath_; }
 
 private:
     bool tryCandidate(const QString& path, QStringList& failures);
-    bool open(const QString& path, QStringList& failures);
-    void bindFunctions();
-    void close();
+    static void* open(const QString& path, QStringList& failures);
+    static NDIFunctions bindFunctions(void* handle);
 
-    void* handle_ = nullptr;
-    NDIFunctions functions_;
+    std::shared_ptr<const NDIRuntime> runtime_;
     std::optional<QString> loadError_;
     std::optional<QString> loadedPath_;
 };

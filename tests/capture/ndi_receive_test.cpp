@@ -21,6 +21,8 @@ Bgra pixelAt(const BgraBuffer& buffer, int x, int y) {
 
 // 2 × 1 pixels in rows of 12 bytes: opaque blue-ish, then half-transparent white.
 const std::vector<std::uint8_t> kPixels{200, 100, 50, 255, 255, 255, 255, 128, 9, 9, 9, 9};
+// 2 × 1 opaque pixels in rows of 12 bytes, the padding transparent.
+const std::vector<std::uint8_t> kOpaquePixels{200, 100, 50, 255, 10, 20, 30, 255, 9, 9, 9, 0};
 
 NDIVideoFrameV2 frameOver(const std::vector<std::uint8_t>& pixels, std::uint32_t fourCC) {
     NDIVideoFrameV2 frame;
@@ -78,14 +80,60 @@ TEST(NDIReceiverTest, ConvertsEveryPixelOfALongRowAlike) {
 }
 
 TEST(NDIReceiverTest, RefusesFramesWhoseFormatOrRowsDoNotFit) {
-    FrameBufferPool pool;
-    EXPECT_FALSE(NDIReceiver::copyFrame(frameOver(kPixels, ndiFourCC('U', 'Y', 'V', 'Y')), pool));
-    NDIVideoFrameV2 shortRows = frameOver(kPixels, kNDIFourCCBGRA);
+    const NDIVideoFrameV2 uyvy = frameOver(kOpaquePixels, ndiFourCC('U', 'Y', 'V', 'Y'));
+    NDIVideoFrameV2 shortRows = frameOver(kOpaquePixels, kNDIFourCCBGRA);
     shortRows.lineStrideInBytes = 4;
-    EXPECT_FALSE(NDIReceiver::copyFrame(shortRows, pool));
-    NDIVideoFrameV2 noData = frameOver(kPixels, kNDIFourCCBGRA);
+    NDIVideoFrameV2 noData = frameOver(kOpaquePixels, kNDIFourCCBGRA);
     noData.data = nullptr;
-    EXPECT_FALSE(NDIReceiver::copyFrame(noData, pool));
+    FrameBufferPool pool;
+    for (const NDIVideoFrameV2& frame : {uyvy, shortRows, noData}) {
+        EXPECT_FALSE(NDIReceiver::copyFrame(frame, pool));
+        EXPECT_FALSE(NDIReceiver::isOpaque(frame));
+    }
+}
+
+// Rows of 37 pixels (two groups of sixteen and five more), each followed by a transparent
+// padding pixel: a single pixel that is not opaque, wherever it is, keeps the frame from being
+// lent; the padding does not.
+TEST(NDIReceiverTest, FindsEveryPixelThatIsNotOpaque) {
+    constexpr int kWidth = 37;
+    constexpr int kStride = (kWidth + 1) * 4;
+    std::vector<std::uint8_t> opaque(2 * kStride, 255);
+    opaque[kStride - 1] = opaque[2 * kStride - 1] = 0;
+    const auto frameOf = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t fourCC) {
+        NDIVideoFrameV2 frame = frameOver(pixels, fourCC);
+        frame.xres = kWidth;
+        frame.yres = 2;
+        frame.lineStrideInBytes = kStride;
+        return frame;
+    };
+    const std::pair<int, int> notOpaqueAt[] = {{0, 0},  {15, 0}, {16, 0}, {31, 0},
+                                               {32, 0}, {36, 0}, {20, 1}, {36, 1}};
+    for (const std::uint32_t fourCC : {kNDIFourCCBGRA, kNDIFourCCBGRX}) {
+        EXPECT_TRUE(NDIReceiver::isOpaque(frameOf(opaque, fourCC)));
+        for (const auto& [x, y] : notOpaqueAt) {
+            std::vector<std::uint8_t> pixels = opaque;
+            pixels[std::size_t(y * kStride + 4 * x + 3)] = 254;
+            EXPECT_FALSE(NDIReceiver::isOpaque(frameOf(pixels, fourCC))) << x << "," << y;
+        }
+    }
+}
+
+// Lent frames are read as images of whole 32-bit pixels: other rows are copied.
+TEST(NDIReceiverTest, LendsOnlyAlignedRows) {
+    const std::vector<std::uint8_t> pixels(32, 255);
+    NDIVideoFrameV2 frame = frameOver(pixels, kNDIFourCCBGRX);
+    frame.yres = 2;
+    EXPECT_TRUE(NDIReceiver::isOpaque(frame));
+    NDIVideoFrameV2 oddRows = frame;
+    oddRows.lineStrideInBytes = 10;
+    NDIVideoFrameV2 oddStart = frame;
+    oddStart.data += 2;
+    FrameBufferPool pool;
+    for (const NDIVideoFrameV2& odd : {oddRows, oddStart}) {
+        EXPECT_FALSE(NDIReceiver::isOpaque(odd));
+        EXPECT_TRUE(NDIReceiver::copyFrame(odd, pool));
+    }
 }
 
 class NDIReceiveBackendTest : public ::testing::Test {
@@ -111,8 +159,9 @@ protected:
         return senders_.back();
     }
 
-    void send(NDISendInstance* sender, const std::vector<std::uint8_t>& pixels) {
-        const NDIVideoFrameV2 frame = frameOver(pixels, kNDIFourCCBGRA);
+    void send(NDISendInstance* sender, const std::vector<std::uint8_t>& pixels,
+              std::uint32_t fourCC = kNDIFourCCBGRA) {
+        const NDIVideoFrameV2 frame = frameOver(pixels, fourCC);
         loader_.functions().sendVideo(sender, &frame);
     }
 
@@ -155,6 +204,87 @@ TEST_F(NDIReceiveBackendTest, ReceivesTheSenderNamedByTheExternalIdOnAnyMachine)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(pixelAt(*frame, 0, 0), (Bgra{200, 100, 50, 255}));
     EXPECT_EQ(pixelAt(*frame, 1, 0), (Bgra{128, 128, 128, 128}));
+}
+
+struct DeliveryCase {
+    const char* what;
+    std::uint32_t fourCC;
+    std::vector<std::uint8_t> sent;
+    Bgra first;
+    Bgra second;
+    bool lent;  // the runtime's own frame rather than a copy
+};
+
+// Opaque frames reach the slot as the runtime's own frame (its rows of 12 bytes), given back
+// when the last reader lets it go; other frames as a copy in the slot's form, the runtime's
+// given back at once.
+TEST_F(NDIReceiveBackendTest, OpaqueFramesAreLentAndOthersCopiedInTheSlotsForm) {
+    const DeliveryCase cases[] = {
+        {"opaque BGRA", kNDIFourCCBGRA, kOpaquePixels, {200, 100, 50, 255}, {10, 20, 30, 255},
+         true},
+        {"opaque BGRX", kNDIFourCCBGRX, {1, 2, 3, 255, 4, 5, 6, 255, 0, 0, 0, 0},
+         {1, 2, 3, 255}, {4, 5, 6, 255}, true},
+        {"translucent BGRA", kNDIFourCCBGRA, kPixels, {200, 100, 50, 255},
+         {128, 128, 128, 128}, false},
+        {"BGRX with an X byte not 0xff", kNDIFourCCBGRX, {1, 2, 3, 0, 4, 5, 6, 255, 0, 0, 0, 0},
+         {1, 2, 3, 255}, {4, 5, 6, 255}, false},
+    };
+    NDISendInstance* wall = createSender("Wall X");
+    NDIReceiveBackend backend(&loader_);
+    backend.open(ndiSource(QStringLiteral("(Wall X)"), std::nullopt), slot_);
+    for (const DeliveryCase& delivery : cases) {
+        SCOPED_TRACE(delivery.what);
+        send(wall, delivery.sent, delivery.fourCC);
+        std::shared_ptr<const BgraBuffer> frame = nextFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(pixelAt(*frame, 0, 0), delivery.first);
+        EXPECT_EQ(pixelAt(*frame, 1, 0), delivery.second);
+        EXPECT_EQ(frame->bytesPerLine(), delivery.lent ? 12 : 8);
+        EXPECT_EQ(probe_.receiveCounts().framesOut, delivery.lent ? 1 : 0);
+        frame.reset();
+        EXPECT_EQ(probe_.receiveCounts().framesOut, 0);
+    }
+    EXPECT_EQ(probe_.receiveCounts().misuses, 0);
+}
+
+// A reader may hold a lent frame past the receiver and the loader: its pixels stay readable,
+// and the runtime's receiver, then the runtime, go only when the reader lets it go.
+TEST_F(NDIReceiveBackendTest, AFrameHeldPastItsReceiverAndLoaderIsGivenBackLast) {
+    send(createSender("Wall X"), kOpaquePixels);
+    std::shared_ptr<const BgraBuffer> frame;
+    {
+        const NDILoader loader({QStringLiteral(NDI_STANDIN_PATH)});
+        NDIReceiveBackend backend(&loader);
+        backend.open(ndiSource(QStringLiteral("(Wall X)"), std::nullopt), slot_);
+        frame = nextFrame();
+    }
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(pixelAt(*frame, 1, 0), (Bgra{10, 20, 30, 255}));
+    EXPECT_EQ(probe_.receiveCounts().framesOut, 1);
+    EXPECT_EQ(probe_.receiveCounts().receiversAlive, 1);
+    EXPECT_EQ(probe_.runtimeCounts().destroyCalls, 0);
+
+    frame.reset();
+    const NDIStandinReceiveCounts counts = probe_.receiveCounts();
+    EXPECT_EQ(counts.framesOut, 0);
+    EXPECT_EQ(counts.receiversAlive, 0);
+    EXPECT_EQ(counts.misuses, 0);
+    EXPECT_EQ(probe_.runtimeCounts().destroyCalls, 1);
+}
+
+// Readers holding frames keep at most a few of the runtime's: beyond, frames are copied.
+TEST_F(NDIReceiveBackendTest, ReadersHoldingFramesKeepAtMostAFewOfTheRuntimes) {
+    NDISendInstance* wall = createSender("Wall X");
+    NDIReceiveBackend backend(&loader_);
+    backend.open(ndiSource(QStringLiteral("(Wall X)"), std::nullopt), slot_);
+    std::vector<std::shared_ptr<const BgraBuffer>> held;
+    for (int i = 0; i <= NDIReceiver::kMaxLentFrames; ++i) {
+        send(wall, kOpaquePixels);
+        held.push_back(nextFrame());
+        ASSERT_NE(held.back(), nullptr);
+    }
+    EXPECT_EQ(probe_.receiveCounts().framesOut, NDIReceiver::kMaxLentFrames);
+    EXPECT_EQ(pixelAt(*held.back(), 1, 0), (Bgra{10, 20, 30, 255}));
 }
 
 TEST_F(NDIReceiveBackendTest, WithoutExternalIdReceivesTheSourcesNameAndFollowsRenames) {

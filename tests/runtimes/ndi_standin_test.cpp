@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace tavorin {
 namespace {
@@ -40,6 +41,23 @@ protected:
     }
 
     const NDIFunctions& ndi() const { return loader_.functions(); }
+
+    NDIRecvInstance* createReceiver(const char* ndiName) {
+        NDIRecvCreateV3Record settings;
+        settings.source = {ndiName, nullptr};
+        return ndi().recvCreate(&settings);
+    }
+
+    // Sends a 1 × 1 frame and captures it through the receiver.
+    NDIVideoFrameV2 sendAndReceive(NDISendInstance* sender, NDIRecvInstance* receiver) {
+        std::array<std::uint8_t, 4> pixel{1, 2, 3, 255};
+        const NDIVideoFrameV2 sent = bgraFrame(pixel.data(), 1, 1);
+        ndi().sendVideo(sender, &sent);
+        NDIVideoFrameV2 received;
+        EXPECT_EQ(ndi().recvCapture(receiver, &received, nullptr, nullptr, 1000),
+                  kNDIFrameTypeVideo);
+        return received;
+    }
 
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
@@ -92,6 +110,40 @@ TEST_F(NDIStandinTest, FrameArrivesWithEveryFieldAndItsPixels) {
     EXPECT_EQ(received->info.timestamp, 0);
     EXPECT_FALSE(received->info.hasMetadata);
     EXPECT_EQ(received->pixels, std::vector<std::uint8_t>(pixels.begin(), pixels.end()));
+}
+
+TEST_F(NDIStandinTest, ReceivedFramesMayBeFreedLateOnAnyThreadInAnyOrder) {
+    NDISendInstance* sender = createSender("Wall A", nullptr, false);
+    NDIRecvInstance* receiver = createReceiver("HOST (Wall A)");
+    const NDIVideoFrameV2 first = sendAndReceive(sender, receiver);
+    const NDIVideoFrameV2 second = sendAndReceive(sender, receiver);
+    EXPECT_EQ(probe_.receiveCounts().framesOut, 2);
+    EXPECT_EQ(second.data[2], 3);
+
+    std::thread([&] { ndi().recvFreeVideo(receiver, &second); }).join();
+    EXPECT_EQ(first.data[3], 255);
+    ndi().recvFreeVideo(receiver, &first);
+    ndi().recvDestroy(receiver);
+    ndi().sendDestroy(sender);
+    const NDIStandinReceiveCounts counts = probe_.receiveCounts();
+    EXPECT_EQ(counts.framesOut, 0);
+    EXPECT_EQ(counts.receiversAlive, 0);
+    EXPECT_EQ(counts.misuses, 0);
+}
+
+// A frame still out when its receiver is destroyed, then freed, or freed twice: each a misuse.
+TEST_F(NDIStandinTest, FramesFreedAfterTheirReceiverOrTwiceAreMisuses) {
+    NDISendInstance* sender = createSender("Wall A", nullptr, false);
+    NDIRecvInstance* receiver = createReceiver("Wall A");
+    const NDIVideoFrameV2 frame = sendAndReceive(sender, receiver);
+    const NDIVideoFrameV2 again = sendAndReceive(sender, receiver);
+    ndi().recvFreeVideo(receiver, &again);
+    ndi().recvFreeVideo(receiver, &again);
+    ndi().recvDestroy(receiver);
+    ndi().recvFreeVideo(receiver, &frame);
+    ndi().sendDestroy(sender);
+    EXPECT_EQ(probe_.receiveCounts().misuses, 3);
+    EXPECT_EQ(probe_.receiveCounts().framesOut, 0);
 }
 
 TEST_F(NDIStandinTest, FramesCanBeCountedWithoutKeepingTheirPixels) {

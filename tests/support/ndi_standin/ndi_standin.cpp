@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,11 @@ struct Runtime {
     bool keepsPixels = keepsPixelsByDefault();
     NDIStandinFinderCounts finders{};
     NDIStandinRuntimeCounts counts{};
+    // The pixels of every frame handed out and not yet freed, with the receiver that handed it
+    // out (null once that receiver is destroyed). Kept across resets: the frames are still out.
+    std::map<const std::uint8_t*, const Receiver*> framesOut;
+    std::int32_t receiversAlive = 0;
+    std::int32_t misuses = 0;
 };
 
 Runtime& runtime() {
@@ -309,16 +315,31 @@ NDIRecvInstance* NDIlib_recv_create_v3(const NDIRecvCreateV3Record* settings) {
     if (settings == nullptr || settings->source.name == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<NDIRecvInstance*>(
-        new Receiver{senderNameIn(settings->source.name)});
+    auto* receiver = new Receiver{senderNameIn(settings->source.name)};
+    const auto lock = lockRuntime();
+    ++runtime().receiversAlive;
+    return reinterpret_cast<NDIRecvInstance*>(receiver);
 }
 
+// Destroying a receiver whose frames are still out is a misuse; so is freeing them afterwards.
 void NDIlib_recv_destroy(NDIRecvInstance* instance) {
-    delete reinterpret_cast<Receiver*>(instance);
+    const Receiver* receiver = reinterpret_cast<Receiver*>(instance);
+    {
+        const auto lock = lockRuntime();
+        Runtime& state = runtime();
+        --state.receiversAlive;
+        for (auto& [pixels, owner] : state.framesOut) {
+            if (owner == receiver) {
+                owner = nullptr;
+                ++state.misuses;
+            }
+        }
+    }
+    delete receiver;
 }
 
 // Waits up to the timeout for a frame the receiver has not had yet; hands out a copy that
-// NDIlib_recv_free_video_v2 frees.
+// NDIlib_recv_free_video_v2 frees, on any thread, in any order.
 std::int32_t NDIlib_recv_capture_v2(NDIRecvInstance* instance, NDIVideoFrameV2* video, void*,
                                     void*, std::uint32_t timeoutMs) {
     Receiver& receiver = *reinterpret_cast<Receiver*>(instance);
@@ -337,6 +358,7 @@ std::int32_t NDIlib_recv_capture_v2(NDIRecvInstance* instance, NDIVideoFrameV2* 
     const ReceivedFrame& frame = *sender->lastFrame;
     auto* pixels = static_cast<std::uint8_t*>(std::malloc(frame.pixels.size()));
     std::memcpy(pixels, frame.pixels.data(), frame.pixels.size());
+    runtime().framesOut.emplace(pixels, &receiver);
     *video = {};
     video->xres = frame.info.width;
     video->yres = frame.info.height;
@@ -349,10 +371,26 @@ std::int32_t NDIlib_recv_capture_v2(NDIRecvInstance* instance, NDIVideoFrameV2* 
     return tavorin::kNDIFrameTypeVideo;
 }
 
-void NDIlib_recv_free_video_v2(NDIRecvInstance*, const NDIVideoFrameV2* video) {
-    if (video != nullptr) {
-        std::free(video->data);
+// A frame freed twice, through another receiver or after its receiver was destroyed is a
+// misuse; only frames handed out are freed.
+void NDIlib_recv_free_video_v2(NDIRecvInstance* instance, const NDIVideoFrameV2* video) {
+    if (video == nullptr) {
+        return;
     }
+    {
+        const auto lock = lockRuntime();
+        Runtime& state = runtime();
+        const auto out = state.framesOut.find(video->data);
+        if (out == state.framesOut.end()) {
+            ++state.misuses;
+            return;
+        }
+        if (out->second != reinterpret_cast<const Receiver*>(instance)) {
+            ++state.misuses;
+        }
+        state.framesOut.erase(out);
+    }
+    std::free(video->data);
 }
 
 std::int32_t NDIlib_recv_get_no_connections(NDIRecvInstance* instance) {
@@ -370,6 +408,7 @@ void NDIStandin_reset() {
     state.keepsPixels = keepsPixelsByDefault();
     state.finders = {};
     state.counts = {};
+    state.misuses = 0;
 }
 
 std::int32_t NDIStandin_senderCount() {
@@ -454,6 +493,12 @@ NDIStandinFinderCounts NDIStandin_finderCounts() {
 NDIStandinRuntimeCounts NDIStandin_runtimeCounts() {
     const auto lock = lockRuntime();
     return runtime().counts;
+}
+
+NDIStandinReceiveCounts NDIStandin_receiveCounts() {
+    const auto lock = lockRuntime();
+    const Runtime& state = runtime();
+    return {state.receiversAlive, std::int32_t(state.framesOut.size()), state.misuses};
 }
 
 }  // extern "C"

@@ -42,9 +42,18 @@ struct NDIStandinRuntimeCounts {
     std::int32_t destroyCalls;
 };
 
+struct NDIStandinReceiveCounts {
+    std::int32_t receiversAlive;
+    std::int32_t framesOut;  // handed out by a capture and not freed yet
+    // Frames freed twice, through another receiver or after their receiver was destroyed, and
+    // frames still out when their receiver was destroyed.
+    std::int32_t misuses;
+};
+
 extern "C" {
 
-// Forgets all senders, finders, sources and counts; the connection count goes back to 0.
+// Forgets all senders, finders, sources and counts (but not receivers or the frames they
+// handed out); the connection count goes back to 0.
 void NDIStandin_reset();
 std::int32_t NDIStandin_senderCount();
 // Copies of the sender's name and groups, or null (no such sender, no groups). Release them
@@ -68,4 +77,6 @@ void NDIStandin_setSources(const char* const* names, const char* const* addresse
                            std::uint32_t count);
 NDIStandinFinderCounts NDIStandin_finderCounts();
 NDIStandinRuntimeCounts NDIStandin_runtimeCounts();
+// Receivers and their frames since the library was loaded; misuses since the last reset.
+NDIStandinReceiveCounts NDIStandin_receiveCounts();
 }

@@ -108,6 +108,10 @@ public:
         return NDI_STANDIN_FUNCTION(NDIStandin_runtimeCounts)();
     }
 
+    NDIStandinReceiveCounts receiveCounts() const {
+        return NDI_STANDIN_FUNCTION(NDIStandin_receiveCounts)();
+    }
+
 private:
     template <typename Function>
     Function* function(const char* symbol) const {
