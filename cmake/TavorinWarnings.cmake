@@ -10,7 +10,11 @@ if(TAVORIN_SANITIZE)
     target_link_options(tavorin_settings INTERFACE -fsanitize=address,undefined)
 endif()
 if(TAVORIN_TSAN)
-    target_compile_options(tavorin_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    # ThreadSanitizer does not model fences (GCC warns with -Wtsan). The only ones are in the
+    # seqlocks of the shared-frames control block, which other processes write: it cannot see
+    # those writers either.
+    target_compile_options(tavorin_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer
+        -Wno-tsan)
     target_link_options(tavorin_settings INTERFACE -fsanitize=thread)
 endif()
 if(TAVORIN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
