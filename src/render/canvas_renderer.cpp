@@ -144,11 +144,34 @@ private:
     Plan plan_;
 };
 
+// Frames are scaled in chunks of rows small enough to stay in the processor's cache while each
+// chunk is finished: made opaque over the background, or blended over earlier mappings.
+constexpr qsizetype kChunkBytes = 256 * 1024;
+
+int chunkRows(int width) {
+    return int(std::max<qsizetype>(1, kChunkBytes / (qsizetype(width) * 4)));
+}
+
+// Large areas are filled a chunk of rows at a time, stopping between chunks when asked: filling
+// a band of a huge picture touches hundreds of megabytes.
+void fillInChunks(const BgraView& target, const QRect& area, QRgb colour, bgra::Writes writes,
+                  const std::stop_token& stop) {
+    if (area.isEmpty()) {
+        return;
+    }
+    const int rows = chunkRows(area.width());
+    for (int y = area.top(); y <= area.bottom() && !stop.stop_requested(); y += rows) {
+        const QRect chunk(area.x(), y, area.width(), std::min(rows, area.bottom() + 1 - y));
+        bgra::fillRect(target, chunk, colour, writes);
+    }
+}
+
 // The box is filled and outlined with a 1-pixel border: the ring of pixels just inside its
 // edges (its first and last columns and rows), so the border is crisp and stays within the
 // mapping's own rectangle. Only `part` of it is drawn.
-void drawEmptyBox(const TilePlacement& p, const QRect& part, const BgraView& target) {
-    bgra::fillRect(target, part, kEmptyBoxFill);
+void drawEmptyBox(const TilePlacement& p, const QRect& part, const BgraView& target,
+                  const std::stop_token& stop) {
+    fillInChunks(target, part, kEmptyBoxFill, bgra::Writes::cached, stop);
     const qint64 right = p.x + p.width;
     const qint64 bottom = p.y + p.height;
     const QRect ring[] = {
@@ -160,14 +183,6 @@ void drawEmptyBox(const TilePlacement& p, const QRect& part, const BgraView& tar
     for (const QRect& edge : ring) {
         bgra::fillRect(target, edge, kEmptyBoxOutline);
     }
-}
-
-// Frames are scaled in chunks of rows small enough to stay in the processor's cache while each
-// chunk is finished: made opaque over the background, or blended over earlier mappings.
-constexpr qsizetype kChunkBytes = 256 * 1024;
-
-int chunkRows(int width) {
-    return int(std::max<qsizetype>(1, kChunkBytes / (qsizetype(width) * 4)));
 }
 
 // Over the bare background a chunk is scaled straight into the target, composited over black
@@ -237,7 +252,7 @@ bool drawTilePart(const Tile& tile, const QRect& part, std::vector<uchar>& scrat
     const bool drawn =
         !tile.source.isNull() && drawFramePart(tile, part, scratch, target, writes, stop);
     if (!drawn) {
-        drawEmptyBox(tile.placement, part, target);
+        drawEmptyBox(tile.placement, part, target, stop);
     }
     return drawn || tile.source.isNull();
 }
@@ -248,7 +263,7 @@ bool drawTilePart(const Tile& tile, const QRect& part, std::vector<uchar>& scrat
 bool drawBandRows(const Plan& plan, const QRect& band, const BgraView& target,
                   const std::stop_token& stop) {
     for (const QRect& area : plan.background) {
-        bgra::fillRect(target, area & band, kBackground, plan.writes);
+        fillInChunks(target, area & band, kBackground, plan.writes, stop);
     }
     std::vector<uchar> scratch;
     bool allScaled = true;
