@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace tavorin {
 namespace {
 
@@ -214,6 +216,33 @@ TEST_F(PlayCommandTest, AnOutputTooLargeToRenderReportsAnErrorWithTheReason) {
     EXPECT_EQ(lines[1],
               QStringLiteral("Output 2: error — resolution 2147483648×2147483648 is too large to "
                              "render"));
+}
+
+// The player runs with 800 MB of address space, too little for one 16384×16384 frame (1 GiB):
+// that output reports the shortage and the others play on.
+TEST_F(PlayCommandTest, AFrameThatCannotBeAllocatedIsAnErrorOfItsOutputNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    Project project = playableProject();
+    project.outputs[1].resolution = PixelSize{16384, 16384};
+    QFile file(projectPath_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ProjectFile::encode(project).value());
+    file.close();
+    player_.setChildProcessModifier([] {
+        const rlimit limit{800'000'000, 800'000'000};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")});
+    expectCleanExit();
+
+    const QStringList lines = outputLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: running — ")))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Output 2: error — not enough memory to render 16384×16384"));
+#endif
 }
 
 TEST_F(PlayCommandTest, UnreadableFileFails) {
