@@ -75,6 +75,23 @@ protected:
         EXPECT_EQ(player_.exitCode(), 0) << player_.readAllStandardError().toStdString();
     }
 
+    // Plays the project with Output 2 at that resolution for 1.2 s; the lines it printed, after
+    // checking that it ended cleanly and that Output 1 ran.
+    QStringList playForAMomentWithOutput2At(const PixelSize& resolution) {
+        Project project = playableProject();
+        project.outputs[1].resolution = resolution;
+        QFile file(projectPath_);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ProjectFile::encode(project).value());
+        file.close();
+        startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")});
+        expectCleanExit();
+        const QStringList lines = outputLines();
+        EXPECT_TRUE(!lines.isEmpty() && lines[0].startsWith(QStringLiteral("Output 1: running — ")))
+            << lines.join('\n').toStdString();
+        return lines;
+    }
+
     QStringList outputLines() {
         return QString::fromUtf8(player_.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
@@ -200,19 +217,9 @@ TEST_F(PlayCommandTest, WithoutNDIRuntimeShowsTheLoadersError) {
 }
 
 TEST_F(PlayCommandTest, AnOutputTooLargeToRenderReportsAnErrorWithTheReason) {
-    Project project = playableProject();
-    project.outputs[1].resolution = PixelSize{qint64(1) << 31, qint64(1) << 31};
-    QFile file(projectPath_);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ProjectFile::encode(project).value());
-    file.close();
-    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")});
-    expectCleanExit();
-
-    const QStringList lines = outputLines();
+    const QStringList lines =
+        playForAMomentWithOutput2At(PixelSize{qint64(1) << 31, qint64(1) << 31});
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: running — ")))
-        << lines[0].toStdString();
     EXPECT_EQ(lines[1],
               QStringLiteral("Output 2: error — resolution 2147483648×2147483648 is too large to "
                              "render"));
@@ -224,23 +231,12 @@ TEST_F(PlayCommandTest, AFrameThatCannotBeAllocatedIsAnErrorOfItsOutputNotAnAbor
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
-    Project project = playableProject();
-    project.outputs[1].resolution = PixelSize{16384, 16384};
-    QFile file(projectPath_);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ProjectFile::encode(project).value());
-    file.close();
     player_.setChildProcessModifier([] {
         const rlimit limit{800'000'000, 800'000'000};
         setrlimit(RLIMIT_AS, &limit);
     });
-    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")});
-    expectCleanExit();
-
-    const QStringList lines = outputLines();
+    const QStringList lines = playForAMomentWithOutput2At(PixelSize{16384, 16384});
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: running — ")))
-        << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("Output 2: error — not enough memory to render 16384×16384"));
 #endif
 }
