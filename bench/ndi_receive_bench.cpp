@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -67,67 +68,67 @@ double threadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// CPU seconds of one 1080p frame memcpy, with the memory traffic of a receiver: each copy
-// reads the other of two sources and writes the other of two targets, so that together they
-// do not fit in the caches.
-double memcpySeconds() {
-    std::vector<std::uint8_t> sources[2] = {std::vector<std::uint8_t>(kFrameBytes, 0x40),
-                                            std::vector<std::uint8_t>(kFrameBytes, 0x40)};
-    std::vector<std::uint8_t> targets[2] = {std::vector<std::uint8_t>(kFrameBytes, 0),
-                                            std::vector<std::uint8_t>(kFrameBytes, 0)};
-    constexpr int kCopies = 120;
+// CPU seconds per call of `work`, after a few warm-up calls. `work` is told which of two sets
+// of buffers to use, alternately, so that together they do not fit in the caches.
+double cpuSecondsPerCall(const std::function<void(int which)>& work) {
+    constexpr int kCalls = 120;
     double start = 0.0;
-    for (int i = -kWarmUpCopies; i < kCopies; ++i) {
+    for (int i = -kWarmUpCopies; i < kCalls; ++i) {
         start = i == 0 ? threadCpuSeconds() : start;
-        const int which = (i + kWarmUpCopies) % 2;
-        std::memcpy(targets[which].data(), sources[which].data(), kFrameBytes);
+        work((i + kWarmUpCopies) % 2);
     }
-    const double elapsed = threadCpuSeconds() - start;
-    return targets[1][7] == 0x40 ? elapsed / kCopies : 0.0;
+    return (threadCpuSeconds() - start) / kCalls;
 }
 
-// CPU seconds of NDIReceiver::copyFrame of one 1080p frame (alternating between two sources,
-// so that neither is in the caches), buffers recycled as in the receiver.
-double conversionSeconds(std::uint32_t fourCC) {
-    std::vector<std::uint8_t> sources[2] = {std::vector<std::uint8_t>(kFrameBytes, 0xff),
-                                            std::vector<std::uint8_t>(kFrameBytes, 0xff)};
+// A 1080p frame record without pixels yet.
+NDIVideoFrameV2 oneFrame(std::uint32_t fourCC) {
     NDIVideoFrameV2 frame;
     frame.xres = kWidth;
     frame.yres = kHeight;
     frame.fourCC = fourCC;
     frame.lineStrideInBytes = kWidth * 4;
-    FrameBufferPool pool;
-    constexpr int kCopies = 120;
-    std::optional<BgraBuffer> previous;
-    double start = 0.0;
-    for (int i = -kWarmUpCopies; i < kCopies; ++i) {
-        start = i == 0 ? threadCpuSeconds() : start;
-        frame.data = sources[(i + kWarmUpCopies) % 2].data();
-        previous = NDIReceiver::copyFrame(frame, pool);
-    }
-    return (threadCpuSeconds() - start) / kCopies;
+    return frame;
 }
 
-// CPU seconds of NDIReceiver::isOpaque of one opaque 1080p frame, alternating between two
-// sources as above.
+using Frames = std::vector<std::uint8_t>[2];
+
+// CPU seconds of one 1080p frame memcpy, with the memory traffic of a receiver.
+double memcpySeconds() {
+    Frames sources = {std::vector<std::uint8_t>(kFrameBytes, 0x40),
+                      std::vector<std::uint8_t>(kFrameBytes, 0x40)};
+    Frames targets = {std::vector<std::uint8_t>(kFrameBytes, 0),
+                      std::vector<std::uint8_t>(kFrameBytes, 0)};
+    const double seconds = cpuSecondsPerCall([&](int which) {
+        std::memcpy(targets[which].data(), sources[which].data(), kFrameBytes);
+    });
+    return targets[1][7] == 0x40 ? seconds : 0.0;
+}
+
+// CPU seconds of NDIReceiver::copyFrame of one 1080p frame, buffers recycled as in the
+// receiver.
+double conversionSeconds(std::uint32_t fourCC) {
+    Frames sources = {std::vector<std::uint8_t>(kFrameBytes, 0xff),
+                      std::vector<std::uint8_t>(kFrameBytes, 0xff)};
+    NDIVideoFrameV2 frame = oneFrame(fourCC);
+    FrameBufferPool pool;
+    std::optional<BgraBuffer> previous;
+    return cpuSecondsPerCall([&](int which) {
+        frame.data = sources[which].data();
+        previous = NDIReceiver::copyFrame(frame, pool);
+    });
+}
+
+// CPU seconds of NDIReceiver::isOpaque of one opaque 1080p frame.
 double opacityCheckSeconds() {
-    std::vector<std::uint8_t> sources[2] = {std::vector<std::uint8_t>(kFrameBytes, 0xff),
-                                            std::vector<std::uint8_t>(kFrameBytes, 0xff)};
-    NDIVideoFrameV2 frame;
-    frame.xres = kWidth;
-    frame.yres = kHeight;
-    frame.fourCC = kNDIFourCCBGRA;
-    frame.lineStrideInBytes = kWidth * 4;
-    constexpr int kChecks = 120;
-    int opaque = 0;
-    double start = 0.0;
-    for (int i = -kWarmUpCopies; i < kChecks; ++i) {
-        start = i == 0 ? threadCpuSeconds() : start;
-        frame.data = sources[(i + kWarmUpCopies) % 2].data();
-        opaque += NDIReceiver::isOpaque(frame) ? 1 : 0;
-    }
-    const double elapsed = threadCpuSeconds() - start;
-    return opaque == kChecks + kWarmUpCopies ? elapsed / kChecks : 0.0;
+    Frames sources = {std::vector<std::uint8_t>(kFrameBytes, 0xff),
+                      std::vector<std::uint8_t>(kFrameBytes, 0xff)};
+    NDIVideoFrameV2 frame = oneFrame(kNDIFourCCBGRA);
+    bool allOpaque = true;
+    const double seconds = cpuSecondsPerCall([&](int which) {
+        frame.data = sources[which].data();
+        allOpaque = NDIReceiver::isOpaque(frame) && allOpaque;
+    });
+    return allOpaque ? seconds : 0.0;
 }
 
 // Sends a clocked 1080p60 picture until stopped.
@@ -149,14 +150,10 @@ public:
 
 private:
     void run(std::uint32_t fourCC) {
-        NDIVideoFrameV2 frame;
-        frame.xres = kWidth;
-        frame.yres = kHeight;
-        frame.fourCC = fourCC;
+        NDIVideoFrameV2 frame = oneFrame(fourCC);
         frame.frameRateN = 60;
         frame.frameRateD = 1;
         frame.frameFormatType = kNDIFrameFormatProgressive;
-        frame.lineStrideInBytes = kWidth * 4;
         frame.data = picture_.data();
         for (std::size_t i = 0; !stopping_; ++i) {
             picture_[(i % kWidth) * 4] ^= 0x55;  // every frame differs

@@ -1,5 +1,7 @@
 #include "capture/ndi_receiver.h"
 
+#include "render/bgra_pixels.h"
+
 #include <QByteArray>
 
 #if defined(__SSE2__)
@@ -80,30 +82,6 @@ void convertFrame(const NDIVideoFrameV2& frame, BgraBuffer& out) {
         convertRow<Pixels>(frame.data + qsizetype(frame.lineStrideInBytes) * y,
                            out.bits() + out.bytesPerLine() * y, frame.xres);
     }
-}
-
-// Whether every pixel of the row has the alpha (or X) byte 0xff; stops at the first group of
-// pixels with one that does not.
-bool isRowOpaque(const uchar* row, int count) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i alpha = _mm_set1_epi32(int(kOpaqueAlpha));
-    for (; x + 16 <= count; x += 16) {
-        const auto* at = reinterpret_cast<const __m128i*>(row + 4 * x);
-        const __m128i all =
-            _mm_and_si128(_mm_and_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                          _mm_and_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xffff) {
-            return false;
-        }
-    }
-#endif
-    for (; x < count; ++x) {
-        if (row[4 * x + 3] != 0xff) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // BGRA or BGRX pixels in rows long enough for the frame's width.
@@ -204,7 +182,8 @@ bool NDIReceiver::isOpaque(const NDIVideoFrameV2& frame) {
         return false;
     }
     for (int y = 0; y < frame.yres; ++y) {
-        if (!isRowOpaque(frame.data + qsizetype(frame.lineStrideInBytes) * y, frame.xres)) {
+        // The X byte of BGRX sits where BGRA has its alpha.
+        if (!bgra::isOpaque(frame.data + qsizetype(frame.lineStrideInBytes) * y, frame.xres)) {
             return false;
         }
     }

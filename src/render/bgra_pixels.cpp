@@ -86,18 +86,25 @@ void fillRect(const BgraView& target, const QRect& area, QRgb colour, Writes wri
 }
 
 #if defined(__SSE2__)
+// Sixteen pixels at a time, stopping at the first group with a pixel that is not opaque.
 bool isOpaque(const uchar* pixels, int count) {
     const __m128i alphas = _mm_set1_epi32(int(kAlphaMask));
-    __m128i all = alphas;
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4)));
+    for (; i + 16 <= count; i += 16) {
+        const auto* at = reinterpret_cast<const __m128i*>(pixels + i * 4);
+        const __m128i all =
+            _mm_and_si128(_mm_and_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                          _mm_and_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alphas), alphas)) != 0xffff) {
+            return false;
+        }
     }
-    bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alphas), alphas)) == 0xffff;
     for (; i < count; ++i) {
-        opaque = opaque && pixels[i * 4 + kAlphaOffset] == 0xff;
+        if (pixels[i * 4 + kAlphaOffset] != 0xff) {
+            return false;
+        }
     }
-    return opaque;
+    return true;
 }
 #else
 bool isOpaque(const uchar* pixels, int count) {
