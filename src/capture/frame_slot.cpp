@@ -7,6 +7,7 @@ void FrameSlot::put(std::shared_ptr<const BgraBuffer> pixels, Clock::time_point 
     {
         const std::lock_guard lock(mutex_);
         unread_.swap(replaced);
+        isFrameExpected_ = false;
     }
     if (replaced) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
@@ -18,6 +19,16 @@ std::optional<CapturedFrame> FrameSlot::take() {
     const std::lock_guard lock(mutex_);
     unread_.swap(newest);
     return newest;
+}
+
+void FrameSlot::expectFrame() {
+    const std::lock_guard lock(mutex_);
+    isFrameExpected_ = true;
+}
+
+bool FrameSlot::isFrameExpected() const {
+    const std::lock_guard lock(mutex_);
+    return isFrameExpected_;
 }
 
 }  // namespace tavorin

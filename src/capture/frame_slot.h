@@ -33,12 +33,19 @@ public:
     // Reader: the newest frame put since the last take, if any.
     std::optional<CapturedFrame> take();
 
+    // Writer: a frame is being made and will be put (a large pattern being drawn).
+    void expectFrame();
+    // Reader: whether a frame is expected and was not put yet. Asked before `take`, a false
+    // answer cannot miss a frame: whatever was put before it is found by the take.
+    bool isFrameExpected() const;
+
     // Frames replaced before they were read.
     quint64 droppedCount() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::optional<CapturedFrame> unread_;
+    bool isFrameExpected_ = false;
     std::atomic<quint64> dropped_ = 0;
 };
 

@@ -69,6 +69,7 @@ QSize PlaceholderCaptureBackend::sizeToDraw(
 void PlaceholderCaptureBackend::deliverPattern(const OpenSource& open) {
     const qint64 pixels = qint64(open.drawnSize.width()) * open.drawnSize.height();
     if (pixels > PlaceholderRenderer::kBandPixels) {
+        open.slot->expectFrame();
         drawing_.request(open.source, open.drawnSize, open.slot);
         return;
     }

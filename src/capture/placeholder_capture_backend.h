@@ -12,8 +12,10 @@ namespace tavorin {
 // Serves placeholder sources: puts the source's test pattern into its slot when it is opened
 // and again only when a field the pattern is drawn from, or the size it is drawn at, changes.
 // Patterns larger than one band are drawn on a thread of the backend's own; until such a
-// pattern is ready the source keeps the frame it had (none at first). A pattern is drawn no larger than it is shown (see PlaceholderRenderer::drawnSize)
-// once the sizes shown are known, and not at all for a source shown nowhere.
+// pattern is ready the source keeps the frame it had (none at first) and its slot says that a
+// frame is expected. A pattern is drawn no larger than it is shown (see
+// PlaceholderRenderer::drawnSize) once the sizes shown are known, and not at all for a source
+// shown nowhere.
 class PlaceholderCaptureBackend : public CaptureBackend {
 public:
     QList<SourceType> sourceTypes() const override { return {SourceType::placeholder}; }

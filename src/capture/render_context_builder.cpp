@@ -5,8 +5,10 @@
 namespace tavorin {
 
 OutputRenderContext RenderContextBuilder::build(const Project& project,
-                                                const QHash<QUuid, QImage>& sourceFrames) {
-    return {project.canvases, project.mappings, project.sources, project.routes, sourceFrames};
+                                                const QHash<QUuid, QImage>& sourceFrames,
+                                                const QSet<QUuid>& sourcesAwaitingFrames) {
+    return {project.canvases, project.mappings, project.sources,
+            project.routes,   sourceFrames,     sourcesAwaitingFrames};
 }
 
 OutputRenderContext RenderContextBuilder::withPlaceholders(const Project& project,

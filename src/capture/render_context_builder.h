@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QUuid>
 
 namespace tavorin {
@@ -14,9 +15,11 @@ namespace tavorin {
 // and routes a context is drawn from are taken from a project.
 class RenderContextBuilder {
 public:
-    // The project with the given newest frame of each source (live capture, by source id).
+    // The project with the given newest frame of each source (live capture, by source id) and
+    // the sources whose first frame is on its way.
     static OutputRenderContext build(const Project& project,
-                                     const QHash<QUuid, QImage>& sourceFrames);
+                                     const QHash<QUuid, QImage>& sourceFrames,
+                                     const QSet<QUuid>& sourcesAwaitingFrames = {});
     // The project without live capture, for drawing `targets`: placeholder sources show their
     // pattern, drawn no larger than those pictures need, every other source the renderer's
     // empty box.

@@ -55,6 +55,7 @@ void SourceCaptureService::stopAll() {
         close(id);
     }
     frames_.clear();
+    awaitingFrames_.clear();
     trackedSources_.clear();
 }
 
@@ -88,10 +89,26 @@ bool SourceCaptureService::close(const QUuid& sourceId) {
         open->backend->close(sourceId);
         openSources_.erase(open);
     }
+    awaitingFrames_.remove(sourceId);
     return frames_.remove(sourceId) > 0;
 }
 
+// Whether a frame is expected is asked before the frame is taken, so that a frame put in
+// between is never missed (see FrameSlot::isFrameExpected).
 bool SourceCaptureService::takeFrame(const QUuid& sourceId, FrameSlot& slot) {
+    const bool isExpected = slot.isFrameExpected();
+    const bool frameChanged = takeNewestFrame(sourceId, slot);
+    const bool wasAwaiting = awaitingFrames_.contains(sourceId);
+    const bool isAwaiting = isExpected && !frames_.contains(sourceId);
+    if (isAwaiting) {
+        awaitingFrames_.insert(sourceId);
+    } else {
+        awaitingFrames_.remove(sourceId);
+    }
+    return frameChanged || isAwaiting != wasAwaiting;
+}
+
+bool SourceCaptureService::takeNewestFrame(const QUuid& sourceId, FrameSlot& slot) {
     std::optional<CapturedFrame> frame = slot.take();
     if (!frame) {
         return false;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <memory>
@@ -34,14 +35,16 @@ public:
     // CaptureBackend::setShownSizes); sources not listed are shown nowhere. Then reads the
     // slots.
     void setShownSizes(const QHash<QUuid, PixelSize>& sizes);
-    // Takes the newest frame of every source from its slot; returns whether any frame changed
-    // (and then signals it).
+    // Takes the newest frame of every source from its slot; returns whether any frame changed,
+    // or a source started or stopped awaiting its first frame (and then signals it).
     bool readSlots();
     // Closes every source and forgets every frame.
     void stopAll();
 
     // Latest frame per source id; each shares the pixels its backend delivered.
     const QHash<QUuid, QImage>& frames() const { return frames_; }
+    // Sources without a frame whose first frame is being made, as of the last reading.
+    const QSet<QUuid>& sourcesAwaitingFrames() const { return awaitingFrames_; }
     // The sources as given at the last synchronisation.
     const QHash<QUuid, Source>& trackedSources() const { return trackedSources_; }
     // Frames of the source that were replaced in its slot before the tick read them.
@@ -60,10 +63,12 @@ private:
     bool follow(const Source& source);
     bool close(const QUuid& sourceId);
     bool takeFrame(const QUuid& sourceId, FrameSlot& slot);
+    bool takeNewestFrame(const QUuid& sourceId, FrameSlot& slot);
 
     const std::unique_ptr<CaptureRegistry> backends_;
     QHash<QUuid, OpenSource> openSources_;
     QHash<QUuid, QImage> frames_;
+    QSet<QUuid> awaitingFrames_;
     QHash<QUuid, Source> trackedSources_;
 };
 

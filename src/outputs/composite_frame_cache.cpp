@@ -30,6 +30,7 @@ struct CompositeFrameCache::Entry {
     std::condition_variable_any changed;
     std::atomic<State> state = State::waiting;  // changed under `mutex`, read by the cache too
     BgraBuffer pixels;
+    bool isSourceFrame = false;  // `pixels` are a source's frame, which is never to be reused
 };
 
 // Bytes of frames that nobody holds any more, newest first.
@@ -39,8 +40,8 @@ struct CompositeFrameCache::SpareBuffers {
     std::mutex mutex;
     std::vector<BgraBuffer> buffers;
 
-    void keep(BgraBuffer buffer) {
-        if (buffer.isNull()) {
+    void keep(BgraBuffer buffer, bool isSourceFrame) {
+        if (buffer.isNull() || isSourceFrame) {
             return;
         }
         const std::lock_guard lock(mutex);
@@ -97,13 +98,14 @@ bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& 
                                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
     entry.state = Entry::State::drawing;
     lock.unlock();
-    BgraBuffer pixels = draw(entry.picture, context, scaledFrames, stop);
+    Drawing drawn = draw(entry.picture, context, scaledFrames, stop);
     lock.lock();
     const bool stopped = stop.stop_requested();
     if (stopped) {
-        spares_->keep(std::move(pixels));
+        spares_->keep(std::move(drawn.pixels), drawn.isSourceFrame);
     } else {
-        entry.pixels = std::move(pixels);
+        entry.pixels = std::move(drawn.pixels);
+        entry.isSourceFrame = drawn.isSourceFrame;
     }
     entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
     entry.changed.notify_all();
@@ -139,7 +141,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
     // The last holder of a frame hands its bytes back to the spares, if the cache still exists.
     const auto recycle = [spares = std::weak_ptr(spares_)](Entry* entry) {
         if (const std::shared_ptr<SpareBuffers> pool = spares.lock()) {
-            pool->keep(std::move(entry->pixels));
+            pool->keep(std::move(entry->pixels), entry->isSourceFrame);
         }
         delete entry;
     };
@@ -148,26 +150,35 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
     return entry;
 }
 
-BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
-                                     const OutputRenderContext* context,
-                                     ScaledFrameCache& scaledFrames,
-                                     const std::stop_token& stop) const {
+// A picture that is one source's frame as it stands is sent as that frame, without a copy:
+// a frame as large as the largest picture is then never held twice.
+CompositeFrameCache::Drawing CompositeFrameCache::draw(const OutputPicture& picture,
+                                                       const OutputRenderContext* context,
+                                                       ScaledFrameCache& scaledFrames,
+                                                       const std::stop_token& stop) const {
     if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
         return {};
     }
-    BgraBuffer buffer = spares_->take(int(picture.size.w), int(picture.size.h));
+    const QSize size(int(picture.size.w), int(picture.size.h));
+    std::optional<CanvasRenderer::RenderInput> input;
+    if (picture.canvas && context) {
+        input = context->renderInput(*picture.canvas, picture.size);
+        if (std::optional<BgraBuffer> frame =
+                BgraBuffer::wrap(renderer_.wholePictureFrame(*input, size))) {
+            scaledFrames.finishRender();
+            return {std::move(*frame), true};
+        }
+    }
+    BgraBuffer buffer = spares_->take(size.width(), size.height());
     if (buffer.isNull()) {
-        return buffer;
+        return {};
     }
     const bool composited =
-        picture.canvas && context &&
-        renderer_.renderInto(context->renderInput(*picture.canvas, picture.size), buffer.view(),
-                             &scaledFrames, stop);
+        input && renderer_.renderInto(*input, buffer.view(), &scaledFrames, stop);
     if (!composited && !stop.stop_requested()) {
-        bgra::fillRect(buffer.view(), QRect(0, 0, buffer.width(), buffer.height()),
-                       kNothingRoutedColour);
+        bgra::fillRect(buffer.view(), QRect(QPoint(), size), kNothingRoutedColour);
     }
-    return buffer;
+    return {std::move(buffer), false};
 }
 
 }  // namespace tavorin

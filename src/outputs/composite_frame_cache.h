@@ -19,8 +19,10 @@ namespace tavorin {
 // once, by the first session that asks for it (others asking meanwhile wait for it), is never
 // written afterwards, and is kept while some session still holds it. A session that is stopped
 // while it draws or waits gets no frame at once; a drawing thrown away that way is taken up by
-// the next session that asks. The bytes of frames that nobody holds any more are reused for
-// the next frames of the same size.
+// the next session that asks. A picture that is exactly one opaque source frame (a mapping
+// filling the whole picture at the frame's own size, nothing over it) is that frame, shared
+// rather than copied. The bytes of drawn frames that nobody holds any more are reused for the
+// next frames of the same size.
 //
 // The one object the sessions of a service share; safe to call from every session thread.
 class CompositeFrameCache {
@@ -50,13 +52,17 @@ public:
 private:
     struct Entry;
     struct SpareBuffers;
+    struct Drawing {
+        BgraBuffer pixels;
+        bool isSourceFrame = false;
+    };
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture, std::optional<qint64> slot);
     bool drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
                    const OutputRenderContext* context, ScaledFrameCache& scaledFrames,
                    const std::stop_token& stop);
-    BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
-                    ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
+    Drawing draw(const OutputPicture& picture, const OutputRenderContext* context,
+                 ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
 
     CanvasRenderer renderer_;
     std::shared_ptr<SpareBuffers> spares_;

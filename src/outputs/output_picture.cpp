@@ -4,7 +4,7 @@ namespace tavorin {
 
 OutputPicture OutputPicture::of(const OutputRenderContext* context, const QUuid& outputId,
                                 PixelSize size) {
-    OutputPicture picture{size, std::nullopt, {}, {}};
+    OutputPicture picture{size, std::nullopt, {}, {}, false};
     if (!context) {
         return picture;
     }
@@ -16,6 +16,7 @@ OutputPicture OutputPicture::of(const OutputRenderContext* context, const QUuid&
     picture.frameKeys.reserve(picture.mappings.size());
     for (const Mapping& mapping : picture.mappings) {
         picture.frameKeys.append(context->sourceFrames.value(mapping.sourceId).cacheKey());
+        picture.awaitsFrames |= context->sourcesAwaitingFrames.contains(mapping.sourceId);
     }
     return picture;
 }

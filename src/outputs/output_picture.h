@@ -19,6 +19,9 @@ struct OutputPicture {
     std::optional<Canvas> canvas;
     QList<Mapping> mappings;
     QList<qint64> frameKeys;  // QImage::cacheKey() of each mapping's frame; 0 without one
+    // A mapping shows a source whose first frame is still being made: the picture is not
+    // drawn until it is there.
+    bool awaitsFrames = false;
     bool operator==(const OutputPicture&) const = default;
 
     // The picture of the output at `size`; without a context nothing is routed.

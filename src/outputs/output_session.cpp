@@ -123,7 +123,12 @@ void OutputSession::sendFrame(qint64 slot) {
     if (!isOpen_ || stop_.stop_requested() || !OutputRateBalancer::shared().maySend(this, slot)) {
         return;
     }
-    const OutputSender::Frame& frame = currentFrame(slot);
+    const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
+    const OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
+    if (picture.awaitsFrames && !frame_) {
+        return;  // nothing to show yet: the first frame waits for the sources' first frames
+    }
+    const OutputSender::Frame& frame = picture.awaitsFrames ? frame_ : currentFrame(picture, slot);
     if (stop_.stop_requested()) {
         return;
     }
@@ -143,16 +148,22 @@ void OutputSession::sendFrame(qint64 slot) {
     reportFramesIfDue();
 }
 
-// Outputs showing the same canvas at the same size send the frame drawn first in the slot.
-const OutputSender::Frame& OutputSession::currentFrame(qint64 slot) {
+// Outputs showing the same canvas at the same size send the frame drawn first in the slot. A
+// frame of another picture is let go before the new one is drawn, so that its bytes can be
+// drawn into.
+const OutputSender::Frame& OutputSession::currentFrame(const OutputPicture& picture, qint64 slot) {
+    if (picture != framePicture_) {
+        releaseFrame();
+    }
     const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
-    const OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
     frame_ = composites_->frame(picture, context, scaledFrames_, stop_, slot);
+    framePicture_ = picture;
     return frame_;
 }
 
 void OutputSession::releaseFrame() {
     frame_.reset();
+    framePicture_ = {};
 }
 
 void OutputSession::reportUnrenderable() {

@@ -22,9 +22,12 @@ namespace tavorin {
 
 // One live output of any engine: draws the output's picture (through the composite cache shared
 // by the engine's outputs) in every slot of the 29.97 Hz frame schedule, hands each frame to the
-// engine's sender, counts what it sent and reports the frame count once a second. Made on the main
-// thread and then moved to a thread of its own (SessionThread), where every method below runs;
-// statuses go back to the main thread through the status handler. Destroying the session stops it.
+// engine's sender, counts what it sent and reports the frame count once a second. While a source
+// it shows awaits its first frame (a large pattern being drawn), it sends the frame it sent
+// before, or nothing before its first, rather than the empty box in that source's place. Made on
+// the main thread and then moved to a thread of its own (SessionThread), where every method below
+// runs; statuses go back to the main thread through the status handler. Destroying the session
+// stops it.
 // Once `stop` (the engine's, on the main thread) is asked to stop, a frame being drawn is given up
 // and no more are drawn, so that the thread ends soon however costly its frames.
 class OutputSession : public QObject {
@@ -61,8 +64,8 @@ private:
     void sendDueFrame();
     void sendFrame(qint64 slot);
     void scheduleSlot(qint64 slot);
-    // The frame to send in `slot`, from the composite cache.
-    const OutputSender::Frame& currentFrame(qint64 slot);
+    // The frame of `picture` to send in `slot`, from the composite cache.
+    const OutputSender::Frame& currentFrame(const OutputPicture& picture, qint64 slot);
     void releaseFrame();
     void reportUnrenderable();
     void reportFramesIfDue();
@@ -81,6 +84,7 @@ private:
     bool isUnrenderable_ = false;  // the last frame could not be drawn, and that was reported
 
     OutputSender::Frame frame_;
+    OutputPicture framePicture_;  // the picture `frame_` shows
     ScaledFrameCache scaledFrames_;
     std::optional<qint64> lastSlot_;  // the last slot handled
     const std::shared_ptr<OutputFrameStats> frameStats_;

@@ -118,8 +118,8 @@ private:
     }
 
     void startKeeping(Tile& tile, const ScaledFrameCache::Key& key) {
-        const qsizetype bytes = qsizetype(tile.placement.visible.width()) * 4 *
-                                tile.placement.visible.height();
+        const qsizetype bytes =
+            qsizetype(tile.placement.visible.width()) * 4 * tile.placement.visible.height();
         if (keepingKeys_.contains(key) || !cache_->shouldKeep(key, keepingBytes_ + bytes)) {
             return;
         }
@@ -194,8 +194,7 @@ bool scaleChunkOverBlack(const FrameScaler& scaler, const Tile& tile, int firstR
 }
 
 bool scaleChunkOverDrawn(const FrameScaler& scaler, const Tile& tile, int firstRow,
-                         const QRect& chunk, std::vector<uchar>& scratch,
-                         const BgraView& target) {
+                         const QRect& chunk, std::vector<uchar>& scratch, const BgraView& target) {
     const qsizetype stride = qsizetype(chunk.width()) * 4;
     scratch.resize(std::size_t(stride * chunk.height()));
     if (!scaler.scaleRows(firstRow, chunk.height(), scratch.data(), stride)) {
@@ -300,8 +299,8 @@ int bandCount(int height) {
 }
 
 struct DrawOutcome {
-    bool isWhole = false;     // neither stopped nor short of memory
-    bool allScaled = false;   // no frame fell back to the empty box
+    bool isWhole = false;    // neither stopped nor short of memory
+    bool allScaled = false;  // no frame fell back to the empty box
 };
 
 DrawOutcome drawPlan(const Plan& plan, const BgraView& target, const std::stop_token& stop) {
@@ -331,8 +330,7 @@ BgraView viewOf(QImage& image) {
 // After a frame failed to scale nothing is kept: a kept picture may be incomplete.
 DrawOutcome render(const CanvasRenderer::RenderInput& input, const BgraView& target,
                    ScaledFrameCache* cache, const std::stop_token& stop) {
-    std::optional<Plan> plan =
-        Planner(input, QSize(target.width, target.height), cache).plan(stop);
+    std::optional<Plan> plan = Planner(input, QSize(target.width, target.height), cache).plan(stop);
     const DrawOutcome outcome = plan ? drawPlan(*plan, target, stop) : DrawOutcome{};
     if (cache && outcome.isWhole && outcome.allScaled) {
         keepScaledPictures(*plan, *cache);
@@ -367,7 +365,22 @@ std::optional<BgraBuffer> CanvasRenderer::rasterize(const QImage& image, int wid
     return buffer;
 }
 
-
+// Mappings above the one that shows on top lie wholly outside the picture.
+QImage CanvasRenderer::wholePictureFrame(const RenderInput& input, const QSize& size) const {
+    const TilePlacement wholePicture{0, 0, size.width(), size.height(), QRect(QPoint(), size)};
+    for (auto mapping = input.mappings.crbegin(); mapping != input.mappings.crend(); ++mapping) {
+        const TilePlacement placement = mappingPlacement(mapping->rect, input.canvas, size);
+        if (placement.visible.isEmpty()) {
+            continue;
+        }
+        const QImage frame = input.sourceFrames.value(mapping->sourceId);
+        const bool isWholePicture = placement == wholePicture && frame.size() == size &&
+                                    frame.format() == QImage::Format_ARGB32_Premultiplied &&
+                                    bgra::isOpaque(frame);
+        return isWholePicture ? frame : QImage();
+    }
+    return {};
+}
 
 // Memory running short while planning fails the render like any other shortage.
 bool CanvasRenderer::renderInto(const RenderInput& input, const BgraView& target,

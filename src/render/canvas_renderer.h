@@ -52,6 +52,11 @@ public:
     // unspecified and not to be shown.
     bool renderInto(const RenderInput& input, const BgraView& target,
                     ScaledFrameCache* cache = nullptr, std::stop_token stop = {}) const;
+
+    // The frame that already is the whole picture at `size`: the topmost mapping that shows
+    // covers the picture exactly at its frame's own size, and the frame is opaque BGRA, so
+    // compositing would only copy it. Null when the picture is anything else.
+    QImage wholePictureFrame(const RenderInput& input, const QSize& size) const;
 };
 
 }  // namespace tavorin

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QRgb>
+#include <QSet>
 #include <QSize>
 #include <QUuid>
 
@@ -22,6 +23,9 @@ struct OutputRenderContext {
     QList<Source> sources;
     QList<CanvasOutputRoute> routes;
     QHash<QUuid, QImage> sourceFrames;
+    // Sources without a frame whose first frame is being made (a large pattern being drawn):
+    // an output showing one waits for it rather than show the empty box in its place first.
+    QSet<QUuid> sourcesAwaitingFrames;
     bool operator==(const OutputRenderContext&) const = default;
 
     // The canvas named by the first route to the output; nothing when no route names it or

@@ -79,7 +79,8 @@ void DocumentSession::shutdown() {
 }
 
 OutputRenderContext DocumentSession::buildRenderContext() const {
-    return RenderContextBuilder::build(store_.project(), sourceCapture_.frames());
+    return RenderContextBuilder::build(store_.project(), sourceCapture_.frames(),
+                                       sourceCapture_.sourcesAwaitingFrames());
 }
 
 void DocumentSession::startFrameRefreshTimer() {

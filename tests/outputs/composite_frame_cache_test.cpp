@@ -19,8 +19,9 @@ struct Show {
 
     Show() {
         context.canvases = {canvas, otherCanvas};
-        context.mappings = {testing::mappingOf(canvas.id, source, PixelRect{0, 0, 20, 20}),
-                            testing::mappingOf(otherCanvas.id, otherSource, PixelRect{0, 0, 40, 20})};
+        context.mappings = {
+            testing::mappingOf(canvas.id, source, PixelRect{0, 0, 20, 20}),
+            testing::mappingOf(otherCanvas.id, otherSource, PixelRect{0, 0, 40, 20})};
         context.routes = {{QUuid::createUuid(), canvas.id, output}};
         context.sourceFrames = {{source, testing::solidFrame(4, 4, qRgb(255, 0, 0))},
                                 {otherSource, testing::solidFrame(4, 4, qRgb(0, 255, 0))}};
@@ -96,6 +97,25 @@ TEST(CompositeFrameCache, EqualPicturesShareOneFrame) {
     EXPECT_EQ(smaller->width(), 20);
 }
 
+// The frame sent is the source's own; its bytes are never drawn into afterwards.
+TEST(CompositeFrameCache, APictureThatIsOneFrameSendsThatFrameUntouched) {
+    Show show;
+    const QImage frame = testing::patternFrame(40, 20);
+    const QImage original = frame.copy();
+    show.context.mappings[0].rect = PixelRect{0, 0, 40, 20};
+    show.context.sourceFrames.insert(show.source, frame);
+    CompositeFrameCache cache;
+    ScaledFrameCache scaled;
+    EXPECT_EQ(cache.frame(show.picture(), &show.context, scaled)->constBits(), frame.constBits());
+
+    show.context.mappings[0].rect = PixelRect{0, 0, 20, 20};
+    const CompositeFrameCache::Frame drawn = cache.frame(show.picture(), &show.context, scaled);
+    ASSERT_TRUE(drawn);
+    EXPECT_NE(drawn->constBits(), frame.constBits());
+    EXPECT_EQ(bgraAt(drawn->imageView(), 30, 5), testing::kBlack);
+    EXPECT_EQ(frame, original);
+}
+
 TEST(CompositeFrameCache, NothingRoutedGivesDarkGrey) {
     const Show show;
     CompositeFrameCache cache;
@@ -130,14 +150,16 @@ TEST(CompositeFrameCache, OneSlotDrawsACanvasOnceWhateverFrameEachCallerHolds) {
     ScaledFrameCache second;
 
     const CompositeFrameCache::Frame a = cache.frame(older.picture(), &older.context, first, {}, 7);
-    const CompositeFrameCache::Frame b = cache.frame(newer.picture(), &newer.context, second, {}, 7);
+    const CompositeFrameCache::Frame b =
+        cache.frame(newer.picture(), &newer.context, second, {}, 7);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(bgraAt(b->imageView(), 5, 5), (testing::Bgra{0, 0, 255, 255}));  // still red
     // Without a slot only equal pictures share.
     EXPECT_NE(cache.frame(newer.picture(), &newer.context, second).get(), a.get());
 
-    const CompositeFrameCache::Frame next = cache.frame(newer.picture(), &newer.context, second, {}, 8);
+    const CompositeFrameCache::Frame next =
+        cache.frame(newer.picture(), &newer.context, second, {}, 8);
     ASSERT_TRUE(next);
     EXPECT_NE(next.get(), a.get());
     EXPECT_EQ(bgraAt(next->imageView(), 5, 5), (testing::Bgra{255, 0, 0, 255}));  // blue

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tavorin;
 using namespace tavorin::testing;
 
@@ -181,6 +183,79 @@ TEST(CanvasRenderer, TranslucentFramesBlendOverWhatLiesBeneath) {
     EXPECT_NEAR(overBlue[0], 127, 1);
     EXPECT_EQ(overBlue[2], 128);
     EXPECT_EQ(overBlue[3], 255);
+}
+
+// Only a picture that compositing would copy from one frame unchanged is that frame.
+TEST(CanvasRenderer, APictureIsAWholeFrameOnlyWhenCompositingWouldCopyIt) {
+    const QImage frame = patternFrame(64, 36);
+    QImage oneTranslucentPixel = frame.copy();
+    oneTranslucentPixel.setPixel(63, 35, qPremultiply(qRgba(10, 20, 30, 254)));
+    struct Case {
+        const char* name;
+        std::function<void(CanvasRenderer::RenderInput&)> add;
+        bool isWholeFrame;
+    };
+    const Case cases[] = {
+        {"fills the picture at its own size",
+         [&](auto& in) {
+             addMapping(in, {0, 0, 128, 72}, frame);
+         },
+         true},
+        {"over other mappings, under one off the canvas",
+         [&](auto& in) {
+             addMapping(in, {5, 5, 20, 20}, frame);
+             addMapping(in, {0, 0, 128, 72}, frame);
+             addMapping(in, {200, 0, 10, 10}, frame);
+         },
+         true},
+        {"under a mapping that shows",
+         [&](auto& in) {
+             addMapping(in, {0, 0, 128, 72}, frame);
+             addMapping(in, {126, 70, 10, 10}, frame);
+         },
+         false},
+        {"one translucent pixel",
+         [&](auto& in) {
+             addMapping(in, {0, 0, 128, 72}, oneTranslucentPixel);
+         },
+         false},
+        {"scaled",
+         [&](auto& in) {
+             addMapping(in, {0, 0, 128, 72}, patternFrame(65, 36));
+         },
+         false},
+        {"moved by a pixel",
+         [&](auto& in) {
+             addMapping(in, {2, 0, 128, 72}, frame);
+         },
+         false},
+        {"reaching past the edge",
+         [&](auto& in) {
+             addMapping(in, {0, 0, 130, 72}, patternFrame(65, 36));
+         },
+         false},
+        {"another pixel format",
+         [&](auto& in) {
+             addMapping(in, {0, 0, 128, 72}, frame.convertToFormat(QImage::Format_RGB32));
+         },
+         false},
+        {"no frame",
+         [&](auto& in) {
+             addMapping(in, {0, 0, 128, 72});
+         },
+         false},
+        {"no mapping", [](auto&) {}, false},
+    };
+    for (const Case& c : cases) {
+        auto input = inputFor(128, 72);
+        c.add(input);
+        const QImage whole = CanvasRenderer().wholePictureFrame(input, {64, 36});
+        EXPECT_EQ(!whole.isNull(), c.isWholeFrame) << c.name;
+        if (!whole.isNull()) {
+            EXPECT_EQ(whole.constBits(), frame.constBits()) << c.name << ": the frame itself";
+            EXPECT_EQ(render(input, 64, 36), whole) << c.name;
+        }
+    }
 }
 
 TEST(CanvasRenderer, RasterizeGivesTopLeftPixelFirstAsBlueGreenRedAlpha) {

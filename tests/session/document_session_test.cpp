@@ -1,5 +1,5 @@
-#include "capture/ndi_receive_backend.h"
 #include "session/document_session.h"
+#include "capture/ndi_receive_backend.h"
 #include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -80,7 +80,8 @@ Project wallProject() {
 class DocumentSessionTest : public ::testing::Test {
 protected:
     DocumentSessionTest()
-        : session_(std::make_unique<DocumentSession>(wallProject(), testing::ndiEngines(loader_))) {}
+        : session_(std::make_unique<DocumentSession>(wallProject(), testing::ndiEngines(loader_))) {
+    }
 
     const Project& project() const { return session_->store().project(); }
 
@@ -199,6 +200,27 @@ TEST_F(DocumentSessionTest, LargePlaceholderIsDrawnNoLargerThanItIsShown) {
     EXPECT_EQ(session_->sourceCapture().frames().value(red).size(), QSize(5000, 2500));
 }
 
+// A pattern too large to draw at once is drawn on a thread of its own. The output sends nothing
+// until it is there, then the pattern itself: never the empty box in its place first.
+TEST_F(DocumentSessionTest, AnOutputWaitsForALargePatternInsteadOfShowingAnEmptyBoxFirst) {
+    edit([](Project& p) {
+        p.sources[0].pixelWidth = 4100;
+        p.sources[0].pixelHeight = 4100;
+        p.outputs[0].resolution = PixelSize{4100, 4100};
+    });
+    session_->start();
+    session_->stopFrameRefreshTimer();  // the drawn pattern is not taken from its slot
+    const QUuid red = project().sources[0].id;
+    EXPECT_TRUE(session_->sourceCapture().sourcesAwaitingFrames().contains(red));
+    testing::processEventsFor(400);
+    EXPECT_EQ(probe_.frameCount("Wall"), 0);
+
+    session_->startFrameRefreshTimer();
+    EXPECT_TRUE(waitUntil([&] { return showsOnly(kRed); }));
+    EXPECT_FALSE(session_->sourceCapture().sourcesAwaitingFrames().contains(red));
+    EXPECT_EQ(session_->sourceCapture().frames().value(red).size(), QSize(4100, 4100));
+}
+
 TEST_F(DocumentSessionTest, OutputEditsResynchroniseTheOutputs) {
     startWithoutTick();
     const QUuid outputId = project().outputs[0].id;
@@ -246,8 +268,8 @@ TEST_F(DocumentSessionTest, FramesFromABackendThreadReachTheOutputsPixels) {
     Project project = wallProject();
     project.sources[0].type = SourceType::camera;
     project.sources[0].isPlaceholder = false;
-    session_ =
-        std::make_unique<DocumentSession>(project, testing::ndiEngines(loader_), std::move(capture));
+    session_ = std::make_unique<DocumentSession>(project, testing::ndiEngines(loader_),
+                                                 std::move(capture));
 
     session_->start();
     ASSERT_TRUE(waitUntil([&] { return showsOnly(kGreen); }));
