@@ -6,7 +6,8 @@ end after SIGINT while the patterns are still being drawn.
 
     bench/play_memory.py [--build DIR] [--seconds S] [--limit-gb G]
 
-Exits with 0 when every play stays within the limit (1.5 GB by default).
+Exits with 0 when every play stays within the limit (1.5 GB by default) and its output sent
+frames: a play that shows nothing would need no memory.
 """
 
 import argparse
@@ -64,6 +65,12 @@ def peak_bytes(command, env, interrupt_after=None):
     return child.returncode, usage.ru_maxrss * 1024, time.monotonic() - start
 
 
+def frames_sent(stats):
+    """Frames the output sent, by the last stats line (0 when none was written)."""
+    lines = stats.read_text().splitlines() if stats.exists() else []
+    return sum(o["framesSent"] for o in json.loads(lines[-1])["outputs"]) if lines else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=play_stats.default_build_dir())
@@ -84,14 +91,19 @@ def main():
              str(player.folder / "out.png")], env)
         print(f"{name}: render exit {rc}, peak {render_peak / GB:.2f} GB, {render_time:.1f} s",
               flush=True)
+        stats = player.folder / "stats.jsonl"
+        stats.unlink(missing_ok=True)
         rc, play_peak, play_time = peak_bytes(
-            [cli, "play", str(project), "--duration", str(args.seconds)], env)
-        print(f"{name}: play {args.seconds:g} s exit {rc}, peak {play_peak / GB:.2f} GB, ended "
-              f"after {play_time:.1f} s", flush=True)
+            [cli, "play", str(project), "--duration", str(args.seconds), "--stats", str(stats)],
+            env)
+        sent = frames_sent(stats)
+        print(f"{name}: play {args.seconds:g} s exit {rc}, peak {play_peak / GB:.2f} GB, "
+              f"{sent} frames sent, ended after {play_time:.1f} s", flush=True)
         rc, _, stop_time = peak_bytes([cli, "play", str(project)], env, interrupt_after=1)
         print(f"{name}: SIGINT 1 s into play: exit {rc} after {stop_time:.2f} s", flush=True)
-        within &= play_peak <= args.limit_gb * GB
-    print(f"{'PASS' if within else 'FAIL'}  every play within {args.limit_gb:g} GB")
+        within &= play_peak <= args.limit_gb * GB and sent > 0
+    print(f"{'PASS' if within else 'FAIL'}  every play within {args.limit_gb:g} GB, "
+          "sending frames")
     return 0 if within else 1
 
 
