@@ -30,18 +30,18 @@ struct CompositeFrameCache::Entry {
     std::condition_variable_any changed;
     std::atomic<State> state = State::waiting;  // changed under `mutex`, read by the cache too
     BgraBuffer pixels;
-    bool isSourceFrame = false;  // `pixels` are a source's frame, which is never to be reused
 };
 
-// Bytes of frames that nobody holds any more, newest first.
+// Bytes of drawn frames that nobody holds any more, newest first. A source's frame sent as it
+// is wraps memory that is not ours to draw into, and is not kept.
 struct CompositeFrameCache::SpareBuffers {
     static constexpr std::size_t kMaxSpares = 2;
 
     std::mutex mutex;
     std::vector<BgraBuffer> buffers;
 
-    void keep(BgraBuffer buffer, bool isSourceFrame) {
-        if (buffer.isNull() || isSourceFrame) {
+    void keep(BgraBuffer buffer) {
+        if (!buffer.ownsBytes()) {
             return;
         }
         const std::lock_guard lock(mutex);
@@ -98,14 +98,13 @@ bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& 
                                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
     entry.state = Entry::State::drawing;
     lock.unlock();
-    Drawing drawn = draw(entry.picture, context, scaledFrames, stop);
+    BgraBuffer pixels = draw(entry.picture, context, scaledFrames, stop);
     lock.lock();
     const bool stopped = stop.stop_requested();
     if (stopped) {
-        spares_->keep(std::move(drawn.pixels), drawn.isSourceFrame);
+        spares_->keep(std::move(pixels));
     } else {
-        entry.pixels = std::move(drawn.pixels);
-        entry.isSourceFrame = drawn.isSourceFrame;
+        entry.pixels = std::move(pixels);
     }
     entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
     entry.changed.notify_all();
@@ -141,7 +140,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
     // The last holder of a frame hands its bytes back to the spares, if the cache still exists.
     const auto recycle = [spares = std::weak_ptr(spares_)](Entry* entry) {
         if (const std::shared_ptr<SpareBuffers> pool = spares.lock()) {
-            pool->keep(std::move(entry->pixels), entry->isSourceFrame);
+            pool->keep(std::move(entry->pixels));
         }
         delete entry;
     };
@@ -152,10 +151,10 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
 
 // A picture that is one source's frame as it stands is sent as that frame, without a copy:
 // a frame as large as the largest picture is then never held twice.
-CompositeFrameCache::Drawing CompositeFrameCache::draw(const OutputPicture& picture,
-                                                       const OutputRenderContext* context,
-                                                       ScaledFrameCache& scaledFrames,
-                                                       const std::stop_token& stop) const {
+BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
+                                     const OutputRenderContext* context,
+                                     ScaledFrameCache& scaledFrames,
+                                     const std::stop_token& stop) const {
     if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
         return {};
     }
@@ -166,19 +165,19 @@ CompositeFrameCache::Drawing CompositeFrameCache::draw(const OutputPicture& pict
         if (std::optional<BgraBuffer> frame =
                 BgraBuffer::wrap(renderer_.wholePictureFrame(*input, size))) {
             scaledFrames.finishRender();
-            return {std::move(*frame), true};
+            return std::move(*frame);
         }
     }
     BgraBuffer buffer = spares_->take(size.width(), size.height());
     if (buffer.isNull()) {
-        return {};
+        return buffer;
     }
     const bool composited =
         input && renderer_.renderInto(*input, buffer.view(), &scaledFrames, stop);
     if (!composited && !stop.stop_requested()) {
         bgra::fillRect(buffer.view(), QRect(QPoint(), size), kNothingRoutedColour);
     }
-    return {std::move(buffer), false};
+    return buffer;
 }
 
 }  // namespace tavorin

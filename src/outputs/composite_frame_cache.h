@@ -52,17 +52,13 @@ public:
 private:
     struct Entry;
     struct SpareBuffers;
-    struct Drawing {
-        BgraBuffer pixels;
-        bool isSourceFrame = false;
-    };
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture, std::optional<qint64> slot);
     bool drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
                    const OutputRenderContext* context, ScaledFrameCache& scaledFrames,
                    const std::stop_token& stop);
-    Drawing draw(const OutputPicture& picture, const OutputRenderContext* context,
-                 ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
+    BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
+                    ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
 
     CanvasRenderer renderer_;
     std::shared_ptr<SpareBuffers> spares_;

@@ -6,8 +6,13 @@
 
 namespace tavorin {
 
-BgraBuffer::BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLine)
-    : bytes_(std::move(bytes)), width_(width), height_(height), bytesPerLine_(bytesPerLine) {}
+BgraBuffer::BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLine,
+                       bool ownsBytes)
+    : bytes_(std::move(bytes)),
+      width_(width),
+      height_(height),
+      bytesPerLine_(bytesPerLine),
+      ownsBytes_(ownsBytes) {}
 
 std::optional<BgraBuffer> BgraBuffer::allocate(int width, int height) {
     if (!isRasterSizeAllowed(width, height)) {
@@ -18,7 +23,7 @@ std::optional<BgraBuffer> BgraBuffer::allocate(int width, int height) {
     if (!bytes) {
         return std::nullopt;
     }
-    return BgraBuffer(std::move(bytes), width, height, qsizetype(width) * 4);
+    return BgraBuffer(std::move(bytes), width, height, qsizetype(width) * 4, true);
 }
 
 std::optional<BgraBuffer> BgraBuffer::wrap(uchar* bits, int width, int height,
@@ -35,7 +40,7 @@ std::optional<BgraBuffer> BgraBuffer::wrap(uchar* bits, int width, int height,
             release();
         }
     });
-    return BgraBuffer(std::move(bytes), width, height, bytesPerLine);
+    return BgraBuffer(std::move(bytes), width, height, bytesPerLine, false);
 }
 
 std::optional<BgraBuffer> BgraBuffer::wrap(const QImage& image) {

@@ -34,6 +34,9 @@ public:
     static std::optional<BgraBuffer> wrap(const QImage& image);
 
     bool isNull() const { return !bytes_; }
+    // Whether the bytes are the buffer's own (made by `allocate`), so that they may be drawn
+    // into once nobody reads them; wrapped memory belongs to someone else.
+    bool ownsBytes() const { return bytes_ && ownsBytes_; }
     int width() const { return width_; }
     int height() const { return height_; }
     qsizetype bytesPerLine() const { return bytesPerLine_; }
@@ -48,12 +51,13 @@ public:
 private:
     using Bytes = std::unique_ptr<uchar, std::function<void(uchar*)>>;
 
-    BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLine);
+    BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLine, bool ownsBytes);
 
     Bytes bytes_;
     int width_ = 0;
     int height_ = 0;
     qsizetype bytesPerLine_ = 0;
+    bool ownsBytes_ = false;
 };
 
 // An image over the pixels of `frame` that keeps the frame alive as long as the image or a copy
