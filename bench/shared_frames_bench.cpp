@@ -1,6 +1,10 @@
 // Shared Frames: publishing one 4K frame against one 4K memcpy (goal: at most 1.5 x), and
 // the time from the start of a publish to a reader in another thread holding its own copy
 // of the frame (woken by the library's new-frame callback).
+//
+// Then the server directory: listing 3,000 live servers (goal: under a second), and cleaning
+// 10,000 dead servers' entries and memory against cleaning 1,000 in the same run (goal: about
+// 10 x, the time growing with their number, not with its square).
 
 #include <tavorin/shared_frames.h>
 
@@ -16,7 +20,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
 
 namespace {
 
@@ -157,6 +169,92 @@ private:
     std::vector<std::pair<std::string, double>> medians_;
 };
 
+using Seconds = std::chrono::duration<double>;
+
+// The median of `runs` timings of `work`.
+template <typename Work>
+double medianSeconds(int runs, Work work) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(Seconds(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+int listServers(std::vector<TsfServerDescription>& descriptions) {
+    const int count = TavorinSharedFramesServerDirectory.list_servers(
+        descriptions.data(), int(descriptions.size()), nullptr, 0);
+    if (count < 0) {
+        std::abort();
+    }
+    return count;
+}
+
+void listingLiveServers(int serverCount) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4 * 4096));
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    std::vector<TsfServer*> servers;
+    for (int i = 0; i < serverCount; ++i) {
+        servers.push_back(makeServer(("screen " + std::to_string(i)).c_str()));
+    }
+    std::vector<TsfServerDescription> descriptions(std::size_t(serverCount) + 16);
+    int listed = 0;
+    const double seconds = medianSeconds(5, [&] { listed = listServers(descriptions); });
+    std::cout << "list " << serverCount << " live servers: " << listed << " listed, median "
+              << seconds * 1000 << " ms (goal: under 1000 ms)\n";
+    for (TsfServer* server : servers) {
+        TavorinSharedFramesServer.stop(server);
+    }
+}
+
+// Entries and memory as a server that died leaves them: an unlocked entry, a control segment
+// and a data segment.
+void leaveDeadServers(const std::string& folder, int count, std::mt19937_64& random) {
+    for (int i = 0; i < count; ++i) {
+        char uuid[37];
+        const std::uint64_t high = random();
+        const std::uint64_t low = random();
+        std::snprintf(uuid, sizeof uuid, "%08x-%04x-4%03x-8%03x-%012llx", unsigned(high >> 32),
+                      unsigned(high >> 16) & 0xffff, unsigned(high) & 0xfff,
+                      unsigned(low >> 48) & 0xfff, (unsigned long long)(low & 0xffffffffffffULL));
+        std::ofstream(folder + "/tavorin-shared-frames/" + uuid + ".server") << "pid 1\n";
+        const std::string prefix = "/tavorin-sf." + std::to_string(::geteuid()) + "." + uuid;
+        for (const std::string& name : {prefix + ".ctl", prefix + "." + std::to_string(random())}) {
+            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+}
+
+void cleaningDeadServersGrowsLinearly(const std::string& folder) {
+    // Each run also makes the dead servers; only the listing that removes them counts.
+    const auto timeCleaning = [&](int count) {
+        std::vector<double> times;
+        std::mt19937_64 random(std::uint64_t(count) * 7919);
+        std::vector<TsfServerDescription> descriptions(16);
+        for (int run = 0; run < 3; ++run) {
+            leaveDeadServers(folder, count, random);
+            const auto start = std::chrono::steady_clock::now();
+            listServers(descriptions);
+            times.push_back(Seconds(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        return times[1];
+    };
+    const double small = timeCleaning(1000);
+    const double large = timeCleaning(10000);
+    std::cout << "clean 1000 dead servers: median " << small * 1000 << " ms\n"
+              << "clean 10000 dead servers: median " << large * 1000 << " ms, " << large / small
+              << " x 1000 (goal: about 10 x; the square would be 100 x)\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +269,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    listingLiveServers(3000);
+    cleaningDeadServersGrowsLinearly(folder);
     ::rmdir((std::string(folder) + "/tavorin-shared-frames").c_str());
     ::rmdir(folder);
     return 0;

@@ -101,9 +101,11 @@ int runList(const QStringList& args) {
         printLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed());
         return kExitOk;
     }
+    // Names come from other programs: control characters are shown escaped.
     for (const SyphonServerInfo& server : servers.value()) {
         printLine(QStringLiteral("%1  %2  (%3)  %4x%5  %6 client(s)")
-                      .arg(server.uuid, server.name, server.appName)
+                      .arg(escapedControls(server.uuid), escapedControls(server.name),
+                           escapedControls(server.appName))
                       .arg(server.width)
                       .arg(server.height)
                       .arg(server.clients));
@@ -202,7 +204,9 @@ int runGrab(const QStringList& args) {
 
 // Publishes `picture` at 29.97 frames a second until a termination signal or the duration.
 // Each frame is due at a multiple of the frame interval after the start, so the rate holds
-// although the timer counts whole milliseconds.
+// although the timer counts whole milliseconds. A first frame that cannot be published ends
+// the command; a later one that fails (its memory cut short by another process, say) is
+// told on standard error, once for each new reason, and publishing goes on.
 int publishUntilStopped(SyphonServer& server, const QImage& picture,
                         std::optional<double> duration) {
     auto installed = TerminationSignals::install();
@@ -213,21 +217,27 @@ int publishUntilStopped(SyphonServer& server, const QImage& picture,
     QObject::connect(termination.get(), &TerminationSignals::received, qApp,
                      [] { QCoreApplication::exit(kExitOk); });
     std::optional<Error> failure;
+    std::optional<QString> lastFailure;
     QElapsedTimer clock;
     clock.start();
-    qint64 framesPublished = 0;
+    qint64 framesDone = 0;
     QTimer frameTimer;
     frameTimer.setTimerType(Qt::PreciseTimer);
     frameTimer.setSingleShot(true);
     const auto publishOne = [&] {
-        failure = server.publish(picture.constBits(), picture.width(), picture.height(),
-                                 picture.bytesPerLine());
-        if (failure) {
+        const std::optional<Error> error = server.publish(
+            picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine());
+        if (error && framesDone == 0) {
+            failure = error;
             QCoreApplication::exit(kExitError);
             return;
         }
-        ++framesPublished;
-        const qint64 due = qint64(double(framesPublished) * kFrameIntervalMs);
+        if (error && lastFailure != error->description) {
+            fail(QStringLiteral("frames publish: ") + error->description);
+        }
+        lastFailure = error ? std::optional(error->description) : std::nullopt;
+        ++framesDone;
+        const qint64 due = qint64(double(framesDone) * kFrameIntervalMs);
         frameTimer.start(int(std::max<qint64>(due - clock.elapsed(), 0)));
     };
     QObject::connect(&frameTimer, &QTimer::timeout, publishOne);

@@ -67,7 +67,8 @@ struct CompositeFrameCache::SpareBuffers {
     }
 };
 
-CompositeFrameCache::CompositeFrameCache() : spares_(std::make_shared<SpareBuffers>()) {}
+CompositeFrameCache::CompositeFrameCache(QRgb nothingRoutedColour)
+    : nothingRoutedColour_(nothingRoutedColour), spares_(std::make_shared<SpareBuffers>()) {}
 
 CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& picture,
                                                       const OutputRenderContext* context,
@@ -175,7 +176,7 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
     const bool composited =
         input && renderer_.renderInto(*input, buffer.view(), &scaledFrames, stop);
     if (!composited && !stop.stop_requested()) {
-        bgra::fillRect(buffer.view(), QRect(QPoint(), size), kNothingRoutedColour);
+        bgra::fillRect(buffer.view(), QRect(QPoint(), size), nothingRoutedColour_);
     }
     return buffer;
 }

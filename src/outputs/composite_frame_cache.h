@@ -29,14 +29,15 @@ class CompositeFrameCache {
 public:
     using Frame = std::shared_ptr<const BgraBuffer>;
 
-    CompositeFrameCache();
+    // `nothingRoutedColour` fills the frames of outputs to which nothing is routed.
+    explicit CompositeFrameCache(QRgb nothingRoutedColour = kNothingRoutedColour);
     CompositeFrameCache(const CompositeFrameCache&) = delete;
     CompositeFrameCache& operator=(const CompositeFrameCache&) = delete;
 
     // The frame of `picture`: the canvas composited from `context` at the picture's size, or
-    // the dark grey frame when nothing is routed or compositing fails. Null when a frame of
-    // that size cannot be allocated, or when `stop` was asked to stop. `scaledFrames` is the
-    // caller's own cache.
+    // a frame of the nothing-routed colour when nothing is routed or compositing fails. Null
+    // when a frame of that size cannot be allocated, or when `stop` was asked to stop.
+    // `scaledFrames` is the caller's own cache.
     //
     // Within one `slot` of the frame schedule, a canvas at one size is drawn once: a caller whose
     // picture differs from one already asked for in that slot only in its sources' frames (it
@@ -60,6 +61,7 @@ private:
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
 
+    const QRgb nothingRoutedColour_;
     CanvasRenderer renderer_;
     std::shared_ptr<SpareBuffers> spares_;
     std::mutex mutex_;

@@ -31,11 +31,15 @@ public:
     virtual void close() = 0;
     // Sends one frame of the output's size. The frame is never written; a sender may hold it.
     virtual void send(const Frame& frame) = 0;
-    // Whether the last frame reached the destination. While it does not, the once-a-second
-    // status reports the frames as an error (a card that stopped taking frames).
+    // Whether the last frame reached the destination. A frame that did not is not counted as
+    // sent, and the output reports `error` with lastSendError() until frames go out again.
     virtual bool lastSendSucceeded() const { return true; }
+    // Why the last frame did not reach the destination.
+    virtual QString lastSendError() const { return QStringLiteral("The last frame was not sent"); }
     // Extras for the once-a-second status, e.g. {"connections": "2"}.
     virtual QMap<QString, QString> connectionInfo() = 0;
+    // Whether the once-a-second status also names the canvas the output shows ("canvas").
+    virtual bool reportsCanvas() const { return false; }
 };
 
 }  // namespace tavorin

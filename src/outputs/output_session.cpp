@@ -142,6 +142,15 @@ void OutputSession::sendFrame(qint64 slot) {
         sinceStatusUpdate_.invalidate();  // tell at once that frames flow again
     }
     sender_->send(frame);
+    if (!sender_->lastSendSucceeded()) {
+        frameStats_->breakRun();
+        reportSendFailure();
+        return;
+    }
+    if (sendFailure_) {
+        sendFailure_.reset();
+        sinceStatusUpdate_.invalidate();  // tell at once that frames flow again
+    }
     frameStats_->recordFrame(slot, OutputFrameStats::Clock::now());
     OutputRateBalancer::shared().recordSent(this, slot);
     ++frameCount_;
@@ -174,15 +183,33 @@ void OutputSession::reportUnrenderable() {
     postStatus(OutputEngineState::error, unrenderableReason(outputTargetSize(output_)));
 }
 
+// A new reason is told at once, the same one again once a second.
+void OutputSession::reportSendFailure() {
+    const QString reason = sender_->lastSendError();
+    if (sendFailure_ == reason && sinceStatusUpdate_.isValid() &&
+        !sinceStatusUpdate_.hasExpired(kStatusIntervalMs)) {
+        return;
+    }
+    sendFailure_ = reason;
+    postStatus(OutputEngineState::error, reason, std::nullopt, statusInfo());
+    sinceStatusUpdate_.start();
+}
+
 void OutputSession::reportFramesIfDue() {
     if (sinceStatusUpdate_.isValid() && !sinceStatusUpdate_.hasExpired(kStatusIntervalMs)) {
         return;
     }
-    const OutputEngineState state =
-        sender_->lastSendSucceeded() ? OutputEngineState::running : OutputEngineState::error;
-    postStatus(state, QStringLiteral("Frames: %1").arg(frameCount_),
-               QDateTime::currentDateTimeUtc(), sender_->connectionInfo());
+    postStatus(OutputEngineState::running, QStringLiteral("Frames: %1").arg(frameCount_),
+               QDateTime::currentDateTimeUtc(), statusInfo());
     sinceStatusUpdate_.start();
+}
+
+QMap<QString, QString> OutputSession::statusInfo() const {
+    QMap<QString, QString> info = sender_->connectionInfo();
+    if (sender_->reportsCanvas() && framePicture_.canvas) {
+        info.insert(QStringLiteral("canvas"), framePicture_.canvas->name);
+    }
+    return info;
 }
 
 // Statuses reach the main thread through the application object, which lives there.

@@ -68,7 +68,10 @@ private:
     const OutputSender::Frame& currentFrame(const OutputPicture& picture, qint64 slot);
     void releaseFrame();
     void reportUnrenderable();
+    void reportSendFailure();
     void reportFramesIfDue();
+    // The sender's extras, and the canvas shown when the sender reports it.
+    QMap<QString, QString> statusInfo() const;
     void postStatus(OutputEngineState state, const QString& detail,
                     const std::optional<QDateTime>& lastFrameAt = std::nullopt,
                     const QMap<QString, QString>& info = {}) const;
@@ -82,6 +85,7 @@ private:
     QTimer timer_;
     bool isOpen_ = false;
     bool isUnrenderable_ = false;  // the last frame could not be drawn, and that was reported
+    std::optional<QString> sendFailure_;  // why the last frame was not sent, as reported
 
     OutputSender::Frame frame_;
     OutputPicture framePicture_;  // the picture `frame_` shows

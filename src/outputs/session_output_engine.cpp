@@ -9,11 +9,11 @@
 namespace tavorin {
 
 SessionOutputEngine::SessionOutputEngine(OutputType outputType, QString threadPrefix,
-                                         QObject* parent)
+                                         QObject* parent, QRgb nothingRoutedColour)
     : OutputEngine(parent),
       outputType_(outputType),
       threadPrefix_(std::move(threadPrefix)),
-      composites_(std::make_shared<CompositeFrameCache>()) {}
+      composites_(std::make_shared<CompositeFrameCache>(nothingRoutedColour)) {}
 
 // All threads are told to end first, so that they wind down together.
 SessionOutputEngine::~SessionOutputEngine() {
@@ -123,6 +123,9 @@ void SessionOutputEngine::stopSessionsOtherThan(const QList<QUuid>& activeIds) {
 }
 
 void SessionOutputEngine::stopSession(std::map<QUuid, RunningSession>::iterator running) {
+    if (const std::optional<OutputEngineStatus> stopped = stoppedStatus(running->first)) {
+        setStatus(*stopped);
+    }
     running->second.stop.request_stop();
     SessionThread* thread = running->second.thread.get();
     thread->whenFinished(this, [this, thread] {

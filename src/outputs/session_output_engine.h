@@ -39,13 +39,21 @@ public:
     QHash<QUuid, OutputFrameStats::Snapshot> frameStatsByOutputId() const override;
 
 protected:
-    // `threadPrefix` names the session threads: prefix + the output's id.
-    SessionOutputEngine(OutputType outputType, QString threadPrefix, QObject* parent);
+    // `threadPrefix` names the session threads: prefix + the output's id. Outputs to which
+    // nothing is routed send frames of `nothingRoutedColour`.
+    SessionOutputEngine(OutputType outputType, QString threadPrefix, QObject* parent,
+                        QRgb nothingRoutedColour = kNothingRoutedColour);
 
     // The sender of a new session, made on the main thread.
     virtual std::unique_ptr<OutputSender> makeSender() const = 0;
     // The status an output has from its start until its session reports.
     virtual OutputEngineStatus startingStatus(const QUuid& outputId) const = 0;
+    // The status an output shows for a moment when it stops, before its status is removed;
+    // none by default.
+    virtual std::optional<OutputEngineStatus> stoppedStatus(const QUuid& outputId) const {
+        Q_UNUSED(outputId);
+        return std::nullopt;
+    }
 
 private:
     struct RunningSession {

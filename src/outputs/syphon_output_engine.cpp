@@ -3,10 +3,16 @@
 #include "outputs/syphon_sender.h"
 
 namespace tavorin {
+namespace {
+
+// A server to which nothing is routed publishes a 0.1 grey: red, green and blue 26 of 255.
+constexpr QRgb kNothingRoutedGrey = qRgba(26, 26, 26, 255);
+
+}  // namespace
 
 SyphonOutputEngine::SyphonOutputEngine(const SyphonLoader& library, QObject* parent)
     : SessionOutputEngine(OutputType::syphonOutput, QStringLiteral("com.tavorin.syphon."),
-                          parent),
+                          parent, kNothingRoutedGrey),
       library_(library) {}
 
 std::unique_ptr<OutputSender> SyphonOutputEngine::makeSender() const {
@@ -22,6 +28,12 @@ OutputEngineStatus SyphonOutputEngine::startingStatus(const QUuid& outputId) con
     }
     return {outputId, OutputEngineState::starting, QStringLiteral("Starting Shared Frames server…"),
             std::nullopt, {}};
+}
+
+// A server that stops says so before its status goes.
+std::optional<OutputEngineStatus> SyphonOutputEngine::stoppedStatus(const QUuid& outputId) const {
+    return OutputEngineStatus{outputId, OutputEngineState::stopped, QStringLiteral("Stopped"),
+                              std::nullopt, {}};
 }
 
 }  // namespace tavorin

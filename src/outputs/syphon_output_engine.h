@@ -19,6 +19,7 @@ public:
 protected:
     std::unique_ptr<OutputSender> makeSender() const override;
     OutputEngineStatus startingStatus(const QUuid& outputId) const override;
+    std::optional<OutputEngineStatus> stoppedStatus(const QUuid& outputId) const override;
 
 private:
     const SyphonLoader& library_;

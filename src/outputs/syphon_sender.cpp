@@ -56,16 +56,23 @@ void SyphonSender::send(const Frame& frame) {
     }
     const std::optional<Error> error = server_->publish(frame->constBits(), frame->width(),
                                                         frame->height(), frame->bytesPerLine());
-    if (error && !loggedPublishError_) {
-        loggedPublishError_ = true;
+    // Each new reason and each recovery is logged once.
+    if (error && publishError_ != error->description) {
         tvLog(QStringLiteral("[Syphon] Publishing failed: ") + error->description);
+    } else if (!error && publishError_) {
+        tvLog(QStringLiteral("[Syphon] Publishing again"));
     }
+    publishError_ = error ? std::optional(error->description) : std::nullopt;
     if (!error && !loggedFirstFrame_) {
         loggedFirstFrame_ = true;
         tvLog(QStringLiteral("[Syphon] First frame published: %1x%2")
                   .arg(frame->width())
                   .arg(frame->height()));
     }
+}
+
+QString SyphonSender::lastSendError() const {
+    return QStringLiteral("Publishing failed: ") + publishError_.value_or(QString());
 }
 
 QMap<QString, QString> SyphonSender::connectionInfo() {

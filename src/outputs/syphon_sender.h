@@ -19,7 +19,10 @@ public:
     bool needsReopen(const Output& before, const Output& after) const override;
     void close() override;
     void send(const Frame& frame) override;
+    bool lastSendSucceeded() const override { return !publishError_; }
+    QString lastSendError() const override;
     QMap<QString, QString> connectionInfo() override;
+    bool reportsCanvas() const override { return true; }
 
 private:
     bool isServerVisible() const;
@@ -28,7 +31,7 @@ private:
     std::unique_ptr<SyphonServer> server_;
     bool isOpen_ = false;
     bool loggedFirstFrame_ = false;
-    bool loggedPublishError_ = false;
+    std::optional<QString> publishError_;  // why the last frame was not published
 };
 
 }  // namespace tavorin

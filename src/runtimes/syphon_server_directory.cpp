@@ -2,12 +2,21 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace tavorin {
 namespace {
 
-constexpr int kListCapacity = 256;
+// Room for this many servers at first; more when the library tells of more.
+constexpr int kFirstCapacity = 64;
+// Servers may appear between two calls: a few more are asked for before giving up.
+constexpr int kListAttempts = 4;
+
+// How many servers the last listing found: the next one makes room for them at once rather
+// than listing twice.
+std::atomic<std::size_t> lastServerCount = 0;
 
 QString valueOf(const SyphonLoader& loader, const TsfServerDescription& description,
                 const QString& key) {
@@ -45,16 +54,30 @@ Result<QList<SyphonServerInfo>> listSyphonServers(const SyphonLoader& loader) {
     if (loader.serverDirectoryClass() == nullptr) {
         return Error{loader.loadError().value_or(QStringLiteral("Syphon framework not loaded."))};
     }
-    std::vector<TsfServerDescription> descriptions(kListCapacity);
-    char error[512] = {};
-    const int count = loader.serverDirectoryClass()->list_servers(
-        descriptions.data(), kListCapacity, error, sizeof error);
-    if (count < 0) {
-        return Error{QString::fromUtf8(error)};
+    // The library answers how many servers there are, whatever the room it was given: every
+    // one is listed.
+    const std::size_t expected = lastServerCount.load(std::memory_order_relaxed);
+    std::vector<TsfServerDescription> descriptions(
+        std::max<std::size_t>(kFirstCapacity, expected + expected / 8 + 1));
+    int count = 0;
+    for (int attempt = 0; attempt < kListAttempts; ++attempt) {
+        char error[512] = {};
+        count = loader.serverDirectoryClass()->list_servers(
+            descriptions.data(), int(descriptions.size()), error, sizeof error);
+        if (count < 0) {
+            return Error{QString::fromUtf8(error)};
+        }
+        if (std::size_t(count) <= descriptions.size()) {
+            break;
+        }
+        descriptions.resize(std::size_t(count) + std::size_t(count) / 8 + 1);
     }
+    lastServerCount.store(std::size_t(count), std::memory_order_relaxed);
     QList<SyphonServerInfo> servers;
-    for (int i = 0; i < count && i < kListCapacity; ++i) {
-        servers << describeSyphonServer(loader, descriptions[std::size_t(i)]);
+    const std::size_t listed = std::min(std::size_t(count), descriptions.size());
+    servers.reserve(qsizetype(listed));
+    for (std::size_t i = 0; i < listed; ++i) {
+        servers << describeSyphonServer(loader, descriptions[i]);
     }
     return servers;
 }

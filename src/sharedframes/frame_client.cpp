@@ -95,11 +95,17 @@ ControlHeader& FrameClient::control() const {
     return *static_cast<ControlHeader*>(control_.data());
 }
 
+// A control segment cut short by another process ends the server for this reader: the
+// server publishes into a new one, which a new reader finds.
 bool FrameClient::isServerAlive() const {
-    return ServerDirectory::isHeld(entry_.get());
+    return ServerDirectory::isHeld(entry_.get()) &&
+           (!control_.isValid() || control_.isIntact());
 }
 
 int FrameClient::readFrame(TsfFrame& frame, std::string& error) {
+    if (!control_.isIntact()) {
+        return TSF_SERVER_GONE;
+    }
     const ControlHeader& header = control();
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         const std::uint32_t index = loadAcquire(header.latestSlot);
@@ -136,6 +142,9 @@ int FrameClient::readFrame(TsfFrame& frame, std::string& error) {
         }
         if (!readPixels(slot.offset, slot.byteSize, error)) {
             return TSF_ERROR;
+        }
+        if (control_.wasCut()) {
+            return TSF_SERVER_GONE;  // what was read came from zero pages
         }
         if (!slotUnchanged(header, index, sequence)) {
             continue;  // the server rewrote the slot while we copied it

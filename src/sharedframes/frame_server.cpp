@@ -17,6 +17,17 @@
 #include <new>
 
 namespace tavorin::sharedframes {
+namespace {
+
+// How many random names are tried before creating a segment is given up.
+constexpr int kNameAttempts = 8;
+
+std::string cutShortError(const SharedSegment& segment) {
+    return "shared memory " + segment.name() +
+           " was cut short by another process; the next frame goes into a new segment";
+}
+
+}  // namespace
 
 std::unique_ptr<FrameServer> FrameServer::create(const std::string& name,
                                                  const std::string& appName,
@@ -26,18 +37,78 @@ std::unique_ptr<FrameServer> FrameServer::create(const std::string& name,
         return nullptr;
     }
     directory->liveServerIds();  // reclaims what dead servers left behind
-    const std::string uuid = randomUuid();
-    if (uuid.empty()) {
-        error = "no randomness for a server id";
+    std::unique_ptr<FrameServer> server(new FrameServer(*directory, appName));
+    if (!server->createControl(error)) {
         return nullptr;
     }
-    std::unique_ptr<FrameServer> server(new FrameServer(*directory, uuid, appName));
-    server->control_ =
-        SharedSegment::create(segmentName(uuid, "ctl"), sizeof(ControlHeader), true, error);
-    if (!server->control_.isValid()) {
-        return nullptr;
+    server->rename(name);
+    server->entry_ = directory->publishEntry(server->uuid_, error);
+    if (!server->entry_.isOpen()) {
+        return nullptr;  // the destructor removes the control segment
     }
-    ControlHeader& header = *new (server->control_.data()) ControlHeader{};
+    return server;
+}
+
+FrameServer::FrameServer(ServerDirectory directory, std::string appName)
+    : directory_(std::move(directory)) {
+    char field[kTextCapacity];
+    copyText(appName, field, sizeof field);
+    appName_ = field;
+}
+
+// The entry goes first, so that no listing finds the server without its memory.
+FrameServer::~FrameServer() {
+    if (entry_.isOpen()) {
+        ::unlink(directory_.entryPath(uuid_).c_str());
+    }
+    if (!controls_.empty()) {
+        ::shm_unlink(controlSegment().name().c_str());
+    }
+    dropData();
+}
+
+ControlHeader& FrameServer::control() const {
+    return *control_.load(std::memory_order_acquire);
+}
+
+// The server's id names its control segment; an id whose name is taken is replaced.
+bool FrameServer::createControl(std::string& error) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string uuid = randomUuid();
+        if (uuid.empty()) {
+            error = "no randomness for a server id";
+            return false;
+        }
+        bool taken = false;
+        SharedSegment segment = SharedSegment::create(segmentName(uuid, "ctl"),
+                                                      sizeof(ControlHeader), true, error, &taken);
+        if (segment.isValid()) {
+            uuid_ = uuid;
+            adoptControl(std::move(segment));
+            return true;
+        }
+        if (!taken) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// A new control segment under the same name, so that readers find the server again.
+bool FrameServer::renewControl(std::string& error) {
+    const std::string name = controlSegment().name();
+    ::shm_unlink(name.c_str());
+    SharedSegment segment = SharedSegment::create(name, sizeof(ControlHeader), true, error);
+    if (!segment.isValid()) {
+        return false;
+    }
+    adoptControl(std::move(segment));
+    return true;
+}
+
+void FrameServer::adoptControl(SharedSegment segment) {
+    auto owned = std::make_unique<SharedSegment>(std::move(segment));
+    ControlHeader& header = *new (owned->data()) ControlHeader{};
     std::memcpy(header.magic, kControlMagic, sizeof kControlMagic);
     header.version = kLayoutVersion;
     header.headerSize = sizeof(ControlHeader);
@@ -45,32 +116,12 @@ std::unique_ptr<FrameServer> FrameServer::create(const std::string& name,
     header.clientCapacity = kClientCapacity;
     header.serverPid = ::getpid();
     header.serverStartTime = processStartTime(::getpid());
-    copyText(uuid, header.uuid, sizeof header.uuid);
-    copyText(server->appName_, header.appName, sizeof header.appName);
-    server->rename(name);
-    server->entry_ = directory->publishEntry(uuid, error);
-    if (!server->entry_.isOpen()) {
-        unlinkSegments(uuid);
-        return nullptr;
-    }
-    return server;
-}
-
-FrameServer::FrameServer(ServerDirectory directory, std::string uuid, std::string appName)
-    : directory_(std::move(directory)), uuid_(std::move(uuid)) {
-    char field[kTextCapacity];
-    copyText(appName, field, sizeof field);
-    appName_ = field;
-}
-
-FrameServer::~FrameServer() {
-    if (entry_.isOpen()) {
-        directory_.withdraw(uuid_);
-    }
-}
-
-ControlHeader& FrameServer::control() const {
-    return *static_cast<ControlHeader*>(control_.data());
+    copyText(uuid_, header.uuid, sizeof header.uuid);
+    copyText(appName_, header.appName, sizeof header.appName);
+    std::lock_guard lock(nameMutex_);
+    writeName(header, name_);
+    controls_.push_back(std::move(owned));
+    control_.store(&header, std::memory_order_release);
 }
 
 bool FrameServer::publish(const void* pixels, std::uint32_t width, std::uint32_t height,
@@ -79,6 +130,9 @@ bool FrameServer::publish(const void* pixels, std::uint32_t width, std::uint32_t
         height > kMaxFrameSide || stride < width * 4) {
         error = "frame " + std::to_string(width) + "x" + std::to_string(height) +
                 " with stride " + std::to_string(stride) + " cannot be published";
+        return false;
+    }
+    if (!renewCutSegments(error)) {
         return false;
     }
     const std::uint32_t rowBytes = width * 4;
@@ -95,7 +149,7 @@ bool FrameServer::publish(const void* pixels, std::uint32_t width, std::uint32_t
     const std::uint64_t offset = slotOffset(index, slotCapacity_);
     copyPixels(static_cast<std::uint8_t*>(data_.data()) + offset, pixels, height, stride,
                rowBytes);
-    const std::uint64_t frameNumber = loadRelaxed(header.framesPublished) + 1;
+    const std::uint64_t frameNumber = ++framesPublished_;
     storeRelaxed(slot.generation, generation_);
     storeRelaxed(slot.offset, offset);
     storeRelaxed(slot.byteSize, frameBytes);
@@ -107,7 +161,35 @@ bool FrameServer::publish(const void* pixels, std::uint32_t width, std::uint32_t
     storeRelease(header.latestSlot, index);
     storeRelease(header.framesPublished, frameNumber);
     announceFrame();
+    // Cut short while the frame was written: it reached nobody.
+    const SharedSegment* const segments[] = {&controlSegment(), &data_};
+    for (const SharedSegment* segment : segments) {
+        if (segment->wasCut()) {
+            error = cutShortError(*segment);
+            return false;
+        }
+    }
     return true;
+}
+
+// A segment cut short by another process (found by its size, or by a SIGBUS the guard
+// caught) is given up: the frame fails with the reason and the next one goes into a new
+// segment.
+bool FrameServer::renewCutSegments(std::string& error) {
+    if (data_.isValid() && !data_.isIntact()) {
+        error = cutShortError(data_);
+        dropData();
+        return false;
+    }
+    if (controlSegment().isIntact()) {
+        return true;
+    }
+    error = cutShortError(controlSegment());
+    std::string renewError;
+    if (!renewControl(renewError)) {
+        error += " (" + renewError + ")";
+    }
+    return false;
 }
 
 void FrameServer::copyPixels(std::uint8_t* target, const void* pixels, std::uint32_t height,
@@ -133,30 +215,47 @@ void FrameServer::announceFrame() {
 }
 
 // Frames that outgrow the slots move to a new, larger data segment; readers follow the
-// generation named in each slot.
+// generation named in each slot. A generation is a random number, and names its segment.
 bool FrameServer::ensureCapacity(std::uint64_t frameBytes, std::string& error) {
     if (frameBytes <= slotCapacity_) {
         return true;
     }
     const std::uint64_t capacity = pageAligned(frameBytes);
-    const std::uint64_t generation = generation_ + 1;
-    SharedSegment data = SharedSegment::create(
-        segmentName(uuid_, std::to_string(generation)),
-        kDataPayloadOffset + capacity * kSlotCount, true, error);
-    if (!data.isValid()) {
-        return false;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::uint64_t generation = randomNonZero();
+        if (generation == 0 || generation == generation_) {
+            error = "no randomness for a segment name";
+            continue;
+        }
+        bool taken = false;
+        SharedSegment data =
+            SharedSegment::create(segmentName(uuid_, std::to_string(generation)),
+                                  kDataPayloadOffset + capacity * kSlotCount, true, error, &taken);
+        if (data.isValid()) {
+            auto* header = new (data.data()) DataHeader{};
+            std::memcpy(header->magic, kDataMagic, sizeof kDataMagic);
+            header->generation = generation;
+            header->slotCapacity = capacity;
+            dropData();
+            data_ = std::move(data);
+            generation_ = generation;
+            slotCapacity_ = capacity;
+            return true;
+        }
+        if (!taken) {
+            return false;
+        }
     }
-    auto* header = new (data.data()) DataHeader{};
-    std::memcpy(header->magic, kDataMagic, sizeof kDataMagic);
-    header->generation = generation;
-    header->slotCapacity = capacity;
-    if (generation_ != 0) {
-        ::shm_unlink(segmentName(uuid_, std::to_string(generation_)).c_str());
+    return false;
+}
+
+void FrameServer::dropData() {
+    if (data_.isValid()) {
+        ::shm_unlink(data_.name().c_str());
     }
-    data_ = std::move(data);
-    generation_ = generation;
-    slotCapacity_ = capacity;
-    return true;
+    data_ = SharedSegment();
+    generation_ = 0;
+    slotCapacity_ = 0;
 }
 
 void FrameServer::rename(const std::string& name) {

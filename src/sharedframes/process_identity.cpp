@@ -48,18 +48,39 @@ std::string processName() {
     return name;
 }
 
-std::string randomUuid() {
-    unsigned char bytes[16];
+namespace {
+
+bool fillRandom(void* bytes, std::size_t size) {
     std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t count = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+    while (filled < size) {
+        const ssize_t count = ::getrandom(static_cast<char*>(bytes) + filled, size - filled, 0);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return {};
+            return false;
         }
         filled += std::size_t(count);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t randomNonZero() {
+    std::uint64_t value = 0;
+    while (value == 0) {
+        if (!fillRandom(&value, sizeof value)) {
+            return 0;
+        }
+    }
+    return value;
+}
+
+std::string randomUuid() {
+    unsigned char bytes[16];
+    if (!fillRandom(bytes, sizeof bytes)) {
+        return {};
     }
     bytes[6] = (bytes[6] & 0x0f) | 0x40;
     bytes[8] = (bytes[8] & 0x3f) | 0x80;

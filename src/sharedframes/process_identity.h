@@ -21,6 +21,9 @@ std::string processName();
 // A random version-4 UUID in lower-case hexadecimal; empty when no randomness is available.
 std::string randomUuid();
 
+// A random number other than 0; 0 when no randomness is available.
+std::uint64_t randomNonZero();
+
 // Copies `text` into `out` (capacity `capacity`, NUL-terminated), cut at a UTF-8 character
 // boundary when it is too long.
 void copyText(const std::string& text, char* out, std::size_t capacity);

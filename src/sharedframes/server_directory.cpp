@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 namespace tavorin::sharedframes {
 namespace {
@@ -74,8 +75,11 @@ std::string ServerDirectory::entryPath(const std::string& uuid) const {
     return path_ + "/" + uuid + kEntrySuffix;
 }
 
+// The shared memory of every dead server is removed in one look at the segments: with many
+// dead servers, one look each would take time that grows with the square of their number.
 std::vector<std::string> ServerDirectory::liveServerIds() const {
     std::vector<std::string> ids;
+    std::unordered_set<std::string> dead;
     DIR* folder = ::opendir(path_.c_str());
     if (folder == nullptr) {
         return ids;
@@ -93,10 +97,12 @@ std::vector<std::string> ServerDirectory::liveServerIds() const {
         if (isHeld(fd.get())) {
             ids.push_back(uuid);
         } else {
-            withdraw(uuid);
+            ::unlink(entryPath(uuid).c_str());
+            dead.insert(uuid);
         }
     }
     ::closedir(folder);
+    unlinkSegments(dead);
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -142,7 +148,7 @@ FileDescriptor ServerDirectory::publishEntry(const std::string& uuid, std::strin
 
 void ServerDirectory::withdraw(const std::string& uuid) const {
     ::unlink(entryPath(uuid).c_str());
-    unlinkSegments(uuid);
+    unlinkSegments({uuid});
 }
 
 bool ServerDirectory::isHeld(int entryFd) {

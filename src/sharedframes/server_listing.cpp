@@ -51,6 +51,10 @@ bool readServerDescription(const std::string& uuid, TsfServerDescription& descri
         facts.height = newest.height;
     }
     facts.clients = countLiveClients(header);
+    if (!segment.isIntact()) {
+        error = "server " + uuid + " refused: its control segment was cut short";
+        return false;
+    }
     description = describe(facts);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "shared_segment.h"
 
+#include "segment_layout.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -51,21 +53,27 @@ SharedSegment::~SharedSegment() {
 }
 
 SharedSegment::SharedSegment(SharedSegment&& other) noexcept
-    : fd_(std::move(other.fd_)),
+    : name_(std::move(other.name_)),
+      fd_(std::move(other.fd_)),
       base_(std::exchange(other.base_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      guard_(std::move(other.guard_)) {}
 
 SharedSegment& SharedSegment::operator=(SharedSegment&& other) noexcept {
     if (this != &other) {
         release();
+        name_ = std::move(other.name_);
         fd_ = std::move(other.fd_);
         base_ = std::exchange(other.base_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        guard_ = std::move(other.guard_);
     }
     return *this;
 }
 
+// The guard goes before the mapping, so that it never covers memory that is not ours.
 void SharedSegment::release() {
+    guard_.release();
     if (base_ != nullptr) {
         ::munmap(base_, size_);
         base_ = nullptr;
@@ -74,33 +82,58 @@ void SharedSegment::release() {
     fd_.reset();
 }
 
+bool SharedSegment::isIntact() const {
+    if (base_ == nullptr || guard_.wasCut()) {
+        return false;
+    }
+    struct stat status {};
+    return ::fstat(fd_.get(), &status) == 0 && std::uint64_t(status.st_size) >= size_;
+}
+
+// Maps `size_` bytes of the open segment and guards them.
+bool SharedSegment::map(int protection, int flags, std::string& error) {
+    void* base = ::mmap(nullptr, size_, protection, flags, fd_.get(), 0);
+    if (base == MAP_FAILED) {
+        error = systemError("cannot map shared memory " + name_, errno);
+        return false;
+    }
+    guard_ = SegmentGuard::watch(base, size_, protection, error);
+    if (!guard_.isWatching()) {
+        ::munmap(base, size_);
+        return false;
+    }
+    base_ = base;
+    return true;
+}
+
 SharedSegment SharedSegment::create(const std::string& name, std::uint64_t size, bool prefault,
-                                    std::string& error) {
+                                    std::string& error, bool* nameTaken) {
     SharedSegment segment;
+    segment.name_ = name;
     segment.fd_.reset(::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!segment.fd_.isOpen()) {
+        if (nameTaken != nullptr) {
+            *nameTaken = errno == EEXIST;
+        }
         error = systemError("cannot create shared memory " + name, errno);
         return {};
     }
+    segment.size_ = size;
     if (::fchmod(segment.fd_.get(), 0600) != 0 ||
         ::ftruncate(segment.fd_.get(), off_t(size)) != 0) {
         error = systemError("cannot size shared memory " + name, errno);
         ::shm_unlink(name.c_str());
         return {};
     }
-    const int flags = MAP_SHARED | (prefault ? MAP_POPULATE : 0);
-    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, segment.fd_.get(), 0);
-    if (base == MAP_FAILED) {
-        error = systemError("cannot map shared memory " + name, errno);
+    if (!segment.map(PROT_READ | PROT_WRITE, MAP_SHARED | (prefault ? MAP_POPULATE : 0),
+                     error)) {
         ::shm_unlink(name.c_str());
         return {};
     }
     if (prefault) {
         // The first write to each page is slow (fault, fresh memory); publishing never pays it.
-        std::memset(base, 0, size);
+        std::memset(segment.base_, 0, size);
     }
-    segment.base_ = base;
-    segment.size_ = size;
     return segment;
 }
 
@@ -108,6 +141,7 @@ SharedSegment SharedSegment::open(const std::string& name, bool writable,
                                   std::uint64_t minimumSize, std::string& error) {
     std::uint64_t size = 0;
     SharedSegment segment;
+    segment.name_ = name;
     segment.fd_ = openCheckedSegment(name, writable ? O_RDWR : O_RDONLY, size, error);
     if (!segment.fd_.isOpen()) {
         return {};
@@ -117,14 +151,10 @@ SharedSegment SharedSegment::open(const std::string& name, bool writable,
                 " bytes, at least " + std::to_string(minimumSize) + " expected";
         return {};
     }
-    const int protection = PROT_READ | (writable ? PROT_WRITE : 0);
-    void* base = ::mmap(nullptr, minimumSize, protection, MAP_SHARED, segment.fd_.get(), 0);
-    if (base == MAP_FAILED) {
-        error = systemError("cannot map shared memory " + name, errno);
+    segment.size_ = minimumSize;
+    if (!segment.map(PROT_READ | (writable ? PROT_WRITE : 0), MAP_SHARED, error)) {
         return {};
     }
-    segment.base_ = base;
-    segment.size_ = minimumSize;
     return segment;
 }
 
@@ -153,17 +183,26 @@ FileDescriptor openCheckedSegment(const std::string& name, int access, std::uint
     return fd;
 }
 
-void unlinkSegments(const std::string& uuid) {
+void unlinkSegments(const std::unordered_set<std::string>& uuids) {
+    if (uuids.empty()) {
+        return;
+    }
     DIR* folder = ::opendir(kShmFolder);
     if (folder == nullptr) {
         return;
     }
-    const std::string prefix = segmentPrefix(uuid);
+    const std::string prefix = "tavorin-sf." + std::to_string(::geteuid()) + ".";
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
+        // "<prefix><uuid>.<suffix>"
+        if (name.size() <= prefix.size() + kUuidLength + 1 ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name[prefix.size() + kUuidLength] != '.' ||
+            uuids.count(name.substr(prefix.size(), kUuidLength)) == 0) {
+            continue;
+        }
         struct stat status {};
-        if (name.compare(0, prefix.size(), prefix) == 0 &&
-            ::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             status.st_uid == ::geteuid()) {
             ::shm_unlink(("/" + name).c_str());
         }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "file_descriptor.h"
+#include "segment_guard.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace tavorin::sharedframes {
 
@@ -21,6 +23,8 @@ std::string segmentPrefix(const std::string& uuid);
 std::string checkOwnership(const struct stat& status, const std::string& what);
 
 // A mapped POSIX shared-memory segment. The mapping and the descriptor go with the object.
+// The mapping is guarded (SegmentGuard): when another process cuts the segment short, the
+// process lives, and isIntact() turns false.
 class SharedSegment {
 public:
     SharedSegment() = default;
@@ -30,10 +34,10 @@ public:
     SharedSegment(const SharedSegment&) = delete;
     SharedSegment& operator=(const SharedSegment&) = delete;
 
-    // Creates a new segment of `size` bytes, mode 0600; fails when the name exists.
-    // `prefault` maps every page at once.
+    // Creates a new segment of `size` bytes, mode 0600; fails when the name exists (then
+    // `nameTaken`, when given, is set). `prefault` maps every page at once.
     static SharedSegment create(const std::string& name, std::uint64_t size, bool prefault,
-                                std::string& error);
+                                std::string& error, bool* nameTaken = nullptr);
 
     // Opens and maps an existing segment after checking its owner, permissions and that it
     // holds at least `minimumSize` bytes.
@@ -43,13 +47,23 @@ public:
     bool isValid() const { return base_ != nullptr; }
     void* data() const { return base_; }
     std::uint64_t size() const { return size_; }
+    const std::string& name() const { return name_; }
+    // False once another process cut the segment shorter than the mapping: what is read from
+    // the mapping since may be zeros, and what is written there reaches nobody.
+    bool isIntact() const;
+    // Whether a SIGBUS showed the segment cut short; cheaper than isIntact(), and all that
+    // can change while the segment is being read or written.
+    bool wasCut() const { return guard_.wasCut(); }
 
 private:
+    bool map(int protection, int flags, std::string& error);
     void release();
 
+    std::string name_;
     FileDescriptor fd_;
     void* base_ = nullptr;
     std::uint64_t size_ = 0;
+    SegmentGuard guard_;
 };
 
 // Opens an existing segment (`access` O_RDONLY or O_RDWR) after the same checks; `size` is
@@ -58,7 +72,8 @@ private:
 FileDescriptor openCheckedSegment(const std::string& name, int access, std::uint64_t& size,
                                   std::string& error, bool* missing = nullptr);
 
-// Removes every segment of the server `uuid` that belongs to this user.
-void unlinkSegments(const std::string& uuid);
+// Removes every segment of the servers `uuids` that belongs to this user, in one look at the
+// segments whatever their number.
+void unlinkSegments(const std::unordered_set<std::string>& uuids);
 
 }  // namespace tavorin::sharedframes

@@ -89,10 +89,13 @@ TEST_F(DeckLinkOutputEngineTest, FailingCardsReportErrorsWhileTheOtherOutputsKee
                    ? status.detail.mid(8).toLongLong()
                    : 0;
     };
+    const auto failing = [](const OutputEngineStatus& status) {
+        return status.state == OutputEngineState::error;
+    };
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& statuses = engines.statusByOutputId();
-            return frames(statuses.value(failer.id)) > 3 && frames(statuses.value(goner.id)) > 3 &&
+            return failing(statuses.value(failer.id)) && failing(statuses.value(goner.id)) &&
                    frames(statuses.value(good.id)) > 3 && probe.frameCount("Network") > 3;
         },
         20000));
@@ -101,8 +104,9 @@ TEST_F(DeckLinkOutputEngineTest, FailingCardsReportErrorsWhileTheOtherOutputsKee
     EXPECT_EQ(statuses.value(refuser.id).detail,
               QStringLiteral("DeckLink output failed to open (createOutput: "
                              "EnableVideoOutput failed (0x80070032))"));
-    EXPECT_EQ(statuses.value(failer.id).state, OutputEngineState::error);
-    EXPECT_EQ(statuses.value(goner.id).state, OutputEngineState::error);
+    // Frames the card did not take are not counted as sent.
+    EXPECT_EQ(statuses.value(failer.id).detail, QStringLiteral("The last frame was not sent"));
+    EXPECT_EQ(statuses.value(goner.id).detail, QStringLiteral("The last frame was not sent"));
     EXPECT_EQ(statuses.value(good.id).state, OutputEngineState::running);
     EXPECT_EQ(statuses.value(network.id).state, OutputEngineState::running);
     engines.stopAll();

@@ -27,7 +27,14 @@ protected:
           hadRuntimeDir_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir_.path()));
     }
+    // Servers of processes a test ended are reclaimed by a last listing: a test leaves no
+    // shared memory behind.
     ~SharedFramesTest() override {
+        const QStringList ended = entryIds();
+        listSyphonServers(loader());
+        for (const QString& uuid : ended) {
+            EXPECT_TRUE(segmentFiles(uuid).isEmpty()) << "left behind: " << qPrintable(uuid);
+        }
         if (hadRuntimeDir_) {
             qputenv("XDG_RUNTIME_DIR", previousRuntimeDir_);
         } else {
@@ -84,11 +91,23 @@ protected:
         return image;
     }
 
+public:
     // The POSIX shared-memory files of this user's server `uuid`.
     static QStringList segmentFiles(const QString& uuid) {
         return QDir(QStringLiteral("/dev/shm"))
             .entryList({QStringLiteral("tavorin-sf.%1.%2.*").arg(::geteuid()).arg(uuid)},
                        QDir::Files | QDir::System | QDir::Hidden);
+    }
+
+protected:
+    // The ids of the servers whose entries this test's folder holds, live or dead.
+    QStringList entryIds() const {
+        QStringList ids;
+        const QDir folder(runtimeDir_.filePath(QStringLiteral("tavorin-shared-frames")));
+        for (const QString& entry : folder.entryList({QStringLiteral("*.server")}, QDir::Files)) {
+            ids << entry.chopped(int(qstrlen(".server")));
+        }
+        return ids;
     }
 
     QTemporaryDir runtimeDir_;

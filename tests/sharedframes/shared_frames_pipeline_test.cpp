@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace tavorin::testing {
 namespace {
 
@@ -107,10 +109,94 @@ TEST_F(SharedFramesPipelineTest, ALiveOutputIsAServerNamedAfterIt) {
     EXPECT_EQ(servers().value(0).uuid, listed->uuid);
     EXPECT_EQ(readNext(*client, frame, error), ReadStatus::newFrame);
 
+    // Taken off live: the output says it stopped, then its status goes.
+    QList<std::optional<OutputEngineStatus>> seen;
+    QObject::connect(&engine, &OutputEngine::statusByOutputIdChanged, [&] {
+        const auto status = engine.statusByOutputId().constFind(output.id);
+        seen << (status == engine.statusByOutputId().constEnd() ? std::nullopt
+                                                                : std::optional(*status));
+    });
     output.isLive = false;
     engine.syncWithContext({output}, OutputRenderContext{});
     EXPECT_FALSE(engine.statusByOutputId().contains(output.id));
+    const OutputEngineStatus stopped{output.id, OutputEngineState::stopped,
+                                     QStringLiteral("Stopped"), std::nullopt, {}};
+    EXPECT_EQ(seen, (QList<std::optional<OutputEngineStatus>>{stopped, std::nullopt}));
     EXPECT_TRUE(waitUntil([&] { return servers().isEmpty(); }));
+}
+
+// Nothing routed: a 0.1 grey. Routed: the status names the canvas.
+TEST_F(SharedFramesPipelineTest, AnUnroutedOutputPublishesGreyAndARoutedOneNamesItsCanvas) {
+    SyphonOutputEngine engine(loader());
+    const Output spare = liveOutput(QStringLiteral("Spare"), OutputType::syphonOutput);
+    const Output wall = liveOutput(QStringLiteral("Wall"), OutputType::syphonOutput);
+    Canvas canvas;
+    canvas.id = QUuid::createUuid();
+    canvas.name = QStringLiteral("Main");
+    canvas.pixelWidth = 32;
+    canvas.pixelHeight = 18;
+    OutputRenderContext context;
+    context.canvases = {canvas};
+    context.routes = {{QUuid::createUuid(), canvas.id, wall.id}};
+    engine.syncWithContext({spare, wall}, context);
+
+    const auto listed = waitForServer(QStringLiteral("Tavorin · Spare"));
+    ASSERT_TRUE(listed);
+    const auto client = attach(*listed);
+    ASSERT_TRUE(client);
+    QImage frame;
+    QString error;
+    ASSERT_EQ(readNext(*client, frame, error), ReadStatus::newFrame) << qPrintable(error);
+    EXPECT_EQ(frame, solid(32, 18, QColor(26, 26, 26)));
+
+    const auto framesWith = [&](const Output& output, const QString& canvasName) {
+        const OutputEngineStatus status = engine.statusByOutputId().value(output.id);
+        return status.state == OutputEngineState::running &&
+               status.detail.startsWith(QStringLiteral("Frames: ")) &&
+               status.info.value(QStringLiteral("canvas")) == canvasName &&
+               status.info.contains(QStringLiteral("canvas")) == !canvasName.isEmpty();
+    };
+    EXPECT_TRUE(waitUntil([&] { return framesWith(wall, QStringLiteral("Main")); }));
+    EXPECT_TRUE(waitUntil([&] { return framesWith(spare, QString()); }));
+}
+
+// Another process cuts the server's memory short: the output reports the error, then publishes
+// again into a new segment and runs on.
+TEST_F(SharedFramesPipelineTest, AnOutputWhoseMemoryIsCutShortReportsItAndRecovers) {
+    SyphonOutputEngine engine(loader());
+    const Output output = liveOutput(QStringLiteral("Wall A"), OutputType::syphonOutput);
+    engine.syncWithContext({output}, OutputRenderContext{});
+    const auto listed = waitForServer(QStringLiteral("Tavorin · Wall A"));
+    ASSERT_TRUE(listed);
+    const auto status = [&] { return engine.statusByOutputId().value(output.id); };
+    ASSERT_TRUE(waitUntil([&] { return status().detail.startsWith(QStringLiteral("Frames: ")); }));
+    QList<OutputEngineStatus> seen;
+    QObject::connect(&engine, &OutputEngine::statusByOutputIdChanged,
+                     [&] { seen << status(); });
+
+    for (const QString& file : segmentFiles(listed->uuid)) {
+        ASSERT_EQ(::truncate(QFile::encodeName(QStringLiteral("/dev/shm/") + file).constData(), 0),
+                  0);
+    }
+    const auto reportedCut = [&] {
+        return std::any_of(seen.cbegin(), seen.cend(), [](const OutputEngineStatus& s) {
+            return s.state == OutputEngineState::error &&
+                   s.detail.startsWith(QStringLiteral("Publishing failed: shared memory ")) &&
+                   s.detail.contains(QStringLiteral("was cut short by another process"));
+        });
+    };
+    EXPECT_TRUE(waitUntil(reportedCut));
+    EXPECT_TRUE(waitUntil([&] {
+        return status().state == OutputEngineState::running &&
+               status().detail.startsWith(QStringLiteral("Frames: "));
+    }));
+    const auto again = waitForServer(QStringLiteral("Tavorin · Wall A"));
+    ASSERT_TRUE(again);
+    const auto client = attach(*again);
+    ASSERT_TRUE(client);
+    QImage frame;
+    QString error;
+    EXPECT_EQ(readNext(*client, frame, error), ReadStatus::newFrame) << qPrintable(error);
 }
 
 TEST_F(SharedFramesPipelineTest, WithoutTheLibraryALiveOutputShowsWhy) {

@@ -84,6 +84,19 @@ TEST_F(SharedFramesLibraryTest, TheDirectoryDescribesEachLiveServer) {
     EXPECT_TRUE(segmentFiles(uuid).isEmpty());
 }
 
+// More servers than any first guess of room: each one is listed, and can be found.
+TEST_F(SharedFramesLibraryTest, EveryLiveServerIsListedHoweverMany) {
+    constexpr int kServers = 300;
+    std::vector<std::unique_ptr<SyphonServer>> many;
+    for (int i = 0; i < kServers; ++i) {
+        many.push_back(makeServer(QStringLiteral("Screen %1").arg(i)));
+        ASSERT_TRUE(many.back());
+    }
+    const QList<SyphonServerInfo> listed = servers();
+    EXPECT_EQ(listed.size(), kServers);
+    EXPECT_TRUE(findSyphonServer(listed, QStringLiteral("Tests · Screen %1").arg(kServers - 1)));
+}
+
 TEST_F(SharedFramesLibraryTest, AServerCountsItsClients) {
     const auto server = makeServer(QStringLiteral("Wall A"));
     ASSERT_TRUE(server);

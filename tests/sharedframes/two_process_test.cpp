@@ -169,6 +169,50 @@ TEST_F(TwoProcessTest, GrabOfAServerThatNeverAppearsExitsWithTwo) {
     EXPECT_FALSE(QFile::exists(png));
 }
 
+// Another process of the user cuts the publisher's memory short: the publisher lives, says
+// why a frame failed and goes on publishing into new segments.
+TEST_F(TwoProcessTest, APublisherWhoseSegmentsAreCutShortKeepsPublishing) {
+    startPublisher({QStringLiteral("--pattern"), QStringLiteral("solid_red"),
+                    QStringLiteral("--size"), QStringLiteral("32x32")});
+    std::optional<SyphonServerInfo> server;
+    ASSERT_TRUE(waitUntil([&] {
+        server = findSyphonServer(servers(), QStringLiteral("Cam Feed"));
+        return server && server->width == 32;
+    }, 30000));
+    for (const QString& file : segmentFiles(server->uuid)) {
+        ASSERT_EQ(::truncate(QFile::encodeName(QStringLiteral("/dev/shm/") + file).constData(), 0),
+                  0);
+    }
+    const auto readsRed = [&] {
+        const auto listed = findSyphonServer(servers(), QStringLiteral("Cam Feed"));
+        auto client = listed ? SyphonClient::attach(loader(), listed->description)
+                             : Result<std::unique_ptr<SyphonClient>>(Error{QString()});
+        QImage frame;
+        QString error;
+        return client.ok() && readNext(*client.value(), frame, error) == ReadStatus::newFrame &&
+               isUniformlyRed(frame);
+    };
+    EXPECT_TRUE(waitUntil(readsRed, 30000));
+    EXPECT_EQ(publisher_.state(), QProcess::Running);
+    publisher_.terminate();
+    ASSERT_TRUE(publisher_.waitForFinished(30000));
+    EXPECT_EQ(publisher_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(publisher_.exitCode(), 0);
+    EXPECT_TRUE(publisher_.readAllStandardError().contains("was cut short by another process"));
+}
+
+// A server's name comes from another program: it cannot forge lines or send escape sequences.
+TEST_F(TwoProcessTest, ListShowsControlCharactersInNamesEscaped) {
+    const auto server = makeServer(QStringLiteral("Wall\nforged  line\x1b[2J"));
+    ASSERT_TRUE(server);
+    QByteArray out;
+    ASSERT_EQ(runCli({QStringLiteral("frames"), QStringLiteral("list")}, &out), 0);
+    EXPECT_TRUE(out.contains("  Wall\\u000aforged  line\\u001b[2J  (Tests)  0x0  0 client(s)\n"))
+        << out.constData();
+    EXPECT_EQ(out.count('\n'), 1);
+    EXPECT_FALSE(out.contains('\x1b'));
+}
+
 TEST_F(TwoProcessTest, PublishStopsAfterItsDuration) {
     startPublisher({QStringLiteral("--duration"), QStringLiteral("0.5"), QStringLiteral("--size"),
                     QStringLiteral("16x16")});
