@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <random>
 
 namespace {
@@ -222,7 +221,12 @@ void leaveDeadServers(const std::string& folder, int count, std::mt19937_64& ran
         std::snprintf(uuid, sizeof uuid, "%08x-%04x-4%03x-8%03x-%012llx", unsigned(high >> 32),
                       unsigned(high >> 16) & 0xffff, unsigned(high) & 0xfff,
                       unsigned(low >> 48) & 0xfff, (unsigned long long)(low & 0xffffffffffffULL));
-        std::ofstream(folder + "/tavorin-shared-frames/" + uuid + ".server") << "pid 1\n";
+        const std::string entry = folder + "/tavorin-shared-frames/" + uuid + ".server";
+        const int entryFd = ::open(entry.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (entryFd < 0 || ::write(entryFd, "pid 1\n", 6) != 6) {
+            std::abort();
+        }
+        ::close(entryFd);
         const std::string prefix = "/tavorin-sf." + std::to_string(::geteuid()) + "." + uuid;
         for (const std::string& name : {prefix + ".ctl", prefix + "." + std::to_string(random())}) {
             const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);

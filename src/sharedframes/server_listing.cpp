@@ -4,10 +4,20 @@
 #include "segment_layout.h"
 #include "server_description.h"
 #include "server_directory.h"
-#include "shared_atomics.h"
 #include "shared_segment.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+
 namespace tavorin::sharedframes {
+namespace {
+
+constexpr int kCopyAttempts = 64;
+
+}  // namespace
 
 bool listServers(std::vector<TsfServerDescription>& servers, std::vector<std::string>& refused,
                  std::string& error) {
@@ -27,20 +37,37 @@ bool listServers(std::vector<TsfServerDescription>& servers, std::vector<std::st
     return true;
 }
 
+// The control segment is read with pread() rather than mapped: listing thousands of servers
+// maps none of them, and a segment cut short meanwhile gives a short read, never a SIGBUS.
+// The name's sequence counter is read again after the copy: the copy is kept only when the
+// server did not rename itself meanwhile.
 bool readServerDescription(const std::string& uuid, TsfServerDescription& description,
                            std::string& error) {
-    const SharedSegment segment =
-        SharedSegment::open(segmentName(uuid, "ctl"), false, sizeof(ControlHeader), error);
-    if (!segment.isValid()) {
+    std::uint64_t size = 0;
+    const FileDescriptor fd = openCheckedSegment(segmentName(uuid, "ctl"), O_RDONLY, size, error);
+    if (!fd.isOpen()) {
         return false;
     }
-    const auto& header = *static_cast<const ControlHeader*>(segment.data());
-    const std::string problem = checkControlHeader(header, segment.size(), uuid);
+    ControlHeader header{};
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        const ssize_t count = ::pread(fd.get(), &header, sizeof header, 0);
+        if (count < ssize_t(sizeof header)) {
+            size = std::min<std::uint64_t>(size, count < 0 ? 0 : std::uint64_t(count));
+            break;
+        }
+        std::uint32_t sequence = 0;
+        if (::pread(fd.get(), &sequence, sizeof sequence,
+                    offsetof(ControlHeader, descriptionSequence)) == ssize_t(sizeof sequence) &&
+            sequence == header.descriptionSequence && sequence % 2 == 0) {
+            break;
+        }
+    }
+    const std::string problem = checkControlHeader(header, size, uuid);
     if (!problem.empty()) {
         error = "server " + uuid + " refused: " + problem;
         return false;
     }
-    ServerFacts facts{.uuid = uuid, .pid = loadRelaxed(header.serverPid)};
+    ServerFacts facts{.uuid = uuid, .pid = header.serverPid};
     if (!readDescriptionTexts(header, facts.name, facts.appName, error)) {
         error = "server " + uuid + " refused: " + error;
         return false;
@@ -51,10 +78,6 @@ bool readServerDescription(const std::string& uuid, TsfServerDescription& descri
         facts.height = newest.height;
     }
     facts.clients = countLiveClients(header);
-    if (!segment.isIntact()) {
-        error = "server " + uuid + " refused: its control segment was cut short";
-        return false;
-    }
     description = describe(facts);
     return true;
 }

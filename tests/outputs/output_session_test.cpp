@@ -3,6 +3,7 @@
 
 #include "outputs/output_session.h"
 #include "support/event_wait.h"
+#include "support/qt_printers.h"
 
 #include <QCoreApplication>
 
