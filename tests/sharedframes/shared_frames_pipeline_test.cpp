@@ -4,8 +4,10 @@
 #include "sharedframes/shared_frames_fixture.h"
 
 #include "capture/capture_registry.h"
+#include "capture/frame_slot.h"
 #include "capture/syphon_capture_backend.h"
 #include "outputs/syphon_output_engine.h"
+#include "render/bgra_buffer.h"
 #include "session/document_session.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/output_engines.h"
@@ -271,6 +273,42 @@ TEST_F(SharedFramesPipelineTest, AnotherProcesssFramesReachAnNdiOutputThroughACa
     withoutSource.sources.clear();
     session.store().setProject(withoutSource);
     EXPECT_TRUE(waitUntil([&] { return servers().value(0).clients == 0; }));
+}
+
+// Another process cuts a received server's memory short: the source sees the server gone,
+// and takes the frames the server publishes into its new memory as soon as it finds it again.
+TEST_F(SharedFramesPipelineTest, ASourceWhoseServerMemoryIsCutShortReceivesItAgain) {
+    const auto server = makeServer(QStringLiteral("Studio Feed"));
+    ASSERT_TRUE(server);
+    const QImage red = solid(16, 16, Qt::red);
+    ASSERT_FALSE(server->publish(red.constBits(), 16, 16, red.bytesPerLine()));
+    SyphonCaptureBackend backend(loader());
+    Source source;
+    source.id = QUuid::createUuid();
+    source.name = QStringLiteral("Studio Feed");
+    source.type = SourceType::syphon;
+    source.externalId = QStringLiteral("syphon:Studio Feed");
+    const auto slot = std::make_shared<FrameSlot>();
+    backend.open(source, slot);
+    const auto receives = [&](const QImage& picture) {
+        return waitUntil(
+            [&] {
+                const std::optional<CapturedFrame> frame = slot->take();
+                return frame && frame->pixels && sharedImageOf(frame->pixels) == picture;
+            },
+            30000);
+    };
+    ASSERT_TRUE(receives(red));
+
+    const QString control = QStringLiteral("/dev/shm/tavorin-sf.%1.%2.ctl")
+                                .arg(::geteuid())
+                                .arg(servers().value(0).uuid);
+    ASSERT_EQ(::truncate(QFile::encodeName(control).constData(), 0), 0);
+    const QImage green = solid(16, 16, Qt::green);
+    EXPECT_TRUE(server->publish(green.constBits(), 16, 16, green.bytesPerLine()));
+    ASSERT_FALSE(server->publish(green.constBits(), 16, 16, green.bytesPerLine()));
+    EXPECT_TRUE(receives(green));
+    backend.close(source.id);
 }
 
 }  // namespace
