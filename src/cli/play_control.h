@@ -2,6 +2,7 @@
 
 #include "cli/command_parser.h"
 #include "control/control_server.h"
+#include "model/result.h"
 
 #include <memory>
 #include <optional>

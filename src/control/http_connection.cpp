@@ -90,6 +90,11 @@ void HttpConnection::serve(const HttpRequest& request) {
         respond(*page, keepAlive, headOnly);
         return;
     }
+    if (!request.path.startsWith(QLatin1String("/api/"))) {
+        respond(HttpResponse::error(404, QStringLiteral("no such page: %1").arg(request.path)),
+                keepAlive, headOnly);
+        return;
+    }
     if (auto refusal = server_.checkToken(request)) {
         respond(*refusal, keepAlive, headOnly);
         return;

@@ -72,7 +72,7 @@ TEST_F(ControlEventsTest, RequestsOverTheSocketAreAnsweredWithTheirId) {
     ASSERT_TRUE(response);
     EXPECT_EQ((*response)["id"].toInt(), 7);
     EXPECT_EQ((*response)["status"].toInt(), 400);
-    EXPECT_TRUE((*response)["body"]["error"].toString().contains(QStringLiteral("HTTP only")));
+    EXPECT_TRUE(std::as_const(*response)["body"]["error"].toString().contains(QStringLiteral("HTTP only")));
 
     const qsizetype later = client.messages.size();
     client.socket().sendTextMessage(QStringLiteral("not json"));
@@ -142,10 +142,8 @@ TEST_F(ControlEventsTest, ABurstIsCoalescedAndTheNewestStateArrives) {
     EXPECT_LE(received, elapsedMs * 30 / 1000 + 2) << elapsedMs << " ms";
     EXPECT_EQ(client.events(QStringLiteral("projectChanged")).last()["revision"].toInteger(),
               qint64(server_->api().revision()));
-    EXPECT_EQ(client.events(QStringLiteral("projectChanged"))
-                  .last()["data"]["changed"]["mappings"][0]["id"]
-                  .toString(),
-              uuidString(id));
+    const QJsonObject last = client.events(QStringLiteral("projectChanged")).last();
+    EXPECT_EQ(last["data"]["changed"]["mappings"][0]["id"].toString(), uuidString(id));
 }
 
 // A source record carrying a large picture makes every change of it a large event.

@@ -88,7 +88,7 @@ TEST_F(ControlHttpTest, StatusProjectAndIssuesDescribeTheSession) {
 
     const QJsonObject file = client.request("GET", "/api/v1/project").json();
     EXPECT_EQ(file["name"].toString(), QStringLiteral("Control"));
-    EXPECT_EQ(file["mappings"].toArray()[0]["id"].toString(), uuidString(mappingId()));
+    EXPECT_EQ(file["mappings"][0]["id"].toString(), uuidString(mappingId()));
 
     // The blue source is mapped nowhere and has no problem; a mapping out of the canvas has.
     session_->store().transact(QStringLiteral("Move"), [](Project& p) {
@@ -225,6 +225,7 @@ TEST_F(ControlHttpTest, SnapshotsArePngsOfTheLiveFramesCachedUntilSomethingChang
     EXPECT_EQ(answer.header("Content-Type"), "image/png");
     QImage picture = QImage::fromData(answer.body, "PNG");
     ASSERT_EQ(picture.size(), QSize(64, 36));
+    EXPECT_EQ(picture.pixel(60, 32), qRgb(0, 0, 255)) << "the corner mapping, drawn on top";
     EXPECT_EQ(picture.pixel(32, 18), qRgb(255, 0, 0));
     EXPECT_EQ(client.request("GET", canvasPath + "?w=64").body, answer.body);
     EXPECT_EQ(server_->api().revision(), 1u);

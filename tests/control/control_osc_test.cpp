@@ -5,6 +5,7 @@
 #include "model/json_coding.h"
 
 #include <QNetworkDatagram>
+#include <QtEndian>
 #include <QUdpSocket>
 
 namespace tavorin::testing {

@@ -5,7 +5,10 @@
 #include "control/http_request_parser.h"
 #include "fuzz/control_checks.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -87,7 +90,7 @@ TEST(HttpRequestParserTest, ReadsWholeRequestsOnly) {
     EXPECT_TRUE(whole.request.keepsAlive());
 }
 
-TEST(ControlEventsTest, MergedDifferencesKeepTheNewestRecords) {
+TEST(ControlEventFoldingTest, MergedDifferencesKeepTheNewestRecords) {
     const auto mapping = [](const char* id, int x) {
         return QJsonObject{{"id", id}, {"rect", QJsonObject{{"x", x}}}};
     };

@@ -39,7 +39,8 @@ Project controlProject() {
     };
     project.canvases = {wall};
     project.sources = {red, blue};
-    project.mappings = {{QUuid::createUuid(), wall.id, red.id, PixelRect{0, 0, 64, 36}, false}};
+    project.mappings = {{QUuid::createUuid(), wall.id, red.id, PixelRect{0, 0, 64, 36}, false},
+                        {QUuid::createUuid(), wall.id, blue.id, PixelRect{56, 28, 8, 8}, false}};
     project.outputs = {output(QStringLiteral("Wall"), true, true),
                        output(QStringLiteral("Side"), false, true),
                        output(QStringLiteral("Spare"), false, false)};

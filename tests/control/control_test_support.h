@@ -185,7 +185,8 @@ private:
 
 Source solidSource(const QString& name, PlaceholderStyle style);
 // Canvas "Wall" 64 × 36 covered by a red placeholder, routed to the live NDI output "Wall" at
-// 32 × 18; a second output "Side" (not live) shows the same canvas; a disabled output "Spare".
+// 32 × 18, with a small blue placeholder in its bottom right corner; a second output "Side"
+// (not live) and a disabled output "Spare" show the same canvas.
 Project controlProject();
 
 class ControlServerTest : public ::testing::Test {
