@@ -45,6 +45,8 @@ public:
     ControlApi& api() { return api_; }
     const ControlServerOptions& options() const { return options_; }
     const OscServer* osc() const { return osc_.get(); }
+    // The event-stream clients connected now.
+    qsizetype eventClientCount() const { return eventClients().size(); }
 
     // 403 for a request with an Origin header other than the page's own origin.
     std::optional<HttpResponse> checkOrigin(const HttpRequest& request) const;

@@ -6,6 +6,14 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace tavorin::testing {
 namespace {
 
@@ -164,33 +172,74 @@ protected:
     }
 };
 
-TEST_F(ControlStalledClientTest, AClientThatStopsReadingIsClosedAndDelaysNoOne) {
-    // A WebSocket client written by hand that identifies, then reads nothing more.
-    QTcpSocket stalled;
-    stalled.connectToHost(QHostAddress::LocalHost, port());
-    ASSERT_TRUE(waitUntil([&] { return stalled.state() == QAbstractSocket::ConnectedState; }));
-    stalled.write("GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                  "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                  "Sec-WebSocket-Version: 13\r\n\r\n");
-    QByteArray seen;
-    ASSERT_TRUE(waitUntil([&] {
-        seen += stalled.readAll();
-        return seen.contains("\"hello\"");
-    }));
-    const QByteArray identify = R"({"type":"identify","token":")" + kToken.toLatin1() + "\"}";
+// A socket outside Qt's event loop, with a small receive buffer, that reads only when told to.
+class RawClient {
+public:
+    explicit RawClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~RawClient() { ::close(fd_); }
+    void send(const QByteArray& bytes) {
+        waitUntil([&] { return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) >= 0; });
+    }
+    // Reads what arrived until `part` is among it.
+    bool readUntil(const QByteArray& part) {
+        return waitUntil([&] {
+            char buffer[65536];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                seen_.append(buffer, got);
+            }
+            return seen_.contains(part);
+        });
+    }
+    // Reads everything until the server ends the connection.
+    bool readUntilClosed() {
+        return waitUntil([&] {
+            char buffer[65536];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        });
+    }
+
+private:
+    int fd_;
+    QByteArray seen_;
+};
+
+// A masked client frame with a short text payload.
+QByteArray clientTextFrame(const QByteArray& text) {
     QByteArray frame;
     frame.append(char(0x81));
-    frame.append(char(0x80 | identify.size()));
+    frame.append(char(0x80 | text.size()));
     frame.append("\x01\x02\x03\x04", 4);
-    for (qsizetype i = 0; i < identify.size(); ++i) {
-        frame.append(char(identify[i] ^ "\x01\x02\x03\x04"[i % 4]));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        frame.append(char(text[i] ^ "\x01\x02\x03\x04"[i % 4]));
     }
-    stalled.write(frame);
-    stalled.setReadBufferSize(4096);
-    stalled.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    return frame;
+}
+
+const QByteArray kUpgrade = "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                            "Sec-WebSocket-Version: 13\r\n\r\n";
+
+TEST_F(ControlStalledClientTest, AClientThatStopsReadingIsClosedAndDelaysNoOne) {
+    RawClient stalled(port());
+    stalled.send(kUpgrade);
+    ASSERT_TRUE(stalled.readUntil("\"hello\""));
+    stalled.send(clientTextFrame(R"({"type":"identify","token":")" + kToken.toLatin1() + "\"}"));
+    ASSERT_TRUE(stalled.readUntil("\"snapshot\""));
 
     EventsClient reading(port());
     ASSERT_TRUE(reading.identify());
+    ASSERT_EQ(server_->eventClientCount(), 2);
     HttpClient http(port());
     int round = 0;
     const bool closed = waitUntil(
@@ -198,17 +247,15 @@ TEST_F(ControlStalledClientTest, AClientThatStopsReadingIsClosedAndDelaysNoOne) 
             growEvents(session_->store(), ++round);
             // The reading client and HTTP go on being served all along.
             const qsizetype before = reading.events(QStringLiteral("projectChanged")).size();
-            if (http.request("GET", "/api/v1/status").status != 200) {
-                return false;
-            }
+            EXPECT_EQ(http.request("GET", "/api/v1/status").status, 200);
             EXPECT_TRUE(waitUntil(
                 [&] { return reading.events(QStringLiteral("projectChanged")).size() > before; },
                 3000));
-            stalled.readAll();
-            return stalled.state() == QAbstractSocket::UnconnectedState;
+            return server_->eventClientCount() == 1;
         },
         30000);
     EXPECT_TRUE(closed) << round << " rounds";
+    EXPECT_TRUE(stalled.readUntilClosed());
     EXPECT_EQ(reading.socket().state(), QAbstractSocket::ConnectedState);
 }
 

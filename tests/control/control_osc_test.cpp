@@ -70,7 +70,7 @@ TEST_F(ControlOscTest, MalformedPacketsAreDroppedAndCounted) {
     for (const QByteArray& packet : packets) {
         osc.send(packet);
     }
-    ASSERT_TRUE(waitUntil([&] { return server_->osc()->malformedPackets() == packets.size() - 1; }))
+    ASSERT_TRUE(waitUntil([&] { return server_->osc()->malformedPackets() == packets.size(); }))
         << server_->osc()->malformedPackets();
     // Well formed but meaningless: counted apart, nothing changes.
     osc.send(message("/tavorin/output/Side/live", "s", {QByteArray("yes")}));
