@@ -12,6 +12,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (no Chromium).
 
 import argparse
 import base64
+import fcntl
 import json
 import os
 import shutil
@@ -63,8 +64,12 @@ class DevTools:
     def __init__(self, chromium, profile):
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
-        os.set_inheritable(to_browser_r, True)
-        os.set_inheritable(from_browser_w, True)
+        # Out of the way of 3 and 4, where the browser expects its ends of the pipes.
+        reading = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD, 10)
+        writing = fcntl.fcntl(from_browser_w, fcntl.F_DUPFD, 10)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        to_browser_r, from_browser_w = reading, writing
 
         def wire():
             os.dup2(to_browser_r, 3)
@@ -74,7 +79,7 @@ class DevTools:
             [chromium, "--headless=new", "--remote-debugging-pipe", "--no-sandbox",
              "--disable-gpu", "--no-first-run", "--no-default-browser-check",
              f"--user-data-dir={profile}", f"--window-size={WIDTH},{HEIGHT}", "about:blank"],
-            pass_fds=(to_browser_r, from_browser_w), preexec_fn=wire,
+            pass_fds=(3, 4, to_browser_r, from_browser_w), preexec_fn=wire,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
         os.close(from_browser_w)
@@ -184,6 +189,8 @@ def main():
             browser.evaluate(f"document.getElementById('token').value = {json.dumps(token)};"
                              "document.getElementById('login').requestSubmit(); true")
             browser.wait_for("document.querySelectorAll('.tile').length === 2", "two output tiles")
+            if browser.evaluate("document.getElementById('login').getClientRects().length !== 0"):
+                raise RuntimeError("the login form is still shown after logging in")
             side = "document.querySelector('.tile:nth-child(2)')"
             if browser.evaluate(f"{side}.querySelector('.name').textContent") != "Side":
                 raise RuntimeError("the second tile is not Side")
