@@ -25,18 +25,24 @@ namespace {
 
 const QString kEnabledKey = QStringLiteral("remoteControl/enabled");
 
+// `$XDG_CONFIG_HOME/tavorin/tavorin.conf`, next to the token's file.
+std::unique_ptr<QSettings> settings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("tavorin"), QStringLiteral("tavorin"));
+}
+
 ControlServerOptions optionsFromSettings() {
-    const QSettings settings;
+    const std::unique_ptr<QSettings> stored = settings();
     ControlServerOptions options;
-    const QString bind = settings.value(QStringLiteral("remoteControl/bindAddress")).toString();
+    const QString bind = stored->value(QStringLiteral("remoteControl/bindAddress")).toString();
     if (!bind.isEmpty()) {
         options.httpAddress.setAddress(bind);
     }
-    options.httpPort = quint16(settings
-                                   .value(QStringLiteral("remoteControl/port"),
+    options.httpPort = quint16(stored
+                                   ->value(QStringLiteral("remoteControl/port"),
                                           ControlServerOptions::kDefaultHttpPort)
                                    .toUInt());
-    const uint osc = settings.value(QStringLiteral("remoteControl/oscPort"), 0).toUInt();
+    const uint osc = stored->value(QStringLiteral("remoteControl/oscPort"), 0).toUInt();
     if (osc > 0 && osc <= 65535) {
         options.oscAddress = options.httpAddress;
         options.oscPort = quint16(osc);
@@ -88,11 +94,11 @@ void RemoteControlService::offer(DocumentSession& session) {
 }
 
 bool RemoteControlService::isEnabled() const {
-    return QSettings().value(kEnabledKey, false).toBool();
+    return settings()->value(kEnabledKey, false).toBool();
 }
 
 std::optional<QString> RemoteControlService::setEnabled(bool enabled, DocumentSession* session) {
-    QSettings().setValue(kEnabledKey, enabled);
+    settings()->setValue(kEnabledKey, enabled);
     stop();
     std::optional<QString> error;
     if (enabled && session != nullptr) {

@@ -49,9 +49,9 @@ TEST(RemoteControlServiceTest, TheDialogTurnsTheServerOnShowsAndRenewsTheToken) 
     char arg0[] = "remote_control_app_tests";
     char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("TavorinTests"));
-    QApplication::setApplicationName(QStringLiteral("remote-control"));
-    QSettings().setValue(QStringLiteral("remoteControl/port"), 0);
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tavorin"),
+              QStringLiteral("tavorin"))
+        .setValue(QStringLiteral("remoteControl/port"), 0);
 
     DocumentSession session(Project{});
     RemoteControlService& service = RemoteControlService::instance();
