@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
+  qt6-websockets-dev
   libgl-dev libxkbcommon-dev
   libyuv-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -13,6 +14,7 @@ packages=(
   xvfb xauth
   ccache
   python3
+  chromium
 )
 
 missing=()

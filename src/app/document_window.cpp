@@ -2,6 +2,7 @@
 
 #include "app/document_container.h"
 #include "app/document_container_view.h"
+#include "app/remote_control_service.h"
 #include "app/tavorin_commands.h"
 
 #include <QCloseEvent>
@@ -51,6 +52,7 @@ void DocumentWindow::buildMenus(UpdateChecker& updates) {
     addFileMenu();
     addEditMenu();
     TavorinCommands::addMenus(*menuBar(), updates);
+    RemoteControlService::addMenuItem(*menuBar(), container_->session());
 }
 
 void DocumentWindow::addFileMenu() {

@@ -1,5 +1,6 @@
 #include "cli/command_table.h"
 
+#include "cli/control_token_command.h"
 #include "cli/frames_commands.h"
 #include "cli/devices_command.h"
 #include "cli/fix_command.h"
@@ -23,8 +24,10 @@ constexpr std::array kCommands{
     CliCommand{"check", "check FILE", runCheck},
     CliCommand{"fix", "fix FILE [-o OUT]", runFix},
     CliCommand{"play",
-               "play FILE [--duration SECONDS] [--stats FILE] [--synthetic-sources N]", runPlay,
-               true},
+               "play FILE [--duration SECONDS] [--stats FILE] [--synthetic-sources N]\n"
+               "               [--control [ADDR:]PORT [--osc [ADDR:]PORT] [--control-bind ADDR]]",
+               runPlay, true},
+    CliCommand{"control-token", "control-token [--renew]", runControlToken},
     CliCommand{"render",
                "render FILE (--canvas NAME-OR-ID | --output NAME-OR-ID) [--size WxH] -o OUT.png",
                runRender, true},

@@ -2,6 +2,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
+#include "cli/play_control.h"
 #include "cli/play_stats_writer.h"
 #include "cli/termination_signals.h"
 #include "session/document_session.h"
@@ -76,6 +77,7 @@ struct PlayOptions {
     std::optional<int> durationMs;
     std::optional<QString> statsPath;
     qsizetype syntheticSources = 0;
+    std::optional<ControlServerOptions> control;
 };
 
 // The first `count` sources of the project.
@@ -135,12 +137,22 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     if (options.durationMs) {
         QTimer::singleShot(*options.durationMs, qApp, &QCoreApplication::quit);
     }
+    // Remote control (play_control.*): serves from before the outputs start until play ends.
+    std::unique_ptr<ControlServer> control;
+    if (options.control) {
+        auto started = PlayControl::start(session, *options.control);
+        if (!started) {
+            return fail(started.error().description);
+        }
+        control = std::move(started).value();
+    }
     session.start();
     stats.start();
     reports.start();
     QCoreApplication::exec();
     // A second signal during the shutdown acts as it would have before.
     terminationSignals.reset();
+    control.reset();
     session.shutdown();
     return exitCode;
 }
@@ -159,10 +171,17 @@ int runPlay(const QStringList& args) {
     parser.addValueOption({synthetic}, QStringLiteral("N"),
                           QStringLiteral("For measurements: the first N sources get generated "
                                          "live 1080p frames instead of their input."));
+    PlayControl::addOptions(parser);
     if (auto error = parser.parse(args, 1)) {
         return fail(*error);
     }
     PlayOptions options;
+    if (auto control = PlayControl::read(parser)) {
+        if (!*control) {
+            return fail(control->error().description);
+        }
+        options.control = control->value();
+    }
     if (parser.isSet(duration)) {
         options.durationMs = parseDurationMs(parser.value(duration));
         if (!options.durationMs) {

@@ -359,6 +359,12 @@ const CliCase kCases[] = {
      "^tavorin-cli: play: --duration needs a number of seconds greater than 0, not \"0\"\n$"},
     {"play broken", words("play {dir}/broken.tvrn"), 2, kNothing,
      "^tavorin-cli: {dir}/broken.tvrn: not valid JSON"},
+    {"play osc without control", words("play {dir}/live.tvrn --osc 9411"), 2, kNothing,
+     "^tavorin-cli: play: --osc and --control-bind need --control\n$"},
+    {"play bad control port", words("play {dir}/live.tvrn --control 99999"), 2, kNothing,
+     "^tavorin-cli: play: --control needs a port such as 9410 or 127.0.0.1:9410, not \"99999\"\n$"},
+    {"play bad control bind", words("play {dir}/live.tvrn --control 0 --control-bind nowhere"), 2,
+     kNothing, "^tavorin-cli: play: --control-bind needs an IP address such as 127.0.0.1, not "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CliCommandsTest, ::testing::ValuesIn(kCases),

@@ -5,3 +5,10 @@ add_library(tavorin_fuzz_checks STATIC
 )
 target_include_directories(tavorin_fuzz_checks PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(tavorin_fuzz_checks PUBLIC tavorin_model Qt6::Core PRIVATE tavorin_settings)
+
+# The checks of the control server's readers (HTTP requests, OSC packets). Their corpus,
+# tests/fuzz/control_corpus, is replayed by control_tests in every build.
+add_library(tavorin_control_fuzz_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/control_checks.cpp)
+target_include_directories(tavorin_control_fuzz_checks PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(tavorin_control_fuzz_checks PUBLIC tavorin_control Qt6::Core
+    PRIVATE tavorin_settings)

@@ -1,0 +1,214 @@
+#pragma once
+
+// A control server over a small live session, and plain clients of it: raw HTTP over a
+// QTcpSocket, WebSocket through QWebSocket, all on 127.0.0.1 and an ephemeral port. The server
+// runs on the test's own thread, so every wait below turns the event loop.
+
+#include "control/control_server.h"
+#include "support/event_wait.h"
+#include "support/ndi_standin/ndi_standin_probe.h"
+#include "support/output_engines.h"
+#include "support/temporary_log.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tavorin::testing {
+
+inline const QString kToken = QStringLiteral("00112233445566778899aabbccddeeff");
+
+struct HttpAnswer {
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0) {
+                return value;
+            }
+        }
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    QString error() const { return json().value(QStringLiteral("error")).toString(); }
+};
+
+// Reads one answer off the front of `buffer`; nothing until it is whole.
+inline std::optional<HttpAnswer> takeAnswer(QByteArray& buffer) {
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        return std::nullopt;
+    }
+    HttpAnswer answer;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    answer.status = lines.first().split(' ').value(1).toInt();
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        const QByteArray name = lines[i].left(colon).trimmed();
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        answer.headers.append({name, value});
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            length = value.toLongLong();
+        }
+    }
+    if (buffer.size() < end + 4 + length) {
+        return std::nullopt;
+    }
+    answer.body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    return answer;
+}
+
+// One kept-alive HTTP connection written by hand.
+class HttpClient {
+public:
+    explicit HttpClient(quint16 port) {
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        waitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+
+    void send(const QByteArray& bytes) { socket_.write(bytes); socket_.flush(); }
+
+    std::optional<HttpAnswer> next(int timeoutMs = 10000) {
+        std::optional<HttpAnswer> answer;
+        waitUntil(
+            [&] {
+                buffer_ += socket_.readAll();
+                answer = takeAnswer(buffer_);
+                return answer.has_value();
+            },
+            timeoutMs);
+        return answer;
+    }
+
+    HttpAnswer request(const QByteArray& method, const QByteArray& path,
+                       const QByteArray& body = {}, QList<QByteArray> headers = {},
+                       bool withToken = true) {
+        QByteArray bytes = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (withToken) {
+            headers.prepend("Authorization: Bearer " + kToken.toLatin1());
+        }
+        for (const QByteArray& header : headers) {
+            bytes += header + "\r\n";
+        }
+        if (!body.isEmpty()) {
+            bytes += "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n";
+        }
+        send(bytes + "\r\n" + body);
+        return next().value_or(HttpAnswer{});
+    }
+
+    bool isClosed(int timeoutMs = 5000) {
+        return waitUntil(
+            [&] {
+                buffer_ += socket_.readAll();
+                return socket_.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs);
+    }
+
+    QTcpSocket& socket() { return socket_; }
+
+private:
+    QTcpSocket socket_;
+    QByteArray buffer_;
+};
+
+// A WebSocket client that keeps every message it got.
+class EventsClient {
+public:
+    explicit EventsClient(quint16 port) {
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            messages.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(port)));
+    }
+
+    // Waits for the first message of that type at or after `from`.
+    std::optional<QJsonObject> waitFor(const QString& type, qsizetype from = 0,
+                                       int timeoutMs = 10000) {
+        std::optional<QJsonObject> found;
+        waitUntil(
+            [&] {
+                for (qsizetype i = from; i < messages.size(); ++i) {
+                    if (messages[i].value(QStringLiteral("type")).toString() == type) {
+                        found = messages[i];
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    void sendJson(const QJsonObject& message) {
+        socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson()));
+    }
+
+    // Identifies with the token and waits for the snapshot.
+    bool identify() {
+        if (!waitFor(QStringLiteral("hello"))) {
+            return false;
+        }
+        sendJson({{"type", "identify"}, {"token", kToken}});
+        return waitFor(QStringLiteral("snapshot")).has_value();
+    }
+
+    QList<QJsonObject> events(const QString& name) const {
+        QList<QJsonObject> found;
+        for (const QJsonObject& message : messages) {
+            if (message.value(QStringLiteral("event")).toString() == name) {
+                found.append(message);
+            }
+        }
+        return found;
+    }
+
+    QWebSocket& socket() { return socket_; }
+    QList<QJsonObject> messages;
+
+private:
+    QWebSocket socket_;
+};
+
+Source solidSource(const QString& name, PlaceholderStyle style);
+// Canvas "Wall" 64 × 36 covered by a red placeholder, routed to the live NDI output "Wall" at
+// 32 × 18, with a small blue placeholder in its bottom right corner; a second output "Side"
+// (not live) and a disabled output "Spare" show the same canvas.
+Project controlProject();
+
+class ControlServerTest : public ::testing::Test {
+protected:
+    explicit ControlServerTest(ControlServerOptions options = testOptions());
+    ~ControlServerTest() override;
+
+    static ControlServerOptions testOptions();
+    const Project& project() const { return session_->store().project(); }
+    quint16 port() const { return server_->httpPort(); }
+    QUuid mappingId() const { return project().mappings.first().id; }
+    const Output& output(const QString& name) const;
+
+    static inline int argc_ = 1;
+    static inline char arg0_[] = "control_tests";
+    static inline char* argv_[] = {arg0_, nullptr};
+    QCoreApplication app_{argc_, argv_};
+    TemporaryLog log_;
+    NDIStandinProbe probe_{NDI_STANDIN_PATH};
+    NDILoader loader_{{QStringLiteral(NDI_STANDIN_PATH)}};
+    std::unique_ptr<DocumentSession> session_;
+    std::unique_ptr<ControlServer> server_;
+};
+
+}  // namespace tavorin::testing
