@@ -120,7 +120,6 @@ bool saveWorkspaceWithAnOutputInError(tavorin::UpdateChecker& updates, const QDi
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     window.resize(window.minimumSizeHint());
-    window.findChild<QAbstractButton*>(QStringLiteral("outputsToggle"))->click();
     QTest::qWait(2500);  // the engines report
     const bool saved = save(window, folder, QStringLiteral("workspace-output-error.png"));
     window.close();
