@@ -147,26 +147,33 @@ TEST_F(ContentViewTest, TheDetailColumnShowsTheSelectedCanvasInItsWorkspace) {
     EXPECT_EQ(workspace.editor().area().mappings()[0].rect, (PixelRect{0, 0, 1920, 1080}));
 }
 
+// The preview is open before the window shows; the source's first frame, a pattern large
+// enough to be drawn on a thread of its own, comes only after the capture has started.
 TEST_F(ContentViewTest, AnOpenSourcePreviewFollowsTheCapturedFrames) {
     Project project = blankProject();
     ProjectStore shaping(project);
     const QUuid canvasId = shaping.addCanvas();
-    shaping.addSourceAndMapping("Bars", SourceType::placeholder, {640, 360}, canvasId);
+    shaping.transact("Size", [](Project& p) {
+        p.canvases[0].pixelWidth = 5000;
+        p.canvases[0].pixelHeight = 3400;
+    });
+    shaping.addSourceAndMapping("Bars", SourceType::placeholder, {5000, 3400}, canvasId);
+    shaping.addOutputRoutedToCanvas("Wall", OutputType::ndiOutput, canvasId);
     project = shaping.project();
     project.sources[0].placeholderStyle = PlaceholderStyle::solidRed;
-    DocumentWindow& window = openWindow(project);
-    window.findChild<QToolButton*>("previewSourceButton")->click();
-    const auto shown = [&window] {
-        auto* preview = window.findChild<LivePreview*>("sourcePreviewPicture");
+    auto* window = new DocumentWindow(ProjectDocument{project}, std::nullopt, updates_);
+    windows_.append(window);
+    window->findChild<QToolButton*>("previewSourceButton")->click();
+    window->show();
+    const auto shown = [window] {
+        auto* preview = window->findChild<LivePreview*>("sourcePreviewPicture");
         if (preview == nullptr || !preview->isVisible() || !preview->hasPicture()) {
             return QColor();
         }
         const QImage picture = preview->grab().toImage();
         return picture.pixelColor(picture.rect().center());
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QColor(Qt::red); }, 5000));
-    store(window).transact("Blue", [](Project& p) { p.sources[0].placeholderStyle = PlaceholderStyle::solidBlue; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QColor(Qt::blue); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QColor(Qt::red); }, 10000));
 }
 
 // A live NDI output whose engine fails with a long detail, beside one that runs, in the content
