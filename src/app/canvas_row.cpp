@@ -1,16 +1,10 @@
 #include "app/canvas_row.h"
 
+#include "views/canvas_workspace_model.h"
+
 #include <algorithm>
 
 namespace tavorin {
-
-namespace {
-
-bool isOnAir(const Output& output) {
-    return output.isEnabled && output.isLive;
-}
-
-}  // namespace
 
 QList<Output> routedOutputs(const Project& project, const QUuid& canvasId) {
     QList<Output> outputs;
@@ -32,13 +26,15 @@ QString pixelSizeText(qint64 width, qint64 height) {
     return QStringLiteral("%1 \u00D7 %2").arg(width).arg(height);
 }
 
-QList<CanvasRow> CanvasRow::rowsFor(const Project& project) {
+QList<CanvasRow> CanvasRow::rowsFor(const Project& project,
+                                    const QHash<QUuid, OutputEngineStatus>& statuses) {
     QList<CanvasRow> rows;
     rows.reserve(project.canvases.size());
     for (const Canvas& canvas : project.canvases) {
-        const QList<Output> outputs = routedOutputs(project, canvas.id);
+        const CanvasWorkspaceModel::LiveCounts counts =
+            CanvasWorkspaceModel::liveCounts(routedOutputs(project, canvas.id), statuses);
         rows.append({canvas.id, canvas.name, pixelSizeText(canvas.pixelWidth, canvas.pixelHeight),
-                     static_cast<int>(std::count_if(outputs.cbegin(), outputs.cend(), isOnAir))});
+                     counts.live, counts.error});
     }
     return rows;
 }

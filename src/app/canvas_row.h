@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/project.h"
+#include "outputs/output_engine_status.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -13,12 +15,14 @@ struct CanvasRow {
     QUuid id;
     QString name;
     QString sizeText;   // "7680 × 2160"
-    int liveCount = 0;  // routed outputs that are enabled and live
+    int liveCount = 0;   // routed outputs that are enabled and live, their engines not in error
+    int errorCount = 0;  // routed outputs that are enabled and live, their engines in error
 
     bool operator==(const CanvasRow&) const = default;
 
-    // One row per canvas, in project order.
-    static QList<CanvasRow> rowsFor(const Project& project);
+    // One row per canvas, in project order, counting with the engines' statuses by output id.
+    static QList<CanvasRow> rowsFor(const Project& project,
+                                    const QHash<QUuid, OutputEngineStatus>& statuses = {});
 };
 
 // The outputs a canvas is routed to: for every route from the canvas, the first output with

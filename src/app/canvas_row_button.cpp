@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+#include <utility>
+
 namespace tavorin {
 
 namespace {
@@ -51,6 +53,10 @@ QString CanvasRowButton::liveBadgeText() const {
     return row_.liveCount >= 1 ? QString::number(row_.liveCount) : QString();
 }
 
+QString CanvasRowButton::errorBadgeText() const {
+    return row_.errorCount >= 1 ? QString::number(row_.errorCount) : QString();
+}
+
 QSize CanvasRowButton::sizeHint() const {
     return {200, kBarHeight + 2 * kPaddingY};
 }
@@ -92,23 +98,27 @@ void CanvasRowButton::paintTexts(QPainter& painter, const QRect& area) const {
                      Qt::AlignLeft | Qt::AlignVCenter, row_.sizeText);
 }
 
-// Draws the live badge at the right of `area`; returns the width it takes.
+// Draws the badges at the right of `area`, the error count (red) right of the live count
+// (green); returns the width they take.
 int CanvasRowButton::paintBadge(QPainter& painter, const QRect& area) const {
-    const QString text = liveBadgeText();
-    if (text.isEmpty()) {
-        return 0;
-    }
     const QFont font = badgeFont(this->font());
-    const int textWidth = QFontMetrics(font).horizontalAdvance(text);
-    const int right = area.right();
-    painter.setFont(font);
-    painter.setPen(DarkTheme::white(0.5));
-    painter.drawText(QRect(right - textWidth, area.top(), textWidth + 1, area.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, text);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(DarkTheme::green());
-    painter.drawEllipse(QPointF(right - textWidth - 6.5, area.center().y() + 0.5), 2.5, 2.5);
-    return textWidth + 9 + kSpacing;
+    int right = area.right();
+    for (const auto& [text, colour] : {std::pair{errorBadgeText(), DarkTheme::red()},
+                                       std::pair{liveBadgeText(), DarkTheme::green()}}) {
+        if (text.isEmpty()) {
+            continue;
+        }
+        const int textWidth = QFontMetrics(font).horizontalAdvance(text);
+        painter.setFont(font);
+        painter.setPen(DarkTheme::white(0.5));
+        painter.drawText(QRect(right - textWidth, area.top(), textWidth + 1, area.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, text);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QPointF(right - textWidth - 6.5, area.center().y() + 0.5), 2.5, 2.5);
+        right -= textWidth + 9 + 6;
+    }
+    return right == area.right() ? 0 : area.right() - right + kSpacing - 6;
 }
 
 }  // namespace tavorin

@@ -7,7 +7,8 @@
 namespace tavorin {
 
 // One canvas in the sidebar: a selection bar, the name above the size and, while some of
-// its routed outputs are live, a green dot with their count. Pressing it selects the canvas.
+// its routed outputs are live, a green dot with their count (and a red one with the count of
+// those whose engine is in error). Pressing it selects the canvas.
 class CanvasRowButton : public QAbstractButton {
     Q_OBJECT
 
@@ -18,6 +19,8 @@ public:
     bool isSelected() const { return selected_; }
     // The badge's text: the live count, or nothing when no routed output is live.
     QString liveBadgeText() const;
+    // The red badge's text: the number of live outputs whose engine is in error, or nothing.
+    QString errorBadgeText() const;
 
     QSize sizeHint() const override;
 

@@ -65,8 +65,10 @@ void ContentView::selectCanvas(const QUuid& id) {
 }
 
 void ContentView::setOutputStatuses(const OutputStatusTable& statuses) {
+    statuses_ = statuses;
     statusBar_->setStatuses(statuses);
     workspace_->setStatuses(statuses);
+    showSidebarRows();
 }
 
 void ContentView::refreshPreview() {
@@ -90,13 +92,25 @@ void ContentView::projectChanged() {
 
 void ContentView::showSelection() {
     const std::optional<QUuid>& selected = selection_.selectedId();
-    sidebar_->setRows(CanvasRow::rowsFor(store_.project()), selected);
+    showSidebarRows();
     if (selected) {
         workspace_->showCanvas(*selected);
         detail_->setCurrentWidget(workspace_);
     } else {
         detail_->setCurrentWidget(emptyState_);
     }
+}
+
+// The rows are made again only when what they show changed: statuses come several times a
+// second while outputs are live.
+void ContentView::showSidebarRows() {
+    QList<CanvasRow> rows = CanvasRow::rowsFor(store_.project(), statuses_);
+    const std::optional<QUuid>& selected = selection_.selectedId();
+    if (shownRows_ && *shownRows_ == std::make_pair(rows, selected)) {
+        return;
+    }
+    sidebar_->setRows(rows, selected);
+    shownRows_ = std::make_pair(std::move(rows), selected);
 }
 
 }  // namespace tavorin

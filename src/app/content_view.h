@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/canvas_row.h"
 #include "app/canvas_selection.h"
 #include "app/output_status_bar_model.h"
 #include "views/canvas_workspace_view.h"
@@ -44,6 +45,7 @@ private:
     void deleteSelectedCanvas();
     void projectChanged();
     void showSelection();
+    void showSidebarRows();
 
     ProjectStore& store_;
     CanvasSelection selection_;
@@ -52,6 +54,8 @@ private:
     CanvasWorkspaceView* workspace_ = nullptr;
     SelectCanvasView* emptyState_ = nullptr;
     OutputStatusBar* statusBar_ = nullptr;
+    OutputStatusTable statuses_;
+    std::optional<std::pair<QList<CanvasRow>, std::optional<QUuid>>> shownRows_;
 };
 
 }  // namespace tavorin

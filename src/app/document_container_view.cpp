@@ -20,6 +20,8 @@ DocumentContainerView::DocumentContainerView(DocumentContainer& container, QWidg
     layout->addWidget(content_);
     connect(&container_.session().outputEngines(), &OutputEngineRegistry::statusByOutputIdChanged,
             this, &DocumentContainerView::publishOutputStatuses);
+    connect(&container_.session().sourceCapture(), &SourceCaptureService::framesChanged,
+            content_, &ContentView::refreshPreview);
 }
 
 void DocumentContainerView::showEvent(QShowEvent* event) {

@@ -2,9 +2,11 @@
 
 #include "app/document_window.h"
 #include "app/open_document.h"
+#include "app/project_file_filters.h"
 #include "store/ready_made_projects.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -141,6 +143,57 @@ DocumentWindow* DocumentController::newWindow() {
     return open(ProjectDocument{blankProject()}, std::nullopt);
 }
 
+void DocumentController::chooseFileToOpen(DocumentWindow* from) {
+    if (openDialog_ && openDialog_->isVisible()) {
+        openDialog_->raise();
+        openDialog_->activateWindow();
+        return;
+    }
+    auto* dialog = new QFileDialog(from, QStringLiteral("Open Project"));
+    dialog->setObjectName(QStringLiteral("openDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(projectFileFilters());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    const QPointer<DocumentWindow> source(from);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, source] {
+        const QString path = dialog->selectedFiles().value(0);
+        if (!path.isEmpty()) {
+            openFile(path, source.data());
+        }
+    });
+    openDialog_ = dialog;
+    dialog->open();
+}
+
+DocumentWindow* DocumentController::openFile(const QString& path, DocumentWindow* from) {
+    for (DocumentWindow* window : windows()) {
+        const std::optional<QString>& shown = window->document().filePath();
+        if (shown && QFileInfo(*shown) == QFileInfo(path)) {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+            return window;
+        }
+    }
+    Result<ProjectDocument, ProjectFileError> read = ProjectDocument::readFile(path);
+    if (!read) {
+        reportUnreadable(path, read.error().description);
+        return nullptr;
+    }
+    const bool replaceFrom = from != nullptr && windows().contains(from) &&
+                             !from->document().filePath() && !from->document().isEdited();
+    const QRect place = replaceFrom ? from->geometry() : QRect();
+    DocumentWindow* window = open(std::move(read).value(), QFileInfo(path).absoluteFilePath());
+    if (replaceFrom) {
+        window->setGeometry(place);
+        from->close();
+    }
+    window->activateWindow();
+    return window;
+}
+
 DocumentWindow* DocumentController::open(ProjectDocument contents,
                                          std::optional<QString> filePath) {
     return show(new DocumentWindow(std::move(contents), std::move(filePath), updates_, recovery_));
@@ -149,6 +202,8 @@ DocumentWindow* DocumentController::open(ProjectDocument contents,
 DocumentWindow* DocumentController::show(DocumentWindow* window) {
     windows_.append(window);
     connect(window, &DocumentWindow::newWindowRequested, this, &DocumentController::newWindow);
+    connect(window, &DocumentWindow::openRequested, this,
+            [this, window] { chooseFileToOpen(window); });
     connect(window, &DocumentWindow::quitRequested, this, &DocumentController::closeAll);
     window->show();
     return window;

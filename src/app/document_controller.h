@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class QFileDialog;
+
 namespace tavorin {
 
 class DocumentWindow;
@@ -35,6 +37,15 @@ public:
 
     DocumentWindow* newWindow();
 
+    // File > Open... of `from`: one open dialog, on that window (a second request while it is
+    // up brings it forward); the chosen file then opens as `openFile` says.
+    void chooseFileToOpen(DocumentWindow* from);
+    // Opens the project file in a window of its own and returns that window. A file already
+    // open brings its window to the front instead. When `from` is untitled and has no
+    // changes, the new window takes its place. A file that cannot be read is reported by
+    // name, and nothing else changes (null is returned).
+    DocumentWindow* openFile(const QString& path, DocumentWindow* from = nullptr);
+
     // Closes the windows one after the other, each asking about its unsaved changes; stops
     // at the first one the user keeps open. True when every window closed.
     bool closeAll();
@@ -53,6 +64,7 @@ private:
     UpdateChecker& updates_;
     std::optional<RecoverySettings> recovery_;
     QList<QPointer<DocumentWindow>> windows_;
+    QPointer<QFileDialog> openDialog_;
 };
 
 }  // namespace tavorin

@@ -60,7 +60,9 @@ void DocumentWindow::addFileMenu() {
     QAction* newWindow = file->addAction(QStringLiteral("New Window"));
     newWindow->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     connect(newWindow, &QAction::triggered, this, &DocumentWindow::newWindowRequested);
-    TavorinCommands::addOpenItem(*file);
+    QAction* open = file->addAction(QStringLiteral("Open..."));
+    open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    connect(open, &QAction::triggered, this, &DocumentWindow::openRequested);
     file->addSeparator();
     QAction* save = file->addAction(QStringLiteral("Save"));
     save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));

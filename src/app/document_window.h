@@ -38,6 +38,8 @@ public:
 
 signals:
     void newWindowRequested();
+    // File > Open...: the document system shows the open dialog on this window.
+    void openRequested();
     void quitRequested();
 
 protected:

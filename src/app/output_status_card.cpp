@@ -1,6 +1,7 @@
 #include "app/output_status_card.h"
 
 #include "views/dark_theme.h"
+#include "views/elided_label.h"
 #include "views/styled_label.h"
 #include "views/symbol_icons.h"
 
@@ -45,12 +46,17 @@ OutputStatusCard::OutputStatusCard(const LiveOutputCard& card, QWidget* parent)
     : QFrame(parent),
       symbol_(new QLabel),
       dot_(new QLabel),
-      title_(styledLabel({}, 11, QFont::Medium, Qt::white)),
-      status_(styledLabel({}, 10, QFont::Normal, DarkTheme::white(0.55))),
+      title_(styleLabel(new ElidedLabel, 11, QFont::Medium, Qt::white)),
+      status_(styleLabel(new ElidedLabel, 10, QFont::Normal, DarkTheme::white(0.55))),
       switch_(new QPushButton) {
     setObjectName(QStringLiteral("outputCard"));
     title_->setObjectName(QStringLiteral("outputTitle"));
     status_->setObjectName(QStringLiteral("outputStatus"));
+    // Long texts are cut short within these widths; the row of cards scrolls when they do
+    // not all fit.
+    title_->setMinimumWidth(140);
+    title_->setMaximumWidth(260);
+    status_->setMinimumWidth(140);
     status_->setMaximumWidth(260);
     switch_->setObjectName(QStringLiteral("liveSwitch"));
     switch_->setCursor(Qt::PointingHandCursor);
@@ -81,7 +87,6 @@ void OutputStatusCard::setCard(const LiveOutputCard& card) {
         SymbolIcons::pixmap(QStringLiteral("circle.fill"), stateColour(card.state), 7, ratio));
     title_->setText(card.title);
     status_->setText(card.statusLabel);
-    status_->setToolTip(card.statusLabel);
     styleSwitch(*switch_, card.switchText);
 }
 

@@ -22,11 +22,6 @@ void addCommand(QMenu& menu, const QString& text, const QString& command,
 
 }  // namespace
 
-void addOpenItem(QMenu& fileMenu) {
-    addCommand(fileMenu, QStringLiteral("Open..."), menuImportProject,
-               QKeySequence(QStringLiteral("Ctrl+O")));
-}
-
 void addMenus(QMenuBar& menuBar, UpdateChecker& updates) {
     QMenu* project = menuBar.addMenu(QStringLiteral("Project"));
     addCommand(*project, QStringLiteral("Replace With File..."), menuImportProject,
@@ -55,7 +50,8 @@ void addMenus(QMenuBar& menuBar, UpdateChecker& updates) {
     QObject::connect(check, &QAction::triggered, &updates,
                      [&updates, window] { updates.checkForUpdates(window); });
     help->addSeparator();
-    addCommand(*help, QStringLiteral("NDI\u00AE Licensing & Attribution..."), showNDILicensing);
+    // "&&" shows one ampersand; a single one would mark the next letter as the mnemonic.
+    addCommand(*help, QStringLiteral("NDI\u00AE Licensing && Attribution..."), showNDILicensing);
 }
 
 }  // namespace tavorin::TavorinCommands

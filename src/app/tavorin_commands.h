@@ -24,9 +24,6 @@ inline const QString menuExportReport = QStringLiteral("com.tavorin.menu.exportR
 inline const QString menuShowSummary = QStringLiteral("com.tavorin.menu.showSummary");
 inline const QString menuShowValidation = QStringLiteral("com.tavorin.menu.showValidation");
 
-// Adds "Open..." (Ctrl+O) to a window's File menu.
-void addOpenItem(QMenu& fileMenu);
-
 // Adds the "Project", "Export", "View" and "Help" menus after the File menu. "Check for Updates..."
 // asks `updates` directly; every other item posts its command.
 void addMenus(QMenuBar& menuBar, UpdateChecker& updates);

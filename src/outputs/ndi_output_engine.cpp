@@ -13,11 +13,9 @@ std::unique_ptr<OutputSender> NDIOutputEngine::makeSender() const {
 }
 
 OutputEngineStatus NDIOutputEngine::startingStatus(const QUuid& outputId) const {
-    const QString detail =
-        library_.isAvailable()
-            ? QStringLiteral("Starting NDI sender…")
-            : library_.loadError().value_or(QStringLiteral("NDI library unavailable"));
-    QMap<QString, QString> info;
+    const QString detail = library_.isAvailable() ? QStringLiteral("Starting NDI sender…")
+                                                  : NDISender::kNDIUnavailable;
+    QMap<QString, QString> info = NDISender::unavailableInfo(library_);
     if (library_.loadedPath()) {
         info.insert(QStringLiteral("path"), *library_.loadedPath());
     }

@@ -28,6 +28,17 @@ NDIVideoFrameV2 videoFrameRecord(const BgraBuffer& frame) {
 
 NDISender::NDISender(const NDILoader& library) : library_(library) {}
 
+QMap<QString, QString> NDISender::openFailureInfo() const {
+    return unavailableInfo(library_);
+}
+
+QMap<QString, QString> NDISender::unavailableInfo(const NDILoader& library) {
+    if (library.isAvailable() || !library.loadError()) {
+        return {};
+    }
+    return {{QStringLiteral("tried"), *library.loadError()}};
+}
+
 NDISender::~NDISender() {
     close();
 }
@@ -36,7 +47,7 @@ Result<QString> NDISender::open(const Output& output) {
     if (!library_.isAvailable()) {
         const QString reason = library_.loadError().value_or(QStringLiteral("unknown"));
         tvLog(QStringLiteral("[NDI] Library not available: ") + reason);
-        return Error{library_.loadError().value_or(QStringLiteral("NDI library unavailable"))};
+        return Error{kNDIUnavailable};
     }
     nameUtf8_ = output.name.toUtf8();
     groupUtf8_ = output.group ? std::optional(output.group->toUtf8()) : std::nullopt;

@@ -13,10 +13,17 @@ namespace tavorin {
 // 29.97 frames a second through the loaded runtime.
 class NDISender : public OutputSender {
 public:
+    // The status detail while the runtime is missing; where it was looked for goes to the log
+    // and to the status's "tried" entry.
+    static inline const QString kNDIUnavailable = QStringLiteral("NDI library unavailable");
+    // {"tried": the loader's account of every path it tried}, while the runtime is missing.
+    static QMap<QString, QString> unavailableInfo(const NDILoader& library);
+
     explicit NDISender(const NDILoader& library);
     ~NDISender() override;
 
     Result<QString> open(const Output& output) override;
+    QMap<QString, QString> openFailureInfo() const override;
     bool needsReopen(const Output& before, const Output& after) const override;
     void close() override;
     void send(const Frame& frame) override;

@@ -24,6 +24,9 @@ public:
     // Opens the destination for `output`: the detail of the running status
     // ("NDI sender active — 'Wall'"), or why it could not be opened.
     virtual Result<QString> open(const Output& output) = 0;
+    // What the error status of a failed `open` lists besides its detail (where a runtime was
+    // looked for, say).
+    virtual QMap<QString, QString> openFailureInfo() const { return {}; }
     // Whether following the change from `before` to `after` needs the destination opened again
     // (a new name, say). A new size never does: the next frame simply has it.
     virtual bool needsReopen(const Output& before, const Output& after) const = 0;

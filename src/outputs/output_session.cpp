@@ -70,7 +70,8 @@ void OutputSession::stop() {
 void OutputSession::openSender() {
     const Result<QString> opened = sender_->open(output_);
     if (!opened) {
-        postStatus(OutputEngineState::error, opened.error().description);
+        postStatus(OutputEngineState::error, opened.error().description, std::nullopt,
+                   sender_->openFailureInfo());
         return;
     }
     isOpen_ = true;

@@ -87,11 +87,11 @@ QWidget* CanvasWorkspaceDiagnostics::engineErrorRow(const Model::EngineError& er
                       0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    lines->addWidget(Style::text(QStringLiteral("%1 \u2014 Engine Error").arg(error.output.label()),
-                                 Style::withAlpha(DarkTheme::red(), 0.85), 10, true));
-    lines->addWidget(Style::text(error.status.detail, DarkTheme::white(0.4), 9));
+    lines->addWidget(Style::elidedText(QStringLiteral("%1 \u2014 Engine Error").arg(error.output.label()),
+                                       Style::withAlpha(DarkTheme::red(), 0.85), 10, true));
+    lines->addWidget(Style::elidedText(error.status.detail, DarkTheme::white(0.4), 9));
     for (const QString& line : Model::infoLines(error.status)) {
-        lines->addWidget(Style::text(line, DarkTheme::white(0.3), 8.5, false, true));
+        lines->addWidget(Style::elidedText(line, DarkTheme::white(0.3), 8.5, false, true));
     }
     layout->addLayout(lines, 1);
     return row;

@@ -107,6 +107,15 @@ QString statusLabel(const Output& output, const OutputStatusById& statuses) {
     return output.isEnabled ? typeLabel(output.type) : QStringLiteral("Disabled");
 }
 
+QString statusToolTip(const Output& output, const OutputStatusById& statuses) {
+    const auto status = statusFor(output, statuses);
+    if (!status || status->info.isEmpty()) {
+        return {};
+    }
+    const QString text = (QStringList{status->detail} + infoLines(*status)).join(u'\n');
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 QString outputSymbol(OutputType type) {
     switch (type) {
     case OutputType::ndiOutput: return QStringLiteral("network");
@@ -138,6 +147,16 @@ bool allLive(const QList<Output>& routed) {
 int liveCount(const QList<Output>& routed) {
     return static_cast<int>(std::count_if(routed.begin(), routed.end(),
                                           [](const Output& o) { return o.isEnabled && o.isLive; }));
+}
+
+LiveCounts liveCounts(const QList<Output>& outputs, const OutputStatusById& statuses) {
+    LiveCounts counts;
+    for (const Output& o : outputs) {
+        if (o.isEnabled && o.isLive) {
+            ++(stateFor(o, statuses) == OutputEngineState::error ? counts.error : counts.live);
+        }
+    }
+    return counts;
 }
 
 namespace {

@@ -39,6 +39,9 @@ QList<PixelSize> placeholderSizes(const Canvas* canvas);
 std::optional<OutputEngineStatus> statusFor(const Output& output, const OutputStatusById& statuses);
 OutputEngineState stateFor(const Output& output, const OutputStatusById& statuses);
 QString statusLabel(const Output& output, const OutputStatusById& statuses);
+// The status row's tooltip when the engine says more than its detail: the detail, then its
+// info as "key: value" lines; empty otherwise.
+QString statusToolTip(const Output& output, const OutputStatusById& statuses);
 QString typeLabel(OutputType type);
 QString outputSymbol(OutputType type);
 QString sourceSymbol(const Source* source);
@@ -50,6 +53,14 @@ void switchAll(Project& project, const QList<Output>& routed);
 // "GO" enables and makes live; "LIVE" takes off live.
 void toggleLive(Project& project, const QUuid& outputId);
 int liveCount(const QList<Output>& routed);
+// The enabled live outputs among `outputs`: those whose engine reports an error, and the
+// others.
+struct LiveCounts {
+    int live = 0;
+    int error = 0;
+    bool operator==(const LiveCounts&) const = default;
+};
+LiveCounts liveCounts(const QList<Output>& outputs, const OutputStatusById& statuses);
 
 // The output preview's picture size: the output's resolution (else the canvas's size),
 // scaled down to at most 480 pixels wide.

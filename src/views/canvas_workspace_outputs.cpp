@@ -5,6 +5,7 @@
 #include "views/canvas_editor_symbols.h"
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
+#include "views/live_preview.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ void CanvasWorkspaceOutputs::display(const QUuid& canvasId, const OutputStatusBy
 void CanvasWorkspaceOutputs::showStatuses(const OutputStatusById& statuses) {
     statuses_ = statuses;
     const Project& project = store_.project();
+    showCounts(Model::routedOutputs(project, canvasId_));
     for (QFrame* row : findChildren<QFrame*>(QStringLiteral("outputRow"))) {
         if (const Output* output = findById(project.outputs, row->property("outputId").toUuid())) {
             showStatus(*row, *output);
@@ -60,10 +62,29 @@ void CanvasWorkspaceOutputs::showStatuses(const OutputStatusById& statuses) {
     }
 }
 
+// "2 live · 1 error": an output live on the air whose engine fails is counted as an error.
+void CanvasWorkspaceOutputs::showCounts(const QList<Output>& routed) {
+    const Model::LiveCounts counts = Model::liveCounts(routed, statuses_);
+    const auto show = [this](const char* name, bool visible, const QString& text = {}) {
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) {
+            label->setVisible(visible);
+            if (!text.isEmpty()) {
+                label->setText(text);
+            }
+        }
+    };
+    show("liveDot", counts.live > 0);
+    show("liveCount", counts.live > 0, QStringLiteral("%1 live").arg(counts.live));
+    show("countSeparator", counts.live > 0 && counts.error > 0);
+    show("errorDot", counts.error > 0);
+    show("errorCount", counts.error > 0, QStringLiteral("%1 error").arg(counts.error));
+}
+
 void CanvasWorkspaceOutputs::rebuild() {
     Style::clear(content_);
     const QList<Output> routed = Model::routedOutputs(store_.project(), canvasId_);
     content_->addWidget(header(routed));
+    showCounts(routed);
     if (routed.isEmpty()) {
         auto* empty = new QWidget;
         auto* column = new QVBoxLayout(empty);
@@ -95,13 +116,15 @@ QWidget* CanvasWorkspaceOutputs::header(const QList<Output>& routed) {
     if (!routed.isEmpty()) {
         row->addWidget(Style::text(QString::number(routed.size()), DarkTheme::white(0.4), 9.5));
     }
-    const int live = Model::liveCount(routed);
-    if (live > 0) {
-        row->addWidget(Style::dot(DarkTheme::green(), 5));
-        QLabel* count = Style::text(QStringLiteral("%1 live").arg(live), DarkTheme::green(), 9);
-        count->setObjectName(QStringLiteral("liveCount"));
-        row->addWidget(count);
-    }
+    const auto named = [](QLabel* label, const char* name) {
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    };
+    row->addWidget(named(Style::dot(DarkTheme::green(), 5), "liveDot"));
+    row->addWidget(named(Style::text(QString(), DarkTheme::green(), 9), "liveCount"));
+    row->addWidget(named(Style::text(QStringLiteral("\u00b7"), DarkTheme::white(0.4), 9), "countSeparator"));
+    row->addWidget(named(Style::dot(DarkTheme::red(), 5), "errorDot"));
+    row->addWidget(named(Style::text(QString(), DarkTheme::red(), 9), "errorCount"));
     row->addStretch(1);
     if (!routed.isEmpty()) {
         const bool stop = Model::allLive(routed);
@@ -171,10 +194,10 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     layout->addWidget(Style::symbol(Model::outputSymbol(output.type), DarkTheme::white(0.6), 14));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    QLabel* name = Style::text(output.label(), DarkTheme::white(0.85), 10);
+    QLabel* name = Style::elidedText(output.label(), DarkTheme::white(0.85), 10);
     name->setObjectName(QStringLiteral("outputName"));
     texts->addWidget(name);
-    QLabel* statusText = Style::text(QString(), DarkTheme::white(0.25), 8.5);
+    QLabel* statusText = Style::elidedText(QString(), DarkTheme::white(0.25), 8.5);
     statusText->setObjectName(QStringLiteral("outputStatus"));
     texts->addWidget(statusText);
     layout->addLayout(texts, 1);
@@ -231,6 +254,7 @@ void CanvasWorkspaceOutputs::showStatus(QWidget& row, const Output& output) cons
     }
     auto* text = row.findChild<QLabel*>(QStringLiteral("outputStatus"));
     text->setText(status);
+    text->setToolTip(Model::statusToolTip(output, statuses_));
     Style::recolourText(text, state == OutputEngineState::running ? Style::withAlpha(DarkTheme::green(), 0.7)
                                                                   : DarkTheme::white(0.25));
 }
@@ -269,20 +293,23 @@ QWidget* CanvasWorkspaceOutputs::previewPanel(const QUuid& outputId) {
         details << Style::text(QStringLiteral("%1\u00d7%2").arg(output->resolution->w).arg(output->resolution->h),
                                DarkTheme::white(0.4), 8.5, false, true);
     }
+    const auto picture = [this, outputId] { return renderPreview(outputId).value_or(QImage()); };
     const Style::PreviewPanel preview =
         Style::previewPanel(QStringLiteral("outputPreview"), output ? output->label() : QStringLiteral("Output"),
-                            details, QStringLiteral("closeOutputPreview"));
+                            details, QStringLiteral("closeOutputPreview"), picture, QStringLiteral("No canvas routed"));
     connect(preview.close, &QToolButton::clicked, this, [this] {
         previewingOutputId_ = {};
         rebuild();
     });
     preview.picture->setObjectName(QStringLiteral("outputPreviewPicture"));
-    const std::optional<QImage> picture = renderPreview(outputId);
-    if (picture) {
-        preview.picture->setProperty("pictureSize", picture->size());
-    }
-    Style::showPreview(preview.picture, picture.value_or(QImage()), QStringLiteral("No canvas routed"));
+    preview_ = preview.picture;
     return preview.frame;
+}
+
+void CanvasWorkspaceOutputs::showNewFrames() {
+    if (preview_) {
+        preview_->frameArrived();
+    }
 }
 
 }  // namespace tavorin

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@ class QVBoxLayout;
 
 namespace tavorin {
 
+class LivePreview;
 class ProjectStore;
 
 // The workspace's "Outputs" card: the outputs routed to the canvas with their engine status,
@@ -35,9 +37,12 @@ public:
     // The picture the preview shows for an output: its first route's canvas at the preview size.
     std::optional<QImage> renderPreview(const QUuid& outputId) const;
     const QUuid& previewingOutputId() const { return previewingOutputId_; }
+    // New frames arrived: the open output preview follows them.
+    void showNewFrames();
 
 private:
     void rebuild();
+    void showCounts(const QList<Output>& routed);
     QWidget* header(const QList<Output>& routed);
     QWidget* outputRow(const Output& output);
     void showStatus(QWidget& row, const Output& output) const;
@@ -51,6 +56,7 @@ private:
     OutputStatusById statuses_;
     QUuid previewingOutputId_;
     QVBoxLayout* content_;
+    QPointer<LivePreview> preview_;
 };
 
 }  // namespace tavorin

@@ -7,6 +7,7 @@
 #include "views/canvas_workspace_model.h"
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
+#include "views/live_preview.h"
 
 #include <QHBoxLayout>
 #include <QAction>
@@ -198,7 +199,7 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
     layout->addWidget(Style::symbol(Model::sourceSymbol(source), DarkTheme::white(0.6), 14));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(Style::text(source ? source->name : QStringLiteral("Unknown"), DarkTheme::white(0.85), 10));
+    texts->addWidget(Style::elidedText(source ? source->name : QStringLiteral("Unknown"), DarkTheme::white(0.85), 10));
     const PixelRect& r = mapping.rect;
     texts->addWidget(Style::text(QStringLiteral("%1\u00d7%2 at %3,%4").arg(r.w).arg(r.h).arg(r.x).arg(r.y),
                                  DarkTheme::white(0.4), 8.5, false, true));
@@ -231,22 +232,35 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
 }
 
 QWidget* CanvasWorkspaceSources::sourcePreview(const Source& source) {
-    const QHash<QUuid, QImage> frames = frames_ ? frames_() : QHash<QUuid, QImage>{};
-    const QImage frame = frames.value(source.id);
-    QList<QWidget*> details{Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
-                                        DarkTheme::white(0.4), 8.5, false, true)};
-    if (!frame.isNull()) {
-        details << Style::dot(DarkTheme::red(), 5) << Style::text(QStringLiteral("LIVE"), DarkTheme::red(), 8, true);
-    }
+    QLabel* liveDot = Style::dot(DarkTheme::red(), 5);
+    QLabel* live = Style::text(QStringLiteral("LIVE"), DarkTheme::red(), 8, true);
+    live->setObjectName(QStringLiteral("sourcePreviewLive"));
+    const QList<QWidget*> details{Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
+                                              DarkTheme::white(0.4), 8.5, false, true),
+                                  liveDot, live};
+    const auto frame = [frames = frames_, id = source.id] { return frames ? frames().value(id) : QImage(); };
     const Style::PreviewPanel preview = Style::previewPanel(
-        QStringLiteral("sourcePreview"), MappingTexts::label(&source), details, QStringLiteral("closeSourcePreview"));
+        QStringLiteral("sourcePreview"), MappingTexts::label(&source), details, QStringLiteral("closeSourcePreview"),
+        frame, QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));
+    preview.picture->setObjectName(QStringLiteral("sourcePreviewPicture"));
+    const auto showLive = [liveDot, live](bool on) {
+        liveDot->setVisible(on);
+        live->setVisible(on);
+    };
+    showLive(preview.picture->hasPicture());
+    connect(preview.picture, &LivePreview::hasPictureChanged, this, showLive);
     connect(preview.close, &QToolButton::clicked, this, [this] {
         previewingSourceId_ = {};
         rebuild();
     });
-    Style::showPreview(preview.picture, frame,
-                       QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));
+    preview_ = preview.picture;
     return preview.frame;
+}
+
+void CanvasWorkspaceSources::showNewFrames() {
+    if (preview_) {
+        preview_->frameArrived();
+    }
 }
 
 QWidget* CanvasWorkspaceSources::mappingEditor(const Mapping& mapping) {

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 
@@ -14,6 +15,7 @@ class QMenu;
 
 namespace tavorin {
 
+class LivePreview;
 class ProjectStore;
 
 // The workspace's "Sources" card: the canvas's mappings with their palette colours, the
@@ -31,6 +33,8 @@ public:
 
     void display(const QUuid& canvasId, const QUuid& selectedMappingId);
     const QUuid& previewingSourceId() const { return previewingSourceId_; }
+    // New frames arrived: the open source preview follows them.
+    void showNewFrames();
 
 signals:
     void selectionRequested(const QUuid& mappingId);
@@ -54,6 +58,7 @@ private:
     QUuid selectedId_;
     QUuid previewingSourceId_;
     QVBoxLayout* content_;
+    QPointer<LivePreview> preview_;
 };
 
 }  // namespace tavorin

@@ -3,6 +3,8 @@
 
 #include "views/canvas_editor_symbols.h"
 #include "views/dark_theme.h"
+#include "views/elided_label.h"
+#include "views/live_preview.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -35,14 +37,25 @@ void makeCard(QFrame* frame, const QString& objectName) {
                              .arg(objectName));
 }
 
-QLabel* text(const QString& content, const QColor& colour, double pointSize, bool bold, bool monospaced) {
-    auto* label = new QLabel(content);
+namespace {
+
+QLabel* styled(QLabel* label, const QColor& colour, double pointSize, bool bold, bool monospaced) {
     QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     label->setFont(font);
     recolourText(label, colour);
     return label;
+}
+
+}  // namespace
+
+QLabel* text(const QString& content, const QColor& colour, double pointSize, bool bold, bool monospaced) {
+    return styled(new QLabel(content), colour, pointSize, bold, monospaced);
+}
+
+QLabel* elidedText(const QString& content, const QColor& colour, double pointSize, bool bold, bool monospaced) {
+    return styled(new ElidedLabel(content), colour, pointSize, bold, monospaced);
 }
 
 QLabel* symbol(const QString& name, const QColor& colour, int size) {
@@ -100,7 +113,8 @@ QToolButton* iconButton(const QString& symbolName, const QColor& colour, const Q
 }
 
 PreviewPanel previewPanel(const QString& objectName, const QString& title,
-                          const QList<QWidget*>& details, const QString& closeName) {
+                          const QList<QWidget*>& details, const QString& closeName,
+                          std::function<QImage()> picture, const QString& placeholder) {
     auto* frame = new QFrame;
     frame->setObjectName(objectName);
     frame->setStyleSheet(
@@ -109,7 +123,7 @@ PreviewPanel previewPanel(const QString& objectName, const QString& title,
     column->setContentsMargins(10, 8, 10, 8);
     auto* header = new QHBoxLayout;
     header->addWidget(symbol(QStringLiteral("eye.fill"), DarkTheme::accent(), 12));
-    header->addWidget(text(title, DarkTheme::white(0.85), 10, true));
+    header->addWidget(elidedText(title, DarkTheme::white(0.85), 10, true));
     for (QWidget* detail : details) {
         header->addWidget(detail);
     }
@@ -117,26 +131,15 @@ PreviewPanel previewPanel(const QString& objectName, const QString& title,
     QToolButton* close = iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QString(), closeName);
     header->addWidget(close);
     column->addLayout(header);
-    auto* picture = new QLabel;
-    picture->setFixedHeight(160);
-    picture->setAlignment(Qt::AlignCenter);
-    column->addWidget(picture);
-    return {frame, close, picture};
-}
-
-void showPreview(QLabel* picture, const QImage& image, const QString& placeholder) {
-    if (!image.isNull()) {
-        picture->setPixmap(
-            QPixmap::fromImage(image.scaled(kPreviewBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
-        picture->setText(placeholder);
-        picture->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.35);"));
-    }
+    auto* preview = new LivePreview(std::move(picture), placeholder);
+    column->addWidget(preview);
+    return {frame, close, preview};
 }
 
 QAction* menuItem(QMenu* menu, const QIcon& icon, const QString& text, QObject* context,
                   std::function<void()> action) {
-    QAction* item = menu->addAction(icon, text);
+    // A record's name is shown as typed: "&" would otherwise mark a mnemonic.
+    QAction* item = menu->addAction(icon, QString(text).replace(u'&', QStringLiteral("&&")));
     QObject::connect(item, &QAction::triggered, context, std::move(action));
     return item;
 }

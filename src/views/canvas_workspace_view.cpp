@@ -219,9 +219,8 @@ void CanvasWorkspaceView::refreshCards() {
 }
 
 void CanvasWorkspaceView::refreshPreviews() {
-    if (!sources_->previewingSourceId().isNull() || !outputs_->previewingOutputId().isNull()) {
-        refreshCards();
-    }
+    sources_->showNewFrames();
+    outputs_->showNewFrames();
 }
 
 void CanvasWorkspaceView::refreshDiagnostics() {

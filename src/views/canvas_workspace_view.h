@@ -44,7 +44,8 @@ public:
     void setSelectedMappingId(const QUuid& id);
     const QUuid& selectedMappingId() const { return selectedId_; }
     double editorHeight() const { return editorHeight_; }
-    // Builds the open source and output previews again from the newest frames.
+    // New frames arrived: the open source and output previews follow them (at up to 15
+    // pictures a second, while shown).
     void refreshPreviews();
 
     CanvasEditorView& editor() const { return *editor_; }

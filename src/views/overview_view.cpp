@@ -12,6 +12,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,6 +125,7 @@ QWidget* OverviewView::header() {
     connect(nameField_, &QLineEdit::textEdited, this, &OverviewView::rename);
     connect(nameField_, &QLineEdit::editingFinished, this,
             [this] { nameEditKey_ = QUuid::createUuid().toString(); });
+    nameField_->installEventFilter(this);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel(QStringLiteral("Project")));
     nameRow->addWidget(nameField_, 1);
@@ -136,6 +138,20 @@ QWidget* OverviewView::header() {
     stack->addLayout(titleRow);
     stack->addLayout(nameRow);
     return box;
+}
+
+bool OverviewView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == nameField_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (nameField_->text() != store_.project().name) {
+                rename(nameField_->text());
+            }
+            nameEditKey_ = QUuid::createUuid().toString();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // The old body goes once the event that changed the store (possibly a click in it) is over.

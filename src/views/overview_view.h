@@ -32,6 +32,11 @@ public:
 signals:
     void doneRequested();
 
+protected:
+    // Return in the name field ends the name's edit there: it does not reach the sheet's
+    // default button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* header();
     void rebuild();

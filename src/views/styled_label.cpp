@@ -6,7 +6,10 @@ namespace tavorin {
 
 QLabel* styledLabel(const QString& text, int pixelSize, QFont::Weight weight,
                     const QColor& colour) {
-    auto* label = new QLabel(text);
+    return styleLabel(new QLabel(text), pixelSize, weight, colour);
+}
+
+QLabel* styleLabel(QLabel* label, int pixelSize, QFont::Weight weight, const QColor& colour) {
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);

@@ -132,7 +132,8 @@ QWidget* ValidationCenterView::issueRow(const ValidationIssue& issue) {
 }
 
 QWidget* ValidationCenterView::fixButton(const QuickFix& fix) {
-    auto* button = new QPushButton(fix.title);
+    // "Create Output & Route" shows its ampersand rather than marking a mnemonic.
+    auto* button = new QPushButton(QString(fix.title).replace(u'&', QStringLiteral("&&")));
     button->setObjectName(QStringLiteral("quickFixButton"));
     if (!fix.needsChoice()) {
         connect(button, &QPushButton::clicked, this, [this, fix] { fix.applyIn(store_); });
@@ -141,7 +142,7 @@ QWidget* ValidationCenterView::fixButton(const QuickFix& fix) {
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("addRouteMenu"));
     for (const QuickFixChoice& choice : fix.choices) {
-        QAction* item = menu->addAction(choice.label);
+        QAction* item = menu->addAction(QString(choice.label).replace(u'&', QStringLiteral("&&")));
         connect(item, &QAction::triggered, this,
                 [this, fix, output = choice.outputId] { fix.applyIn(store_, output); });
     }

@@ -40,6 +40,16 @@ TEST(CanvasRow, CountsOnlyRoutedOutputsThatAreEnabledAndLive) {
     EXPECT_EQ(CanvasRow::rowsFor(project)[0].liveCount, 1);
 }
 
+TEST(CanvasRow, LiveOutputsWhoseEngineIsInErrorCountAsErrors) {
+    const QList<Output> outputs{output(true, true), output(true, true), output(true, true)};
+    QHash<QUuid, OutputEngineStatus> statuses;
+    statuses.insert(outputs[0].id, {outputs[0].id, OutputEngineState::error, "Card gone", {}, {}});
+    statuses.insert(outputs[1].id, {outputs[1].id, OutputEngineState::starting, "Opening", {}, {}});
+    const CanvasRow row = CanvasRow::rowsFor(canvasRoutedTo(outputs), statuses)[0];
+    EXPECT_EQ(row.liveCount, 2);
+    EXPECT_EQ(row.errorCount, 1);
+}
+
 TEST(CanvasRow, LiveButDisabledOutputsDoNotCount) {
     const Project project = canvasRoutedTo({output(false, true), output(true, false)});
     EXPECT_EQ(CanvasRow::rowsFor(project)[0].liveCount, 0);

@@ -87,7 +87,7 @@ TEST_F(DocumentContainerTest, ImportOfABrokenFileShowsImportFailedAndKeepsThePro
     DocumentWindow& window = openWindow(exampleProject());
     const QByteArray broken = R"({"name": "Half a project"})";
     const QString path = writeBytes("broken.tvrn", broken);
-    menuItem(window, "File", "Open...")->trigger();
+    menuItem(window, "Project", "Replace With File...")->trigger();
     chooseInImportDialog(window, path);
 
     auto* alert = openSheet<QMessageBox>(window, "importFailedAlert");

@@ -7,9 +7,12 @@
 #include "store/ready_made_projects.h"
 #include "support/window_test_fixture.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace tavorin {
 namespace {
@@ -232,6 +235,126 @@ TEST_F(DocumentWindowTest, NewWindowOpensABlankProjectBesideTheOthers) {
     ASSERT_EQ(controller.windows().size(), 2);
     windows_.append(controller.windows().last());
     EXPECT_EQ(controller.windows().last()->document().project().name, "Untitled Project");
+}
+
+// The open dialogs up now, in any window.
+QList<QFileDialog*> openDialogs() {
+    QList<QFileDialog*> dialogs;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible()) {
+            dialogs.append(dialog);
+        }
+    }
+    return dialogs;
+}
+
+// File > Open... in the window, and the file chosen in the one dialog that comes up, on that
+// window.
+void openWithCtrlO(DocumentWindow& window, const QString& path) {
+    menuItem(window, "File", "Open...")->trigger();
+    const QList<QFileDialog*> dialogs = openDialogs();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0]->parentWidget(), &window);
+    testing::chooseFile(dialogs[0], path);
+}
+
+TEST_F(DocumentWindowTest, OpenShowsOneDialogAndOpensTheFileInAWindowOfItsOwn) {
+    Project wall = exampleProject();
+    wall.name = "Wall";
+    const QString wallPath = writeProjectFile(wall, "wall.tvrn");
+    const QString samplePath = writeProjectFile(stressTestProject(2, 1, 1), "sample.tvrn");
+    DocumentController controller(updates_);
+    controller.openAtLaunch({wallPath});
+    controller.newWindow();
+    ASSERT_EQ(controller.windows().size(), 2);
+    DocumentWindow* wallWindow = controller.windows()[0];
+    for (DocumentWindow* window : controller.windows()) {
+        windows_.append(window);
+    }
+
+    openWithCtrlO(*wallWindow, samplePath);
+    ASSERT_EQ(controller.windows().size(), 3);
+    DocumentWindow* sampleWindow = controller.windows().last();
+    windows_.append(sampleWindow);
+    EXPECT_EQ(sampleWindow->document().filePath(), QFileInfo(samplePath).absoluteFilePath());
+    EXPECT_EQ(storedProject(*sampleWindow).canvases.size(), 2);
+    EXPECT_EQ(storedProject(*wallWindow).name, "Wall");
+    EXPECT_EQ(wallWindow->document().filePath(), wallPath);
+    EXPECT_FALSE(wallWindow->isWindowModified());
+
+    // Saving the new window writes its own file; the wall's file keeps the wall.
+    editProject(*sampleWindow);
+    menuItem(*sampleWindow, "File", "Save")->trigger();
+    EXPECT_EQ(ProjectDocument::readFile(wallPath).value().project.name, "Wall");
+    EXPECT_EQ(ProjectDocument::readFile(samplePath).value().project.canvases.size(), 3);
+
+    // A file already open comes to the front, out of the dock; no window is added.
+    wallWindow->showMinimized();
+    openWithCtrlO(*sampleWindow, wallPath);
+    EXPECT_EQ(controller.windows().size(), 3);
+    EXPECT_FALSE(wallWindow->isMinimized());
+
+    // A file that cannot be read is named, and nothing else changes.
+    const QString broken = folder_.filePath("broken.tvrn");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QString alert;
+    whenModal([&alert](QWidget* dialog) {
+        alert = qobject_cast<QMessageBox*>(dialog)->text();
+        press(dialog, QMessageBox::Ok);
+    });
+    openWithCtrlO(*wallWindow, broken);
+    EXPECT_TRUE(alert.contains(broken)) << alert.toStdString();
+    EXPECT_EQ(controller.windows().size(), 3);
+}
+
+TEST_F(DocumentWindowTest, OpenFromAnUntitledWindowWithoutChangesTakesItsPlace) {
+    const QString path = writeProjectFile(exampleProject(), "show.tvrn");
+    DocumentController controller(updates_);
+    controller.openAtLaunch({});
+    QPointer<DocumentWindow> untitled = controller.windows().first();
+    windows_.append(untitled);
+    untitled->setGeometry(QRect(40, 60, 1400, 880));
+    const QRect place = untitled->geometry();
+
+    openWithCtrlO(*untitled, path);
+    deleteClosedWidgets();
+    EXPECT_TRUE(untitled.isNull());
+    ASSERT_EQ(controller.windows().size(), 1);
+    DocumentWindow* opened = controller.windows().first();
+    windows_.append(opened);
+    EXPECT_EQ(opened->document().filePath(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(opened->geometry(), place);
+
+    // An untitled window with changes stays.
+    DocumentWindow* edited = controller.newWindow();
+    windows_.append(edited);
+    editProject(*edited);
+    openWithCtrlO(*edited, writeProjectFile(blankProject(), "blank.tvrn"));
+    EXPECT_EQ(controller.windows().size(), 3);
+    EXPECT_TRUE(edited->isVisible());
+}
+
+TEST_F(DocumentWindowTest, ReturnInTheOverviewsNameFieldKeepsTheNameAndTheSheet) {
+    DocumentWindow& window = openWindow(blankProject());
+    menuItem(window, "View", "Project Summary...")->trigger();
+    auto* sheet = window.findChild<QDialog*>("projectSummarySheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto* name = sheet->findChild<QLineEdit*>("projectNameField");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Gala");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(storedProject(window).name, "Gala");
+    QTest::keyClicks(name, " Night");
+    QTest::keyClick(name, Qt::Key_Enter);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(storedProject(window).name, "Gala Night");
 }
 
 }  // namespace

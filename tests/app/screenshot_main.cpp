@@ -101,6 +101,31 @@ tavorin::Project projectWithMistakes() {
     return project;
 }
 
+// The sample project in a window at its smallest size with two outputs live: one sending over
+// NDI, the card's SDI output failing (no card driver here). The failure is counted apart,
+// and its message fits the page, cut short where it is long.
+bool saveWorkspaceWithAnOutputInError(tavorin::UpdateChecker& updates, const QDir& folder) {
+    tavorin::Project project = tavorin::exampleProject();
+    project.outputs[0].isLive = true;
+    tavorin::Output ndi;
+    ndi.id = QUuid::fromString(QStringLiteral("DE1E7ED0-0000-4000-8000-000000000009"));
+    ndi.name = QStringLiteral("Main Wall NDI");
+    ndi.type = tavorin::OutputType::ndiOutput;
+    ndi.isEnabled = true;
+    ndi.isLive = true;
+    project.outputs << ndi;
+    project.routes << tavorin::CanvasOutputRoute{
+        QUuid::fromString(QStringLiteral("DE1E7ED0-0000-4000-8000-00000000000A")), project.canvases[0].id, ndi.id};
+    DocumentWindow window(tavorin::ProjectDocument{project}, QStringLiteral("/home/show/Tour A.tvrn"), updates);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    window.resize(window.minimumSizeHint());
+    QTest::qWait(2500);  // the engines report
+    const bool saved = save(window, folder, QStringLiteral("workspace-output-error.png"));
+    window.close();
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +148,8 @@ int main(int argc, char** argv) {
     saved &= save(sample, folder, QStringLiteral("sample-project.png"));
 
     saved &= saveWorkspaceWithSnapGuide(sample, folder);
+
+    saved &= saveWorkspaceWithAnOutputInError(updates, folder);
 
     tavorin::Project troubled = tavorin::exampleProject();
     troubled.routes.clear();

@@ -354,7 +354,7 @@ const CliCase kCases[] = {
     {"play verbose", words("--verbose play {dir}/show.tvrn --duration 0.1"), 1, kNothing,
      "\\] \\[NDILoader\\] Failed to load {dir}/missing/libndi.so.6: "},
     {"play a live output without the runtime", words("play {dir}/live.tvrn --duration 1.2"), 0,
-     "^Output\u00a01: error — libndi.so.6: ", "^tavorin-cli: NDI runtime not loaded"},
+     "^Output\u00a01: error — NDI library unavailable", "^tavorin-cli: NDI runtime not loaded"},
     {"play zero duration", words("play {dir}/show.tvrn --duration 0"), 2, kNothing,
      "^tavorin-cli: play: --duration needs a number of seconds greater than 0, not \"0\"\n$"},
     {"play broken", words("play {dir}/broken.tvrn"), 2, kNothing,

@@ -204,16 +204,15 @@ TEST_F(PlayCommandTest, StopsCleanlyOnSigterm) {
     expectCleanExit();
 }
 
-TEST_F(PlayCommandTest, WithoutNDIRuntimeShowsTheLoadersError) {
+TEST_F(PlayCommandTest, WithoutNDIRuntimeSaysTheLibraryIsUnavailable) {
     startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")},
                 log_.folder() + QStringLiteral("/missing/libndi.so.6"));
     expectCleanExit();
 
     const QStringList lines = outputLines();
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: error — libndi.so.6: ")))
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Output 1: error — NDI library unavailable")))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains(log_.folder() + QStringLiteral("/missing/libndi.so.6")));
 }
 
 TEST_F(PlayCommandTest, AnOutputTooLargeToRenderReportsAnErrorWithTheReason) {

@@ -419,17 +419,20 @@ TEST_F(NDIOutputEngineTest, DestroyingTheServiceDuringACostlyFrameGivesTheFrameU
     EXPECT_EQ(probe_.frameCount("Costly"), 0);
 }
 
-TEST_F(NDIOutputEngineWithoutRuntimeTest, StatusGoesFromStartingToErrorWithTheLoadersText) {
+// The detail is one short sentence; the paths tried go to the "tried" entry and the log.
+TEST_F(NDIOutputEngineWithoutRuntimeTest, StatusGoesFromStartingToErrorSayingTheLibraryIsUnavailable) {
     ASSERT_TRUE(loader_.loadError().has_value());
     const QString loadError = *loader_.loadError();
+    const QMap<QString, QString> tried{{QStringLiteral("tried"), loadError}};
     const Output output = ndiOutput(QStringLiteral("Wall"));
     service_->syncWithContext({output}, std::nullopt);
 
     EXPECT_EQ(status(output)->state, OutputEngineState::starting);
-    EXPECT_EQ(status(output)->detail, loadError);
-    EXPECT_TRUE(status(output)->info.isEmpty());
+    EXPECT_EQ(status(output)->detail, QStringLiteral("NDI library unavailable"));
+    EXPECT_EQ(status(output)->info, tried);
     ASSERT_TRUE(waitUntil([&] { return status(output)->state == OutputEngineState::error; }));
-    EXPECT_EQ(status(output)->detail, loadError);
+    EXPECT_EQ(status(output)->detail, QStringLiteral("NDI library unavailable"));
+    EXPECT_EQ(status(output)->info, tried);
     EXPECT_EQ(history(output).size(), 2);
     EXPECT_TRUE(
         log_.messages().contains(QStringLiteral("[NDI] Library not available: ") + loadError));

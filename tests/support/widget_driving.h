@@ -17,14 +17,30 @@
 
 namespace tavorin::testing {
 
-// The item `item` of the menu `menu` in the window's menu bar, or nothing.
+// A menu item's text as the menu shows it: "&&" is one ampersand, a single "&" marks the
+// mnemonic and is not shown.
+inline QString shownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            ++i;
+            if (i == text.size()) {
+                break;
+            }
+        }
+        shown.append(text[i]);
+    }
+    return shown;
+}
+
+// The item of the menu `menu` in the window's menu bar that shows the text `item`, or nothing.
 inline QAction* menuItem(QMainWindow& window, const QString& menu, const QString& item) {
     for (QAction* menuAction : window.menuBar()->actions()) {
-        if (menuAction->text() != menu || menuAction->menu() == nullptr) {
+        if (shownText(menuAction->text()) != menu || menuAction->menu() == nullptr) {
             continue;
         }
         for (QAction* action : menuAction->menu()->actions()) {
-            if (action->text() == item) {
+            if (shownText(action->text()) == item) {
                 return action;
             }
         }

@@ -6,6 +6,7 @@
 #include "views/canvas_workspace_outputs.h"
 #include "views/canvas_workspace_sources.h"
 #include "views/canvas_workspace_view.h"
+#include "views/live_preview.h"
 
 #include "store/project_store.h"
 #include "support/output_status_test_projects.h"
@@ -384,7 +385,7 @@ TEST_F(WorkspaceViewTest, CreateNewOutputIsNamedAfterTheCanvasAndPreviewsAt480) 
     EXPECT_EQ(picture->size(), QSize(480, 270));
     settle();
     find<QToolButton>(QStringLiteral("previewOutputButton"))->click();
-    EXPECT_EQ(find<QLabel>(QStringLiteral("outputPreviewPicture"))->property("pictureSize").toSize(), QSize(480, 270));
+    EXPECT_EQ(find<LivePreview>(QStringLiteral("outputPreviewPicture"))->pictureSize(), QSize(480, 270));
 }
 
 }  // namespace

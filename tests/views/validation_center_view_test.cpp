@@ -1,6 +1,7 @@
 #include "store/project_store.h"
 #include "store/ready_made_projects.h"
 #include "support/event_wait.h"
+#include "support/widget_driving.h"
 #include "views/validation_center_view.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ QList<std::pair<QString, QList<Row>>> groups(const ValidationCenterView& view) {
 
 QPushButton* button(const QWidget& view, const QString& text) {
     for (QPushButton* candidate : view.findChildren<QPushButton*>()) {
-        if (candidate->text() == text && candidate->isVisibleTo(&view)) {
+        if (testing::shownText(candidate->text()) == text && candidate->isVisibleTo(&view)) {
             return candidate;
         }
     }
