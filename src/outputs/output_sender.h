@@ -34,6 +34,10 @@ public:
     // Whether the last frame reached the destination. While it does not, the once-a-second
     // status reports the frames as an error (a card that stopped taking frames).
     virtual bool lastSendSucceeded() const { return true; }
+    // Why the last frame did not reach the destination ("the card is gone (0x8007048f)").
+    virtual QString lastSendFailure() const {
+        return QStringLiteral("the destination did not take the frame");
+    }
     // Extras for the once-a-second status, e.g. {"connections": "2"}.
     virtual QMap<QString, QString> connectionInfo() = 0;
 };

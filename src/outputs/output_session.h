@@ -69,6 +69,7 @@ private:
     void releaseFrame();
     void reportUnrenderable();
     void reportFramesIfDue();
+    void reportSendFailure();
     void postStatus(OutputEngineState state, const QString& detail,
                     const std::optional<QDateTime>& lastFrameAt = std::nullopt,
                     const QMap<QString, QString>& info = {}) const;
@@ -82,6 +83,7 @@ private:
     QTimer timer_;
     bool isOpen_ = false;
     bool isUnrenderable_ = false;  // the last frame could not be drawn, and that was reported
+    bool isFailingToSend_ = false;  // the destination did not take the last frame
 
     OutputSender::Frame frame_;
     OutputPicture framePicture_;  // the picture `frame_` shows
