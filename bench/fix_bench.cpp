@@ -18,8 +18,8 @@ Project wallWithMappingsOutOfBounds(int count) {
     project.name = QStringLiteral("Bench");
     project.createdAt = QDateTime::fromSecsSinceEpoch(1735000000, Qt::UTC);
     project.updatedAt = project.createdAt;
-    Canvas canvas{QUuid::createUuid(), QStringLiteral("Wall"), 1920, 1080, {}, Rotation::r0,
-                  CanvasScreenMode::single, std::nullopt, std::nullopt};
+    Canvas canvas{QUuid::createUuid(), QStringLiteral("Wall"),   1920,         1080,        {},
+                  Rotation::r0,        CanvasScreenMode::single, std::nullopt, std::nullopt};
     Output output;
     output.id = QUuid::createUuid();
     output.name = QStringLiteral("Projector");

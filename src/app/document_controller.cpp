@@ -4,10 +4,10 @@
 #include "app/open_document.h"
 #include "store/ready_made_projects.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -52,10 +52,10 @@ RecoveryAnswer askToRecover(const QStringList& descriptions) {
     list->setMaximumHeight(rowHeight * kRecoveryRowsShown + 2 * list->frameWidth());
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* recover = buttons->addButton(QStringLiteral("Recover"),
-                                              QDialogButtonBox::AcceptRole);
-    QPushButton* discard = buttons->addButton(QStringLiteral("Discard"),
-                                              QDialogButtonBox::DestructiveRole);
+    QPushButton* recover =
+        buttons->addButton(QStringLiteral("Recover"), QDialogButtonBox::AcceptRole);
+    QPushButton* discard =
+        buttons->addButton(QStringLiteral("Discard"), QDialogButtonBox::DestructiveRole);
     recover->setDefault(true);
     layout->addWidget(buttons);
     RecoveryAnswer answer = RecoveryAnswer::keep;

@@ -39,9 +39,9 @@ std::optional<QuickFix> firstFixNeedingNoChoice(const ValidationIssue& issue,
 // The records an issue is about.
 QList<QUuid> recordsOf(const ValidationIssue& issue) {
     QList<QUuid> ids;
-    for (const QUuid& id : {issue.canvasId, issue.sourceId, issue.mappingId, issue.splitId,
-                            issue.segmentId, issue.firstSegmentId, issue.secondSegmentId,
-                            issue.routeId, issue.outputId}) {
+    for (const QUuid& id :
+         {issue.canvasId, issue.sourceId, issue.mappingId, issue.splitId, issue.segmentId,
+          issue.firstSegmentId, issue.secondSegmentId, issue.routeId, issue.outputId}) {
         if (!id.isNull()) {
             ids << id;
         }
@@ -49,12 +49,44 @@ QList<QUuid> recordsOf(const ValidationIssue& issue) {
     return ids;
 }
 
+// The record a fix changes.
+QUuid editedRecord(const QuickFix& fix) {
+    using Action = QuickFix::Action;
+    const ValidationIssue& issue = fix.issue;
+    switch (fix.action) {
+        case Action::setCanvasSize:
+        case Action::addRoute:
+        case Action::createOutputAndRoute:
+            return issue.canvasId;
+        case Action::setSourceSize:
+        case Action::switchToBars:
+        case Action::clearPlaceholder:
+            return issue.sourceId;
+        case Action::deleteMapping:
+        case Action::matchSource:
+        case Action::clampMapping:
+            return issue.mappingId;
+        case Action::removeSplit:
+        case Action::assignFirstOutput:
+        case Action::removeSegment:
+        case Action::clampSegment:
+        case Action::allowOverlap:
+            return issue.splitId;
+        case Action::removeRoute:
+            return issue.routeId;
+        case Action::setOutputResolution:
+        case Action::setExpectedResolution:
+            return issue.outputId;
+    }
+    return {};
+}
+
 QString fixLine(const QuickFix& fix, const ValidationIssue& issue, const Project& project) {
     return fix.title + QStringLiteral(": ") + IssuePresentation::title(issue, project);
 }
 
 // One round applies the first fix of every issue `issues` lists, in order, each to its record as
-// it is then, passing over an issue whose records an earlier fix of the round changed (it is
+// it is then, passing over an issue about a record an earlier fix of the round changed (it is
 // looked at again in the next round). Returns the lines of the fixes applied.
 QStringList applyFixesOfEveryIssue(Project& project, const QList<ValidationIssue>& issues) {
     QStringList lines;
@@ -72,7 +104,7 @@ QStringList applyFixesOfEveryIssue(Project& project, const QList<ValidationIssue
         const QString line = fixLine(*fix, issue, project);
         if (fix->applyTo(project)) {
             lines << line;
-            changed.unite(QSet<QUuid>(records.cbegin(), records.cend()));
+            changed.insert(editedRecord(*fix));
         }
     }
     return lines;

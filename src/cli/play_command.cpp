@@ -158,8 +158,8 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, qApp,
                      &QCoreApplication::quit);
     OutputHistory history;
-    QObject::connect(&session.outputEngines(), &OutputEngineRegistry::statusByOutputIdChanged,
-                     qApp, [&] { history.note(session.outputEngines().statusByOutputId()); });
+    QObject::connect(&session.outputEngines(), &OutputEngineRegistry::statusByOutputIdChanged, qApp,
+                     [&] { history.note(session.outputEngines().statusByOutputId()); });
     int exitCode = kExitOk;
     auto endWithError = [&](const QString& message) {
         exitCode = message.isEmpty() ? kExitError : fail(message);
@@ -195,8 +195,9 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     session.shutdown();
     stats.finish();
     if (const qint64 dropped = stats.droppedLines(); dropped > 0) {
-        const QString message = QStringLiteral("play: --stats: %1 lines dropped: the reader of %2 "
-                                               "did not keep up")
+        const QString message = QStringLiteral(
+                                    "play: --stats: %1 lines dropped: the reader of %2 "
+                                    "did not keep up")
                                     .arg(dropped)
                                     .arg(*options.statsPath);
         tvLog(message);

@@ -17,8 +17,8 @@ constexpr std::chrono::milliseconds kWatchInterval{50};
 void tellWithoutWaiting(const QByteArray& line) {
     pollfd writable{STDERR_FILENO, POLLOUT, 0};
     if (::poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0) {
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(),
-                                                         std::size_t(line.size()));
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, line.constData(), std::size_t(line.size()));
     }
 }
 
@@ -75,12 +75,13 @@ bool PlayDeadline::shouldEnd(Clock::time_point now) const {
 void PlayDeadline::abandon() {
     const QStringList calls = DriverCall::underWay(std::chrono::milliseconds(0));
     const QString message =
-        calls.isEmpty()
-            ? QStringLiteral("play: did not end within a second of stopping (a reader that "
-                             "stopped reading standard output?); leaving without waiting")
-            : QStringLiteral("play: a call into the SDI card driver did not return: %1; leaving "
-                             "without waiting for it")
-                  .arg(calls.join(QStringLiteral(", ")));
+        calls.isEmpty() ? QStringLiteral(
+                              "play: did not end within a second of stopping (a reader that "
+                              "stopped reading standard output?); leaving without waiting")
+                        : QStringLiteral(
+                              "play: a call into the SDI card driver did not return: %1; leaving "
+                              "without waiting for it")
+                              .arg(calls.join(QStringLiteral(", ")));
     tvLog(message);
     tellWithoutWaiting(QStringLiteral("tavorin-cli: %1\n").arg(message).toUtf8());
     ::_exit(kExitError);

@@ -118,9 +118,8 @@ qint64 PlayStatsWriter::droppedLines() const {
 void PlayStatsWriter::writeQueuedLines() {
     std::unique_lock lock(mutex_);
     while (!error_) {
-        wake_.wait_for(lock, std::chrono::milliseconds(kWaitForReaderMs), [this] {
-            return stopping_ || (!queue_.empty() && descriptor_ >= 0);
-        });
+        wake_.wait_for(lock, std::chrono::milliseconds(kWaitForReaderMs),
+                       [this] { return stopping_ || (!queue_.empty() && descriptor_ >= 0); });
         if (!ensureOpen()) {
             if (stopping_) {
                 return;

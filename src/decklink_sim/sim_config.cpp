@@ -279,8 +279,8 @@ private:
         } else if (at('"')) {
             rawString();
         } else {
-            while (position_ < text_.size() && !isSpace(text_[position_]) && !at(',') &&
-                   !at(']') && !at('}')) {
+            while (position_ < text_.size() && !isSpace(text_[position_]) && !at(',') && !at(']') &&
+                   !at('}')) {
                 ++position_;
             }
         }
@@ -293,7 +293,7 @@ private:
         while (position_ < text_.size() && !at('}')) {
             const QString key = decoded(rawString());
             if (keys.contains(key)) {
-                throw (path.isEmpty() ? QString() : path + QStringLiteral(": ")) +
+                throw(path.isEmpty() ? QString() : path + QStringLiteral(": ")) +
                     QStringLiteral("duplicate key \"%1\"").arg(key);
             }
             keys.insert(key);

@@ -224,8 +224,7 @@ SdiRef<ISdiDeviceIterator> DeckLinkBridge::createIterator() const {
 }
 
 // The next device of the walk, or null at its end or when the walk has gone on too long.
-SdiRef<ISdiDevice> DeckLinkBridge::nextDevice(ISdiDeviceIterator* iterator,
-                                              std::int32_t position) {
+SdiRef<ISdiDevice> DeckLinkBridge::nextDevice(ISdiDeviceIterator* iterator, std::int32_t position) {
     if (position >= kMaxDevices) {
         logError(QStringLiteral("device walk stopped after %1 devices").arg(kMaxDevices));
         return {};

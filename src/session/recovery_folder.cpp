@@ -196,8 +196,8 @@ std::optional<Error> RecoveryFolder::untrustedReason() const {
     } else if (status.st_uid != ::geteuid()) {
         reason = QStringLiteral("it belongs to another user (uid %1)").arg(status.st_uid);
     } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        reason = QStringLiteral("other users may write into it (mode %1)")
-                     .arg(modeText(status.st_mode));
+        reason =
+            QStringLiteral("other users may write into it (mode %1)").arg(modeText(status.st_mode));
     } else {
         return std::nullopt;
     }

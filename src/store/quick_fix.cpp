@@ -177,9 +177,8 @@ bool assignFirstOutput(Project& project, const ValidationIssue& issue) {
 }
 
 bool removeSegment(Project& project, const ValidationIssue& issue) {
-    return editRecord(project.splits, issue.splitId, [&issue](WallSplit& split) {
-        removeById(split.segments, issue.segmentId);
-    });
+    return editRecord(project.splits, issue.splitId,
+                      [&issue](WallSplit& split) { removeById(split.segments, issue.segmentId); });
 }
 
 bool setResolution(Project& project, const QUuid& outputId, const PixelSize& size) {
@@ -255,16 +254,30 @@ bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& n
                 ProjectEdits::removeMapping(project, issue.mappingId);
             }
             break;
-        case Action::matchSource: changed = matchSource(project, issue.mappingId); break;
-        case Action::clampMapping: changed = clampMapping(project, issue); break;
-        case Action::addRoute: changed = addChosenRoute(project, issue.canvasId, choice); break;
+        case Action::matchSource:
+            changed = matchSource(project, issue.mappingId);
+            break;
+        case Action::clampMapping:
+            changed = clampMapping(project, issue);
+            break;
+        case Action::addRoute:
+            changed = addChosenRoute(project, issue.canvasId, choice);
+            break;
         case Action::createOutputAndRoute:
             changed = createOutputAndRoute(project, issue.canvasId);
             break;
-        case Action::removeSplit: changed = removeById(project.splits, issue.splitId); break;
-        case Action::assignFirstOutput: changed = assignFirstOutput(project, issue); break;
-        case Action::removeSegment: changed = removeSegment(project, issue); break;
-        case Action::clampSegment: changed = clampSegment(project, issue); break;
+        case Action::removeSplit:
+            changed = removeById(project.splits, issue.splitId);
+            break;
+        case Action::assignFirstOutput:
+            changed = assignFirstOutput(project, issue);
+            break;
+        case Action::removeSegment:
+            changed = removeSegment(project, issue);
+            break;
+        case Action::clampSegment:
+            changed = clampSegment(project, issue);
+            break;
         case Action::allowOverlap:
             changed = editRecord(project.splits, issue.splitId,
                                  [](WallSplit& split) { split.allowOverlap = true; });

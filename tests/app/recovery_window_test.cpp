@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPointer>
-#include <QScrollBar>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

@@ -291,8 +291,10 @@ TEST_F(PlayCommandTest, AStatsFifoWithoutReaderOrWithAStalledOneNeverHoldsPlayUp
     EXPECT_TRUE(player_.readAllStandardError().contains("lines dropped"));
 
     const QString stalled = makeFifo(QStringLiteral("stalled.fifo"));
-    const int reader = ::open(QFile::encodeName(stalled).constData(), O_RDONLY | O_NONBLOCK);
-    const int filler = ::open(QFile::encodeName(stalled).constData(), O_WRONLY | O_NONBLOCK);
+    const int reader =
+        ::open(QFile::encodeName(stalled).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int filler =
+        ::open(QFile::encodeName(stalled).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     ASSERT_GE(filler, 0);
     const QByteArray block(4096, 'x');
@@ -312,7 +314,8 @@ TEST_F(PlayCommandTest, AStatsFifoWithoutReaderOrWithAStalledOneNeverHoldsPlayUp
 
 TEST_F(PlayCommandTest, AStatsReaderThatLeavesEndsPlayWithAMessageAndStatus2) {
     const QString fifo = makeFifo(QStringLiteral("leaving.fifo"));
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    const int reader =
+        ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     startPlayer({projectPath_, QStringLiteral("--stats"), fifo});
     pollfd readable{reader, POLLIN, 0};
@@ -338,11 +341,12 @@ TEST_F(PlayCommandTest, StandardOutputWithoutReaderIsReportedWithStatus2) {
     for (const QStringList& command : commands) {
         SCOPED_TRACE(command.first().toStdString());
         int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         ::close(ends[0]);
         player_.setChildProcessModifier([writeEnd = ends[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"), QStringLiteral(NDI_STANDIN_PATH));
+        environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"),
+                           QStringLiteral(NDI_STANDIN_PATH));
         environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), log_.path());
         player_.setProcessEnvironment(environment);
         player_.start(QStringLiteral(TAVORIN_CLI_PATH), command);
@@ -360,12 +364,14 @@ TEST_F(PlayCommandTest, StandardOutputWithoutReaderIsReportedWithStatus2) {
 TEST_F(PlayCommandTest, PlayEndsInTimeWhateverTheSdiDriverDoes) {
     const QString fifo = makeFifo(QStringLiteral("driver.fifo"));
     startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")},
-                QStringLiteral(NDI_STANDIN_PATH), {{QStringLiteral("TAVORIN_DECKLINK_DRIVER"), fifo}});
+                QStringLiteral(NDI_STANDIN_PATH),
+                {{QStringLiteral("TAVORIN_DECKLINK_DRIVER"), fifo}});
     ASSERT_TRUE(player_.waitForFinished(10000)) << "blocked loading a FIFO";
     EXPECT_EQ(player_.exitCode(), 0);
-    EXPECT_TRUE(outputLines().contains(QStringLiteral(
-        "SDI A: error — Blackmagic Desktop Video is not installed. Download it from "
-        "https://www.blackmagicdesign.com/support. Cannot load the SDI card driver: ") +
+    EXPECT_TRUE(outputLines().contains(
+        QStringLiteral(
+            "SDI A: error — Blackmagic Desktop Video is not installed. Download it from "
+            "https://www.blackmagicdesign.com/support. Cannot load the SDI card driver: ") +
         fifo + QStringLiteral(" is not a regular file")));
 
     startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")},
@@ -399,9 +405,9 @@ TEST_F(PlayCommandTest, PlayEndsInTimeWhateverTheSdiDriverDoes) {
         EXPECT_EQ(player_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(player_.exitCode(), 2);
         const QString said = QString::fromUtf8(player_.readAllStandardError());
-        EXPECT_TRUE(said.contains(QStringLiteral(
-            "tavorin-cli: play: a call into the SDI card driver did not return: "
-            "DisplayVideoFrameSync (for ")))
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("tavorin-cli: play: a call into the SDI card driver did not return: "
+                           "DisplayVideoFrameSync (for ")))
             << said.toStdString();
         EXPECT_TRUE(log_.contents().contains("DisplayVideoFrameSync"));
     }
@@ -419,7 +425,8 @@ TEST_F(PlayCommandTest, PlayThatNeverPlayedExitsWith1AndSaysWhy) {
         QString::fromUtf8(player_.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     const QStringList neverRan = said.filter(QStringLiteral(" never ran: "));
     ASSERT_EQ(neverRan.size(), 3) << said.join('\n').toStdString();
-    EXPECT_TRUE(neverRan[0].startsWith(QStringLiteral("tavorin-cli: play: Output 1 never ran: libndi.so.6: ")));
+    EXPECT_TRUE(neverRan[0].startsWith(
+        QStringLiteral("tavorin-cli: play: Output 1 never ran: libndi.so.6: ")));
     EXPECT_TRUE(neverRan[1].startsWith(QStringLiteral("tavorin-cli: play: Output 2 never ran: ")));
     EXPECT_EQ(neverRan[2],
               QStringLiteral("tavorin-cli: play: SDI A never ran: DeckLink output failed to open"));

@@ -158,14 +158,15 @@ public:
     explicit FlakyEngine(std::shared_ptr<std::atomic<bool>> refusing)
         : SessionOutputEngine(OutputType::sdiOutput, QStringLiteral("flaky."), nullptr),
           refusing_(std::move(refusing)) {}
+    QString displayName() const override { return QStringLiteral("Flaky"); }
 
 protected:
     std::unique_ptr<OutputSender> makeSender() const override {
         return std::make_unique<FlakySender>(refusing_);
     }
     OutputEngineStatus startingStatus(const QUuid& outputId) const override {
-        return {outputId, OutputEngineState::starting, QStringLiteral("Starting"), std::nullopt,
-                {}};
+        return {
+            outputId, OutputEngineState::starting, QStringLiteral("Starting"), std::nullopt, {}};
     }
 
 private:
@@ -185,7 +186,8 @@ TEST_F(DeckLinkOutputEngineTest, AnOutputWhoseSendsFailReportsAnErrorAndRecovers
     refusing->store(true);
     ASSERT_TRUE(waitUntil([&] { return stateIs(OutputEngineState::error); }));
     const qint64 sentBefore = engine.frameStatsByOutputId().value(output.id).framesSent;
-    EXPECT_TRUE(statusOf(engine, output).detail.endsWith(QStringLiteral(" — not sent: cable pulled")))
+    EXPECT_TRUE(
+        statusOf(engine, output).detail.endsWith(QStringLiteral(" — not sent: cable pulled")))
         << statusOf(engine, output).detail.toStdString();
     testing::processEventsFor(300);
     EXPECT_EQ(engine.frameStatsByOutputId().value(output.id).framesSent, sentBefore);

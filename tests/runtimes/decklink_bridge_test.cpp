@@ -142,7 +142,8 @@ TEST(DeckLinkBridgeTest, ADriverPathThatIsNotARegularFileIsRefusedWithoutOpening
 
 // A walk that never ends is cut at 64 devices.
 TEST(DeckLinkBridgeTest, AnEndlessDeviceWalkIsCut) {
-    auto bridge = simBridge(R"({"endless_walk": true, "cards": [{"name": "Again", "output": true}]})");
+    auto bridge =
+        simBridge(R"({"endless_walk": true, "cards": [{"name": "Again", "output": true}]})");
     EXPECT_TRUE(bridge->isAvailable());
     EXPECT_EQ(bridge->deviceCount(), 64);
     DLBridgeDeviceInfo info = scribbledRecord();
