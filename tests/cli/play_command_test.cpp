@@ -392,7 +392,7 @@ TEST_F(PlayCommandTest, PlayEndsInTimeWhateverTheSdiDriverDoes) {
         sinceStart.start();
         startPlayer(arguments, QStringLiteral(NDI_STANDIN_PATH),
                     {{QStringLiteral("TAVORIN_DECKLINK_SIM"),
-                      QStringLiteral(R"({"cards": [{"output": true, "hang_after_frames": 5}]})")}});
+                      QStringLiteral(R"({"cards": [{"output": true, "hang_after_frames": 0}]})")}});
         if (bySignal) {
             ASSERT_TRUE(player_.waitForReadyRead(kGenerousMs));
             const qint64 endedAfterMs = terminateAndTime();
@@ -403,7 +403,7 @@ TEST_F(PlayCommandTest, PlayEndsInTimeWhateverTheSdiDriverDoes) {
             EXPECT_LT(sinceStart.elapsed(), 5000);
         }
         EXPECT_EQ(player_.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(player_.exitCode(), 2);
+        EXPECT_EQ(player_.exitCode(), 2) << outputLines().join('\n').toStdString();
         const QString said = QString::fromUtf8(player_.readAllStandardError());
         EXPECT_TRUE(said.contains(
             QStringLiteral("tavorin-cli: play: a call into the SDI card driver did not return: "
