@@ -5,15 +5,25 @@
 #include "app/project_file_filters.h"
 #include "store/ready_made_projects.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavorin {
 
 namespace {
+
+// Rows of the recovery question's list shown at once; more scroll.
+constexpr int kRecoveryRowsShown = 12;
 
 // "Main Show (/shows/main.tvrn)", or "Untitled Project (untitled)".
 QString describe(const RecoverySnapshot& snapshot) {
@@ -21,19 +31,57 @@ QString describe(const RecoverySnapshot& snapshot) {
                                          snapshot.originalPath.value_or(QStringLiteral("untitled")));
 }
 
-bool askToRecover(const QStringList& descriptions) {
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Recover Unsaved Work?"),
-                         QStringLiteral("Tavorin did not quit normally. Unsaved changes of %1 "
-                                        "project(s) can be recovered:")
-                             .arg(descriptions.size()),
-                         QMessageBox::NoButton);
+enum class RecoveryAnswer { recover, discard, keep };
+
+// The question lists every project in a list that scrolls, however many there are. Escape
+// decides nothing: the files stay for the next launch.
+RecoveryAnswer askToRecover(const QStringList& descriptions) {
+    QDialog question;
     question.setObjectName(QStringLiteral("recoveryQuestion"));
-    question.setInformativeText(descriptions.join(u'\n'));
-    QPushButton* recover = question.addButton(QStringLiteral("Recover"), QMessageBox::AcceptRole);
-    question.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    question.setDefaultButton(recover);
+    question.setWindowTitle(QStringLiteral("Recover Unsaved Work?"));
+    auto* layout = new QVBoxLayout(&question);
+    auto* text = new QLabel(QStringLiteral("Tavorin did not quit normally. Unsaved changes of %1 "
+                                           "project(s) can be recovered:")
+                                .arg(descriptions.size()));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("recoveryList"));
+    list->addItems(descriptions);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setMinimumWidth(480);
+    const int rowHeight = std::max(list->sizeHintForRow(0), 1);
+    list->setMaximumHeight(rowHeight * kRecoveryRowsShown + 2 * list->frameWidth());
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* recover =
+        buttons->addButton(QStringLiteral("Recover"), QDialogButtonBox::AcceptRole);
+    QPushButton* discard =
+        buttons->addButton(QStringLiteral("Discard"), QDialogButtonBox::DestructiveRole);
+    recover->setDefault(true);
+    layout->addWidget(buttons);
+    RecoveryAnswer answer = RecoveryAnswer::keep;
+    QObject::connect(recover, &QPushButton::clicked, &question, [&] {
+        answer = RecoveryAnswer::recover;
+        question.accept();
+    });
+    QObject::connect(discard, &QPushButton::clicked, &question, [&] {
+        answer = RecoveryAnswer::discard;
+        question.accept();
+    });
     question.exec();
-    return question.clickedButton() == recover;
+    return answer;
+}
+
+void reportUntrustedRecoveryFolder(const QString& reason) {
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Recovery Folder Not Read"),
+                      QStringLiteral("Recovery files were not read, because their folder is not "
+                                     "private to you. Make it yours alone (chmod 700) to have "
+                                     "them offered again."),
+                      QMessageBox::Ok);
+    alert.setObjectName(QStringLiteral("untrustedRecoveryAlert"));
+    alert.setInformativeText(reason);
+    alert.exec();
 }
 
 void reportUnreadableRecoveryFiles(const QStringList& reasons) {
@@ -84,29 +132,40 @@ void DocumentController::openAtLaunch(const QStringList& paths) {
     }
 }
 
+// Only one snapshot is held at a time: the files are read once for the question and again,
+// one by one, as each opens in its window.
 void DocumentController::offerRecovery() {
     if (!recovery_) {
         return;
     }
-    QList<std::pair<QString, RecoverySnapshot>> readable;
+    const RecoveryFolder folder(recovery_->folderPath);
+    if (const std::optional<Error> untrusted = folder.untrustedReason()) {
+        reportUntrustedRecoveryFolder(untrusted->description);
+        return;
+    }
+    QStringList files;
     QStringList descriptions;
     QStringList unreadable;
-    for (const QString& file : RecoveryFolder(recovery_->folderPath).abandonedFiles()) {
-        Result<RecoverySnapshot> snapshot = RecoveryFolder::read(file);
+    for (const QString& file : folder.abandonedFiles()) {
+        const Result<RecoverySnapshot> snapshot = RecoveryFolder::read(file);
         if (snapshot) {
             descriptions << describe(snapshot.value());
-            readable.append({file, std::move(snapshot).value()});
+            files << file;
         } else {
             unreadable << snapshot.error().description;
         }
     }
-    if (!readable.isEmpty()) {
-        const bool recoverAll = askToRecover(descriptions);
-        for (const auto& [file, snapshot] : readable) {
-            if (recoverAll) {
-                recover(file, snapshot);
+    const RecoveryAnswer answer =
+        files.isEmpty() ? RecoveryAnswer::keep : askToRecover(descriptions);
+    for (const QString& file : files) {
+        if (answer == RecoveryAnswer::discard) {
+            QFile::remove(file);
+        } else if (answer == RecoveryAnswer::recover) {
+            const Result<RecoverySnapshot> snapshot = RecoveryFolder::read(file);
+            if (snapshot) {
+                recover(file, snapshot.value());
             } else {
-                QFile::remove(file);
+                unreadable << snapshot.error().description;
             }
         }
     }

@@ -50,7 +50,10 @@ CaptureBackend* CaptureRegistry::backendFor(const Source& source) const {
     if (CaptureBackend* backend = bySourceId_.value(source.id)) {
         return backend;
     }
-    return backendFor(source.isPlaceholder ? SourceType::placeholder : source.type);
+    // An SDI source shows its card whatever the flag says: the card's frame replaces the
+    // placeholder.
+    const bool showsPattern = source.isPlaceholder && source.type != SourceType::decklink;
+    return backendFor(showsPattern ? SourceType::placeholder : source.type);
 }
 
 QList<CaptureBackend*> CaptureRegistry::backends() const {

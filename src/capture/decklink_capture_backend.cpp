@@ -48,9 +48,26 @@ void DeckLinkCaptureBackend::close(const QUuid& sourceId) {
     if (found == sessions_.end()) {
         return;
     }
-    // After this no callback runs, so the slot can go.
-    loader_.bridge().destroyInput(found->second.input);
+    leaveInput(found->second);
     sessions_.erase(found);
+}
+
+// The last source of a card closes its input; after that no callback runs, so it can go.
+void DeckLinkCaptureBackend::leaveInput(const Session& session) {
+    const auto card = session.deviceIndex ? inputs_.find(*session.deviceIndex) : inputs_.end();
+    if (card == inputs_.end()) {
+        return;
+    }
+    CardInput& input = *card->second;
+    {
+        const std::lock_guard lock(input.mutex);
+        std::erase(input.frameSlots, session.slot);
+        if (!input.frameSlots.empty()) {
+            return;
+        }
+    }
+    loader_.bridge().destroyInput(input.input);
+    inputs_.erase(card);
 }
 
 void DeckLinkCaptureBackend::openInput(Session& session) {
@@ -60,13 +77,23 @@ void DeckLinkCaptureBackend::openInput(Session& session) {
               upperCaseId(session.source.id));
         return;
     }
-    session.input = loader_.bridge().createInput(*index, 0, &frameArrived, &formatChanged,
-                                                 session.slot.get());
-    if (session.input != nullptr) {
-        tvLog(QStringLiteral("[DeckLink Capture] Input opened on device %1").arg(*index));
-    } else {
-        tvLog(QStringLiteral("[DeckLink Capture] Failed to open input on device %1").arg(*index));
+    if (const auto open = inputs_.find(*index); open != inputs_.end()) {
+        const std::lock_guard lock(open->second->mutex);
+        open->second->frameSlots.push_back(session.slot);
+        session.deviceIndex = index;
+        return;
     }
+    auto card = std::make_unique<CardInput>();
+    card->frameSlots.push_back(session.slot);
+    card->input =
+        loader_.bridge().createInput(*index, 0, &frameArrived, &formatChanged, card.get());
+    if (card->input == nullptr) {
+        tvLog(QStringLiteral("[DeckLink Capture] Failed to open input on device %1").arg(*index));
+        return;
+    }
+    tvLog(QStringLiteral("[DeckLink Capture] Input opened on device %1").arg(*index));
+    session.deviceIndex = index;
+    inputs_.emplace(*index, std::move(card));
 }
 
 // On a driver thread: the pixels are readable only during the call, so they are
@@ -85,7 +112,12 @@ void DeckLinkCaptureBackend::frameArrived(void* context, const void* pixels, std
         std::memcpy(copy->bits() + row * copy->bytesPerLine(),
                     source + qsizetype(row) * bytesPerRow, std::size_t(width) * 4);
     }
-    static_cast<FrameSlot*>(context)->put(std::make_shared<const BgraBuffer>(std::move(*copy)));
+    const auto frame = std::make_shared<const BgraBuffer>(std::move(*copy));
+    auto* card = static_cast<CardInput*>(context);
+    const std::lock_guard lock(card->mutex);
+    for (const std::shared_ptr<FrameSlot>& slot : card->frameSlots) {
+        slot->put(frame);
+    }
 }
 
 void DeckLinkCaptureBackend::formatChanged(void*, std::uint32_t displayMode, std::int32_t width,

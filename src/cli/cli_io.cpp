@@ -145,6 +145,10 @@ int writePng(const QImage& image, const std::optional<QString>& path,
     return kExitOk;
 }
 
+bool standardOutputFailed() {
+    return standardOutputErrno != 0;
+}
+
 std::optional<Error> finishStandardOutput() {
     flushStandardOutput();
     if (standardOutputErrno == 0 && std::ferror(stdout) != 0) {

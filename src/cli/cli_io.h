@@ -43,6 +43,9 @@ int writePng(const QImage& image, const std::optional<QString>& path,
 // Sends what was printed so far; a failure is remembered for finishStandardOutput().
 void flushStandardOutput();
 
+// Whether anything written to standard output so far did not arrive (a reader that left).
+bool standardOutputFailed();
+
 // Flushes standard output. The error, with the system's reason, when anything written to it
 // since the start did not arrive.
 std::optional<Error> finishStandardOutput();

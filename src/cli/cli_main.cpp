@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 
+#include <csignal>
 #include <memory>
 
 namespace tavorin::cli {
@@ -76,6 +77,9 @@ int runWords(const QStringList& words, const CliCommand* command) {
 }  // namespace
 
 int runCli(int argc, char** argv) {
+    // A reader that goes away (a closed pipe, `| head`) makes writes fail with EPIPE, which each
+    // command reports, instead of ending the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
     // The words are taken before Qt removes the options it knows itself from argv, such as
     // "--style", which the placeholder command uses.
     QStringList words;

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -35,10 +36,85 @@ std::optional<QuickFix> firstFixNeedingNoChoice(const ValidationIssue& issue,
     return std::nullopt;
 }
 
-// Applies the first fix that leads somewhere new; returns its line, or nothing when no fix
-// does.
-std::optional<QString> applyOneFix(Project& project, QSet<QByteArray>& seen) {
-    for (const ValidationIssue& issue : ProjectValidator::validate(project)) {
+// The records an issue is about.
+QList<QUuid> recordsOf(const ValidationIssue& issue) {
+    QList<QUuid> ids;
+    for (const QUuid& id :
+         {issue.canvasId, issue.sourceId, issue.mappingId, issue.splitId, issue.segmentId,
+          issue.firstSegmentId, issue.secondSegmentId, issue.routeId, issue.outputId}) {
+        if (!id.isNull()) {
+            ids << id;
+        }
+    }
+    return ids;
+}
+
+// The record a fix changes.
+QUuid editedRecord(const QuickFix& fix) {
+    using Action = QuickFix::Action;
+    const ValidationIssue& issue = fix.issue;
+    switch (fix.action) {
+        case Action::setCanvasSize:
+        case Action::addRoute:
+        case Action::createOutputAndRoute:
+            return issue.canvasId;
+        case Action::setSourceSize:
+        case Action::switchToBars:
+        case Action::clearPlaceholder:
+            return issue.sourceId;
+        case Action::deleteMapping:
+        case Action::matchSource:
+        case Action::clampMapping:
+            return issue.mappingId;
+        case Action::removeSplit:
+        case Action::assignFirstOutput:
+        case Action::removeSegment:
+        case Action::clampSegment:
+        case Action::allowOverlap:
+            return issue.splitId;
+        case Action::removeRoute:
+            return issue.routeId;
+        case Action::setOutputResolution:
+        case Action::setExpectedResolution:
+            return issue.outputId;
+    }
+    return {};
+}
+
+QString fixLine(const QuickFix& fix, const ValidationIssue& issue, const Project& project) {
+    return fix.title + QStringLiteral(": ") + IssuePresentation::title(issue, project);
+}
+
+// One round applies the first fix of every issue `issues` lists, in order, each to its record as
+// it is then, passing over an issue about a record an earlier fix of the round changed (it is
+// looked at again in the next round). Returns the lines of the fixes applied.
+QStringList applyFixesOfEveryIssue(Project& project, const QList<ValidationIssue>& issues) {
+    QStringList lines;
+    QSet<QUuid> changed;
+    for (const ValidationIssue& issue : issues) {
+        const QList<QUuid> records = recordsOf(issue);
+        if (std::any_of(records.cbegin(), records.cend(),
+                        [&changed](const QUuid& id) { return changed.contains(id); })) {
+            continue;
+        }
+        const std::optional<QuickFix> fix = firstFixNeedingNoChoice(issue, project);
+        if (!fix) {
+            continue;
+        }
+        const QString line = fixLine(*fix, issue, project);
+        if (fix->applyTo(project)) {
+            lines << line;
+            changed.insert(editedRecord(*fix));
+        }
+    }
+    return lines;
+}
+
+// The careful round, for when fixes undo each other: applies the first fix that leads to a
+// project not seen before; nothing when no fix does.
+std::optional<QString> applyOneFix(Project& project, const QList<ValidationIssue>& issues,
+                                   QSet<QByteArray>& seen) {
+    for (const ValidationIssue& issue : issues) {
         const std::optional<QuickFix> fix = firstFixNeedingNoChoice(issue, project);
         Project next = project;
         if (!fix || !fix->applyTo(next)) {
@@ -49,8 +125,7 @@ std::optional<QString> applyOneFix(Project& project, QSet<QByteArray>& seen) {
             continue;
         }
         seen.insert(key);
-        const QString line = fix->title + QStringLiteral(": ") +
-                             IssuePresentation::title(issue, project);
+        const QString line = fixLine(*fix, issue, project);
         project = std::move(next);
         return line;
     }
@@ -64,20 +139,40 @@ void printTo(std::FILE* stream, const QString& text) {
 
 }  // namespace
 
+// Each round costs one validation and one fingerprint. A round whose fixes together lead back to
+// a project seen before is done again one fix at a time, passing over the fixes that would. The
+// project with the fewest issues seen is the one kept, so the outcome never has more issues than
+// the input.
 FixOutcome fixProject(Project project) {
-    FixOutcome outcome;
+    QList<ValidationIssue> issues = ProjectValidator::validate(project);
+    FixOutcome best{project, {}, issues};
+    QStringList appliedFixes;
     QSet<QByteArray> seen{fingerprint(project)};
-    const qsizetype maxRounds = 8 * ProjectValidator::validate(project).size() + 16;
-    for (qsizetype round = 0; round < maxRounds; ++round) {
-        const std::optional<QString> line = applyOneFix(project, seen);
-        if (!line) {
+    const qsizetype maxRounds = 8 * issues.size() + 16;
+    for (qsizetype round = 0; round < maxRounds && !issues.isEmpty(); ++round) {
+        Project next = project;
+        QStringList lines = applyFixesOfEveryIssue(next, issues);
+        if (lines.isEmpty()) {
             break;
         }
-        outcome.appliedFixes << *line;
+        const QByteArray key = fingerprint(next);
+        if (seen.contains(key)) {
+            next = project;
+            const std::optional<QString> line = applyOneFix(next, issues, seen);
+            if (!line) {
+                break;
+            }
+            lines = QStringList{*line};
+        }
+        seen.insert(key);
+        project = std::move(next);
+        appliedFixes << lines;
+        issues = ProjectValidator::validate(project);
+        if (issues.size() <= best.remainingIssues.size()) {
+            best = {project, appliedFixes, issues};
+        }
     }
-    outcome.remainingIssues = ProjectValidator::validate(project);
-    outcome.project = std::move(project);
-    return outcome;
+    return best;
 }
 
 int runFix(const QStringList& args) {

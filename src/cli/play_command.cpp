@@ -3,8 +3,10 @@
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
 #include "cli/play_control.h"
+#include "cli/play_deadline.h"
 #include "cli/play_stats_writer.h"
 #include "cli/termination_signals.h"
+#include "diagnostics/tv_log.h"
 #include "session/document_session.h"
 
 #include <QCoreApplication>
@@ -89,6 +91,39 @@ QSet<QUuid> firstSourceIds(const Project& project, qsizetype count) {
     return ids;
 }
 
+// What each played output went through: whether it ever ran, and its last status.
+class OutputHistory {
+public:
+    void note(const QHash<QUuid, OutputEngineStatus>& statuses) {
+        for (const OutputEngineStatus& status : statuses) {
+            last_.insert(status.id, status);
+            if (status.state == OutputEngineState::running) {
+                ran_.insert(status.id);
+            }
+        }
+    }
+
+    // "SDI A never ran: DeckLink output failed to open", for each output that never ran and
+    // last reported an error.
+    QStringList neverRan(const QList<Output>& outputs) const {
+        QStringList lines;
+        for (const Output& output : outputs) {
+            const auto status = last_.constFind(output.id);
+            if (!ran_.contains(output.id) && status != last_.constEnd() &&
+                status->state == OutputEngineState::error) {
+                lines << QStringLiteral("%1 never ran: %2").arg(output.label(), status->detail);
+            }
+        }
+        return lines;
+    }
+
+    bool noneRan() const { return ran_.isEmpty(); }
+
+private:
+    QHash<QUuid, OutputEngineStatus> last_;
+    QSet<QUuid> ran_;
+};
+
 std::unique_ptr<CaptureRegistry> captureBackends(const Project& project, qsizetype synthetic) {
     return synthetic > 0
                ? CaptureRegistry::standardWithSyntheticSources(firstSourceIds(project, synthetic))
@@ -96,14 +131,17 @@ std::unique_ptr<CaptureRegistry> captureBackends(const Project& project, qsizety
 }
 
 // Runs until a termination signal or the end of the duration. Leaving stops the tick and
-// capture, then destroys every sender, frees the frames and joins the session threads. A stats
-// file that cannot be written ends play with an error.
+// capture, then destroys every sender, frees the frames and joins the session threads; what does
+// not end within a second of that is abandoned (PlayDeadline). A stats file or standard output
+// that cannot be written ends play with an error. When every output was in error for the whole
+// run, play says why each never ran and ends with kExitIssues.
 int play(Project project, const QString& path, const PlayOptions& options) {
     auto installed = TerminationSignals::install();
     if (!installed) {
         return fail(QStringLiteral("play: %1").arg(installed.error().description));
     }
     std::unique_ptr<TerminationSignals> terminationSignals = std::move(installed).value();
+    PlayDeadline deadline(options.durationMs);
     std::unique_ptr<CaptureRegistry> capture = captureBackends(project, options.syntheticSources);
     DocumentSession session(std::move(project), OutputEngineRegistry::standard(),
                             std::move(capture));
@@ -121,21 +159,33 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     }
     QObject::connect(terminationSignals.get(), &TerminationSignals::received, qApp,
                      &QCoreApplication::quit);
+    OutputHistory history;
+    QObject::connect(&session.outputEngines(), &OutputEngineRegistry::statusByOutputIdChanged, qApp,
+                     [&] { history.note(session.outputEngines().statusByOutputId()); });
     int exitCode = kExitOk;
+    auto endWithError = [&](const QString& message) {
+        exitCode = message.isEmpty() ? kExitError : fail(message);
+        deadline.endNow();
+        QCoreApplication::quit();
+    };
     QTimer reports;
     reports.setInterval(kReportIntervalMs);
     QObject::connect(&reports, &QTimer::timeout, [&] {
         printStatuses(outputs, session);
+        if (standardOutputFailed()) {
+            endWithError({});  // the reason is told once the command ends
+            return;
+        }
         if (!options.statsPath) {
             return;
         }
         if (auto error = stats.writeLine()) {
-            exitCode = fail(QStringLiteral("play: --stats: %1").arg(error->description));
-            QCoreApplication::quit();
+            endWithError(QStringLiteral("play: --stats: %1").arg(error->description));
         }
     });
     if (options.durationMs) {
         QTimer::singleShot(*options.durationMs, qApp, &QCoreApplication::quit);
+        deadline.restartDuration();
     }
     // Remote control (play_control.*): serves from before the outputs start until play ends.
     std::unique_ptr<ControlServer> control;
@@ -150,10 +200,28 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     stats.start();
     reports.start();
     QCoreApplication::exec();
+    history.note(session.outputEngines().statusByOutputId());
     // A second signal during the shutdown acts as it would have before.
     terminationSignals.reset();
     control.reset();
     session.shutdown();
+    stats.finish();
+    if (const qint64 dropped = stats.droppedLines(); dropped > 0) {
+        const QString message = QStringLiteral(
+                                    "play: --stats: %1 lines dropped: the reader of %2 "
+                                    "did not keep up")
+                                    .arg(dropped)
+                                    .arg(*options.statsPath);
+        tvLog(message);
+        fail(message);
+    }
+    const QStringList neverRan = history.neverRan(outputs);
+    for (const QString& line : neverRan) {
+        fail(QStringLiteral("play: ") + line);
+    }
+    if (exitCode == kExitOk && history.noneRan() && neverRan.size() == outputs.size()) {
+        return kExitIssues;
+    }
     return exitCode;
 }
 

@@ -7,7 +7,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QFile>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace tavorin::cli {
 namespace {
@@ -31,16 +39,49 @@ QJsonArray intervalsSince(const OutputFrameStats::Snapshot& now,
     return intervals;
 }
 
+constexpr int kWaitForReaderMs = 100;
+
+Error cannotWrite(const QString& path, int errorNumber) {
+    return Error{QStringLiteral("%1: cannot write: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errorNumber)))};
+}
+
 }  // namespace
 
 PlayStatsWriter::PlayStatsWriter(QList<Output> outputs, const OutputEngineRegistry& engines)
     : outputs_(std::move(outputs)), engines_(engines) {}
 
-std::optional<Error> PlayStatsWriter::open(const QString& path) {
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return Error{QStringLiteral("%1: cannot write: %2").arg(path, file_.errorString())};
+PlayStatsWriter::~PlayStatsWriter() {
+    finish();
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
     }
+}
+
+void PlayStatsWriter::finish() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    const std::lock_guard lock(mutex_);
+    dropped_ += qint64(queue_.size());
+    queue_.clear();
+}
+
+// A FIFO without a reader (ENXIO) is no error: the writing thread opens it once a reader comes.
+std::optional<Error> PlayStatsWriter::open(const QString& path) {
+    path_ = path;
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != ENXIO) {
+        return cannotWrite(path, errno);
+    }
+    descriptor_ = descriptor;
+    thread_ = std::thread([this] { writeQueuedLines(); });
     return std::nullopt;
 }
 
@@ -51,13 +92,99 @@ void PlayStatsWriter::start() {
     lastFrameStats_.clear();
 }
 
+// A full queue lets its oldest line go: a reader that catches up reads the latest figures.
 std::optional<Error> PlayStatsWriter::writeLine() {
-    const QByteArray bytes = line() + '\n';
-    if (file_.write(bytes) != bytes.size() || !file_.flush()) {
-        return Error{
-            QStringLiteral("%1: cannot write: %2").arg(file_.fileName(), file_.errorString())};
+    QByteArray bytes = line() + '\n';
+    const std::lock_guard lock(mutex_);
+    if (error_) {
+        return error_;
     }
+    if (queue_.size() >= kQueuedLines) {
+        queue_.pop_front();
+        ++dropped_;
+    }
+    queue_.push_back(std::move(bytes));
+    wake_.notify_all();
     return std::nullopt;
+}
+
+qint64 PlayStatsWriter::droppedLines() const {
+    const std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+// The writing thread: waits for lines, opens a FIFO once it has a reader, writes each line whole.
+// Ends when the writer stops (after writing what the file takes without waiting) or on an error.
+void PlayStatsWriter::writeQueuedLines() {
+    std::unique_lock lock(mutex_);
+    while (!error_) {
+        wake_.wait_for(lock, std::chrono::milliseconds(kWaitForReaderMs),
+                       [this] { return stopping_ || (!queue_.empty() && descriptor_ >= 0); });
+        if (!ensureOpen()) {
+            if (stopping_) {
+                return;
+            }
+            continue;
+        }
+        while (!queue_.empty() && !error_) {
+            const QByteArray bytes = std::move(queue_.front());
+            queue_.pop_front();
+            if (!writeWhole(bytes, lock)) {
+                return;
+            }
+        }
+        if (stopping_) {
+            return;
+        }
+    }
+}
+
+bool PlayStatsWriter::ensureOpen() {
+    if (descriptor_ >= 0) {
+        return true;
+    }
+    const int descriptor =
+        ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 && errno != ENXIO) {
+        setError(errno);
+    }
+    descriptor_ = descriptor;
+    return descriptor_ >= 0;
+}
+
+bool PlayStatsWriter::writeWhole(const QByteArray& bytes, std::unique_lock<std::mutex>& lock) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const int descriptor = descriptor_;
+        lock.unlock();
+        const ssize_t count =
+            ::write(descriptor, bytes.constData() + written, std::size_t(bytes.size() - written));
+        const int errorNumber = errno;
+        lock.lock();
+        if (count > 0) {
+            written += count;
+            continue;
+        }
+        if (count < 0 && errorNumber == EINTR) {
+            continue;
+        }
+        if (count < 0 && errorNumber != EAGAIN) {
+            setError(errorNumber);
+            return false;
+        }
+        if (stopping_) {
+            return false;  // the reader stopped reading: what is left is not waited for
+        }
+        lock.unlock();
+        pollfd writable{descriptor, POLLOUT, 0};
+        ::poll(&writable, 1, kWaitForReaderMs);
+        lock.lock();
+    }
+    return true;
+}
+
+void PlayStatsWriter::setError(int errorNumber) {
+    error_ = cannotWrite(path_, errorNumber);
 }
 
 QByteArray PlayStatsWriter::line() {

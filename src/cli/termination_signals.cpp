@@ -14,9 +14,13 @@ namespace {
 // The pipe the handler writes to; the handler can reach nothing else.
 std::atomic<int> handlerPipe{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read inside a signal handler");
+// Set by the handler, for threads that cannot wait for the main thread's event loop.
+std::atomic<bool> anySignalReceived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "written inside a signal handler");
 
 extern "C" void writeSignalToPipe(int signalNumber) {
     const int savedErrno = errno;
+    anySignalReceived.store(true);
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(handlerPipe.load(), &byte, 1);
     errno = savedErrno;
@@ -43,6 +47,10 @@ TerminationSignals::TerminationSignals(int readEnd, int writeEnd)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, &previousInterrupt_);
     ::sigaction(SIGTERM, &action, &previousTerminate_);
+}
+
+bool TerminationSignals::anyReceived() {
+    return anySignalReceived.load();
 }
 
 TerminationSignals::~TerminationSignals() {

@@ -21,6 +21,10 @@ public:
     static Result<std::unique_ptr<TerminationSignals>> install();
     ~TerminationSignals() override;
 
+    // Whether a termination signal came while an instance was installed; readable from any
+    // thread, even while the main thread is held up.
+    static bool anyReceived();
+
 signals:
     void received(int signalNumber);
 

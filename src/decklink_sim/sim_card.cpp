@@ -56,6 +56,11 @@ SimSignal SimCard::outputSignal() const {
     return signal_;
 }
 
+bool SimCard::isHanging() const {
+    const std::lock_guard lock(mutex_);
+    return config_.hangAfterFrames && framesShown_ >= *config_.hangAfterFrames;
+}
+
 void SimCard::countDelivered() {
     const std::lock_guard lock(mutex_);
     countFrame(framesDelivered_);

@@ -36,6 +36,8 @@ public:
     // has come. Unplugs the card when its configured time is up.
     bool show(std::shared_ptr<const SimPicture> picture);
     SimSignal outputSignal() const;
+    // Whether the configured hang has come: the output's calls then block as a hung driver's do.
+    bool isHanging() const;
     // One more frame delivered by the input; unplugs the card when its time is up.
     void countDelivered();
 

@@ -22,6 +22,7 @@ const QSet<QString> kCardKeys = {
     QStringLiteral("pattern"),
     QStringLiteral("modes"),
     QStringLiteral("fail_after_frames"),
+    QStringLiteral("hang_after_frames"),
     QStringLiteral("unplug_after_frames"),
     QStringLiteral("signal_loss_after_frames"),
     QStringLiteral("signal_loss_frames"),
@@ -50,6 +51,7 @@ public:
         card.pattern = text(QStringLiteral("pattern"), {});
         card.modes = modes();
         card.failAfterFrames = count(QStringLiteral("fail_after_frames"));
+        card.hangAfterFrames = count(QStringLiteral("hang_after_frames"));
         card.unplugAfterFrames = count(QStringLiteral("unplug_after_frames"));
         card.signalLossAfterFrames = count(QStringLiteral("signal_loss_after_frames"));
         card.signalLossFrames = count(QStringLiteral("signal_loss_frames")).value_or(0);
@@ -180,8 +182,11 @@ private:
             fail(QStringLiteral("pattern"),
                  QStringLiteral("unknown placeholder style \"%1\"").arg(card.pattern));
         }
-        if (object_.contains(QStringLiteral("fail_after_frames")) && !card.hasOutput) {
-            fail(QStringLiteral("fail_after_frames"), QStringLiteral("needs \"output\": true"));
+        for (const QString& key :
+             {QStringLiteral("fail_after_frames"), QStringLiteral("hang_after_frames")}) {
+            if (object_.contains(key) && !card.hasOutput) {
+                fail(key, QStringLiteral("needs \"output\": true"));
+            }
         }
     }
 
@@ -229,6 +234,99 @@ SimConfig defaultConfig() {
     return config;
 }
 
+// Finds the first key that appears twice in one object of a text QJsonDocument accepted (which
+// would keep the last silently), and throws its place: `cards[1]: duplicate key "name"`.
+class DuplicateKeyFinder {
+public:
+    explicit DuplicateKeyFinder(const QByteArray& json) : text_(json) {}
+
+    void check() { value({}); }
+
+private:
+    bool at(char c) const { return position_ < text_.size() && text_[position_] == c; }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    void skipSpace() {
+        while (position_ < text_.size() && isSpace(text_[position_])) {
+            ++position_;
+        }
+    }
+
+    // The string at the position, quotes included.
+    QByteArray rawString() {
+        const qsizetype start = position_++;
+        while (position_ < text_.size() && !at('"')) {
+            position_ += at('\\') ? 2 : 1;
+        }
+        ++position_;
+        return text_.mid(start, position_ - start);
+    }
+
+    static QString decoded(const QByteArray& raw) {
+        if (!raw.contains('\\')) {
+            return QString::fromUtf8(raw.mid(1, raw.size() - 2));
+        }
+        return QJsonDocument::fromJson('[' + raw + ']').array().at(0).toString();
+    }
+
+    void value(const QString& path) {
+        skipSpace();
+        if (at('{')) {
+            object(path);
+        } else if (at('[')) {
+            array(path);
+        } else if (at('"')) {
+            rawString();
+        } else {
+            while (position_ < text_.size() && !isSpace(text_[position_]) && !at(',') && !at(']') &&
+                   !at('}')) {
+                ++position_;
+            }
+        }
+    }
+
+    void object(const QString& path) {
+        ++position_;
+        QSet<QString> keys;
+        skipSpace();
+        while (position_ < text_.size() && !at('}')) {
+            const QString key = decoded(rawString());
+            if (keys.contains(key)) {
+                throw(path.isEmpty() ? QString() : path + QStringLiteral(": ")) +
+                    QStringLiteral("duplicate key \"%1\"").arg(key);
+            }
+            keys.insert(key);
+            skipSpace();
+            ++position_;  // ':'
+            value(path.isEmpty() ? key : path + QLatin1Char('.') + key);
+            skipSpace();
+            if (at(',')) {
+                ++position_;
+                skipSpace();
+            }
+        }
+        ++position_;
+    }
+
+    void array(const QString& path) {
+        ++position_;
+        skipSpace();
+        for (int index = 0; position_ < text_.size() && !at(']'); ++index) {
+            value(path + QStringLiteral("[%1]").arg(index));
+            skipSpace();
+            if (at(',')) {
+                ++position_;
+            }
+            skipSpace();
+        }
+        ++position_;
+    }
+
+    const QByteArray& text_;
+    qsizetype position_ = 0;
+};
+
 SimConfig parseDocument(const QByteArray& json) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -240,9 +338,10 @@ SimConfig parseDocument(const QByteArray& json) {
     if (!document.isObject()) {
         throw QStringLiteral("must be a JSON object with a \"cards\" list");
     }
+    DuplicateKeyFinder(json).check();
     const QJsonObject root = document.object();
     for (const QString& key : root.keys()) {
-        if (key != QLatin1String("cards")) {
+        if (key != QLatin1String("cards") && key != QLatin1String("endless_walk")) {
             throw key + QStringLiteral(": unknown key");
         }
     }
@@ -250,6 +349,11 @@ SimConfig parseDocument(const QByteArray& json) {
         throw QStringLiteral("cards: must be a list of cards");
     }
     SimConfig config;
+    const QJsonValue endlessWalk = root.value(QStringLiteral("endless_walk"));
+    if (!endlessWalk.isUndefined() && !endlessWalk.isBool()) {
+        throw QStringLiteral("endless_walk: must be true or false");
+    }
+    config.endlessWalk = endlessWalk.toBool();
     const QJsonArray cards = root.value(QStringLiteral("cards")).toArray();
     for (int index = 0; index < cards.size(); ++index) {
         if (!cards[index].isObject()) {

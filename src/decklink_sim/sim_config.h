@@ -21,6 +21,7 @@ struct SimCardConfig {
     std::vector<std::uint32_t> modes;  // display modes offered, in the table's order
     // Faults, counted in frames shown by the output or delivered by the input.
     std::optional<std::int64_t> failAfterFrames;
+    std::optional<std::int64_t> hangAfterFrames;
     std::optional<std::int64_t> unplugAfterFrames;
     std::optional<std::int64_t> signalLossAfterFrames;
     std::int64_t signalLossFrames = 0;  // 0: the signal does not come back
@@ -30,6 +31,7 @@ struct SimCardConfig {
 
 struct SimConfig {
     std::vector<SimCardConfig> cards;
+    bool endlessWalk = false;  // the device walk starts again after the last card, for ever
 };
 
 struct SimConfigResult {

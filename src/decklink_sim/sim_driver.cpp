@@ -10,11 +10,12 @@ using namespace sdi;
 
 namespace {
 
-// Walks the cards still plugged in, in configuration order.
+// Walks the cards still plugged in, in configuration order; an endless walk starts again after
+// the last one.
 class SimDeviceIterator final : public ISdiDeviceIterator {
 public:
-    explicit SimDeviceIterator(std::vector<std::shared_ptr<SimCard>> cards)
-        : cards_(std::move(cards)) {}
+    SimDeviceIterator(std::vector<std::shared_ptr<SimCard>> cards, bool isEndless)
+        : cards_(std::move(cards)), isEndless_(isEndless) {}
 
     SdiResult QueryInterface(SdiInterfaceId id, void** object) override {
         return querySingleInterface(static_cast<ISdiDeviceIterator*>(this), kSdiIidDeviceIterator,
@@ -30,10 +31,16 @@ public:
             return kSdiPointer;
         }
         *device = nullptr;
-        while (next_ < cards_.size() && !cards_[next_]->isPresent()) {
-            ++next_;
+        for (int pass = 0; pass < (isEndless_ ? 2 : 1); ++pass) {
+            while (next_ < cards_.size() && !cards_[next_]->isPresent()) {
+                ++next_;
+            }
+            if (next_ < cards_.size()) {
+                break;
+            }
+            next_ = isEndless_ ? 0 : next_;
         }
-        if (next_ == cards_.size()) {
+        if (next_ == cards_.size() || !cards_[next_]->isPresent()) {
             return kSdiFalse;
         }
         const auto& card = cards_[next_++];
@@ -46,6 +53,7 @@ private:
     ~SimDeviceIterator() = default;
 
     std::vector<std::shared_ptr<SimCard>> cards_;
+    const bool isEndless_;
     std::size_t next_ = 0;
     SimReferenceCount references_;
 };
@@ -66,6 +74,7 @@ SimDriver::SimDriver() {
         error_ = ("Simulated SDI driver: " + loaded.error).toStdString();
         return;
     }
+    endlessWalk_ = loaded.config.endlessWalk;
     for (std::size_t index = 0; index < loaded.config.cards.size(); ++index) {
         cards_.push_back(std::make_shared<SimCard>(loaded.config.cards[index], int(index)));
     }
@@ -87,7 +96,7 @@ SdiResult SimDriver::CreateDeviceIterator(ISdiDeviceIterator** iterator) {
     if (!error_.empty()) {
         return kSdiFail;
     }
-    *iterator = new SimDeviceIterator(cards_);
+    *iterator = new SimDeviceIterator(cards_, endlessWalk_);
     return kSdiOk;
 }
 

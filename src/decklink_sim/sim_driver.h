@@ -28,6 +28,7 @@ private:
     ~SimDriver() = default;
 
     std::vector<std::shared_ptr<SimCard>> cards_;
+    bool endlessWalk_ = false;
     std::string error_;
     SimReferenceCount references_;
 };

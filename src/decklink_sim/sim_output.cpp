@@ -4,6 +4,7 @@
 #include "decklink_sim/sim_video_frame.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace tavorin::sim {
 
@@ -101,6 +102,9 @@ SdiResult SimOutput::CreateVideoFrame(std::int32_t width, std::int32_t height,
 SdiResult SimOutput::DisplayVideoFrameSync(ISdiVideoFrame* frame) {
     if (frame == nullptr) {
         return kSdiPointer;
+    }
+    if (card_->isHanging()) {
+        std::this_thread::sleep_for(kHangDuration);
     }
     if (!card_->isPresent()) {
         return kSdiDeviceGone;

@@ -6,6 +6,7 @@
 #include "decklink_sim/sim_display_modes.h"
 #include "decklink_sim/sim_reference_count.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -19,6 +20,9 @@ namespace tavorin::sim {
 // mode's rate and, during scheduled playback, shows the frame due at each tick.
 class SimOutput final : public sdi::ISdiOutput {
 public:
+    // How long a call blocks once the card's configured hang has come.
+    static constexpr std::chrono::seconds kHangDuration{60};
+
     explicit SimOutput(std::shared_ptr<SimCard> card) : card_(std::move(card)) {}
 
     sdi::SdiResult QueryInterface(sdi::SdiInterfaceId id, void** object) override;

@@ -45,7 +45,8 @@ std::optional<QString> DeckLinkDiscovery::missingRuntime() const {
     if (loader_.isAvailable()) {
         return std::nullopt;
     }
-    return QStringLiteral("DeckLink drivers not installed");
+    // A driver that loaded but cannot serve cards (a malformed configuration) says why itself.
+    return loader_.driverError().value_or(QStringLiteral("DeckLink drivers not installed"));
 }
 
 }  // namespace tavorin

@@ -51,11 +51,10 @@ Result<QString> DeckLinkSender::open(const Output& output) {
               .arg(name, displayModeHex(mode)));
     handle_ = loader_.bridge().createOutput(*index, mode);
     if (handle_ == nullptr) {
-        tvLog(QStringLiteral("[DeckLink] Failed to open output"));
         const QString reason = DeckLinkBridge::lastFailure();
-        return failure(
-            QStringLiteral("DeckLink output failed to open") +
-            (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
+        tvLog(QStringLiteral("[DeckLink] Failed to open output") +
+              (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        return failure(QStringLiteral("DeckLink output failed to open"));
     }
     tvLog(QStringLiteral("[DeckLink] Output opened successfully"));
     hasSentFrame_ = false;
@@ -78,6 +77,7 @@ void DeckLinkSender::close() {
 void DeckLinkSender::send(const Frame& frame) {
     if (handle_ == nullptr || !frame) {
         lastSendSucceeded_ = false;
+        lastSendFailure_ = QStringLiteral("the output is not open");
         return;
     }
     const bool ok = loader_.bridge().outputSendFrame(handle_, frame->constBits(), frame->width(),
@@ -90,6 +90,7 @@ void DeckLinkSender::send(const Frame& frame) {
                   .arg(ok ? QStringLiteral("true") : QStringLiteral("false")));
     }
     lastSendSucceeded_ = ok;
+    lastSendFailure_ = ok ? QString() : DeckLinkBridge::lastFailure();
 }
 
 }  // namespace tavorin

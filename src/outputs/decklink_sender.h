@@ -22,6 +22,7 @@ public:
     void close() override;
     void send(const Frame& frame) override;
     bool lastSendSucceeded() const override { return lastSendSucceeded_; }
+    QString lastSendFailure() const override { return lastSendFailure_; }
     QMap<QString, QString> connectionInfo() override { return {}; }
 
     // The output's device, or "DeckLink" when it names none.
@@ -33,6 +34,7 @@ private:
     DLBridgeOutput* handle_ = nullptr;
     bool hasSentFrame_ = false;
     bool lastSendSucceeded_ = true;
+    QString lastSendFailure_;
 };
 
 }  // namespace tavorin

@@ -35,10 +35,12 @@ public:
     // Sends one frame of the output's size. The frame is never written; a sender may hold it.
     virtual void send(const Frame& frame) = 0;
     // Whether the last frame reached the destination. A frame that did not is not counted as
-    // sent, and the output reports `error` with lastSendError() until frames go out again.
+    // sent, and the output reports `error` with lastSendFailure() until frames go out again.
     virtual bool lastSendSucceeded() const { return true; }
-    // Why the last frame did not reach the destination.
-    virtual QString lastSendError() const { return QStringLiteral("The last frame was not sent"); }
+    // Why the last frame did not reach the destination ("the card is gone (0x8007048f)").
+    virtual QString lastSendFailure() const {
+        return QStringLiteral("the destination did not take the frame");
+    }
     // Extras for the once-a-second status, e.g. {"connections": "2"}.
     virtual QMap<QString, QString> connectionInfo() = 0;
     // Whether the once-a-second status also names the canvas the output shows ("canvas").

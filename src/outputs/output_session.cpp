@@ -10,6 +10,19 @@
 #include <algorithm>
 
 namespace tavorin {
+namespace {
+
+// The size the output asks for, before any clamping: 0×-5 stays 0×-5.
+PixelSize requestedSize(const Output& output) {
+    return output.resolution.value_or(outputTargetSize(output));
+}
+
+bool isRenderable(const Output& output) {
+    const PixelSize size = requestedSize(output);
+    return isRasterSizeAllowed(size.w, size.h);
+}
+
+}  // namespace
 
 OutputSession::OutputSession(const Output& output, std::unique_ptr<OutputSender> sender,
                              std::shared_ptr<CompositeFrameCache> composites,
@@ -41,7 +54,7 @@ void OutputSession::update(const Output& output,
                            const std::optional<OutputRenderContext>& context) {
     renderContext_ = context;
     const bool reopen = sender_->needsReopen(output_, output);
-    if (outputTargetSize(output) != outputTargetSize(output_)) {
+    if (requestedSize(output) != requestedSize(output_)) {
         releaseFrame();
         if (isUnrenderable_) {
             // The next frame tells anew: another reason, or frames flowing again.
@@ -75,10 +88,9 @@ void OutputSession::openSender() {
         return;
     }
     isOpen_ = true;
-    const PixelSize size = outputTargetSize(output_);
-    if (!isRasterSizeAllowed(size.w, size.h)) {
+    if (!isRenderable(output_)) {
         isUnrenderable_ = true;
-        postStatus(OutputEngineState::error, unrenderableReason(size));
+        postStatus(OutputEngineState::error, unrenderableReason(requestedSize(output_)));
         return;
     }
     postStatus(OutputEngineState::running, opened.value());
@@ -122,6 +134,11 @@ void OutputSession::scheduleSlot(qint64 slot) {
 // An output ahead of the others while the machine cannot keep up leaves the slot out.
 void OutputSession::sendFrame(qint64 slot) {
     if (!isOpen_ || stop_.stop_requested() || !OutputRateBalancer::shared().maySend(this, slot)) {
+        return;
+    }
+    if (!isRenderable(output_)) {
+        frameStats_->breakRun();
+        reportUnrenderable();
         return;
     }
     const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
@@ -181,12 +198,13 @@ void OutputSession::reportUnrenderable() {
         return;
     }
     isUnrenderable_ = true;
-    postStatus(OutputEngineState::error, unrenderableReason(outputTargetSize(output_)));
+    postStatus(OutputEngineState::error, unrenderableReason(requestedSize(output_)));
 }
 
-// A new reason is told at once, the same one again once a second.
+// A frame the destination did not take is not counted as sent. A new reason is told at once,
+// the same one again once a second.
 void OutputSession::reportSendFailure() {
-    const QString reason = sender_->lastSendError();
+    const QString reason = sender_->lastSendFailure();
     if (sendFailure_ == reason && sinceStatusUpdate_.isValid() &&
         !sinceStatusUpdate_.hasExpired(kStatusIntervalMs)) {
         return;
@@ -225,6 +243,9 @@ void OutputSession::postStatus(OutputEngineState state, const QString& detail,
 
 QString unrenderableReason(PixelSize size) {
     const QString dimensions = QStringLiteral("%1×%2").arg(size.w).arg(size.h);
+    if (size.w < 1 || size.h < 1) {
+        return QStringLiteral("resolution %1 has no pixels to render").arg(dimensions);
+    }
     return isRasterSizeAllowed(size.w, size.h)
                ? QStringLiteral("not enough memory to render %1").arg(dimensions)
                : QStringLiteral("resolution %1 is too large to render").arg(dimensions);

@@ -71,7 +71,7 @@ void SyphonSender::send(const Frame& frame) {
     }
 }
 
-QString SyphonSender::lastSendError() const {
+QString SyphonSender::lastSendFailure() const {
     return QStringLiteral("Publishing failed: ") + publishError_.value_or(QString());
 }
 

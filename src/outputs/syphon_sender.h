@@ -20,7 +20,7 @@ public:
     void close() override;
     void send(const Frame& frame) override;
     bool lastSendSucceeded() const override { return !publishError_; }
-    QString lastSendError() const override;
+    QString lastSendFailure() const override;
     QMap<QString, QString> connectionInfo() override;
     bool reportsCanvas() const override { return true; }
 

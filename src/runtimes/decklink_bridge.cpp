@@ -2,13 +2,16 @@
 
 #include "diagnostics/platform_log.h"
 #include "runtimes/dl_input_callback_impl.h"
+#include "runtimes/driver_call.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -35,6 +38,8 @@ constexpr const char* kNotInstalled =
     "Blackmagic Desktop Video is not installed. Download it from "
     "https://www.blackmagicdesign.com/support";
 constexpr std::uint32_t kDefaultInputMode = sdiFourCC("Hp30");
+// A device walk ends here even when the driver's does not: no machine holds more cards.
+constexpr std::int32_t kMaxDevices = 64;
 
 thread_local QString lastFailureOnThread;
 
@@ -129,6 +134,17 @@ void DeckLinkBridge::loadDriver(const QString& driverPath) {
         return;
     }
     const std::string path = QFile::encodeName(driverPath).toStdString();
+    // Loading reads the file: a FIFO or a device would hold the process up for as long as
+    // nobody writes to it.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        driverProblem_ = "Cannot load the SDI card driver: " + path + ": " + std::strerror(errno);
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        driverProblem_ = "Cannot load the SDI card driver: " + path + " is not a regular file";
+        return;
+    }
     ::dlerror();
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
@@ -158,7 +174,10 @@ bool DeckLinkBridge::isAvailable() {
         return false;
     }
     ISdiDeviceIterator* iterator = nullptr;
-    const SdiResult result = driver_->CreateDeviceIterator(&iterator);
+    const SdiResult result = [&] {
+        const DriverCall call("CreateDeviceIterator");
+        return driver_->CreateDeviceIterator(&iterator);
+    }();
     if (sdiSucceeded(result) && iterator != nullptr) {
         iterator->Release();
         setLoadError({});
@@ -166,18 +185,28 @@ bool DeckLinkBridge::isAvailable() {
     }
     const char* reason = nullptr;
     driver_->GetErrorText(&reason);
-    setLoadError(
-        "The SDI card driver cannot serve cards: " +
-        (reason != nullptr ? std::string(reason) : "error " + resultText(result).toStdString()));
+    const std::string why =
+        reason != nullptr ? std::string(reason) : "error " + resultText(result).toStdString();
+    setLoadError("The SDI card driver cannot serve cards: " + why);
+    const std::lock_guard lock(loadErrorMutex_);
+    driverError_ = reason != nullptr ? why : std::string();
     return false;
 }
 
 void DeckLinkBridge::setLoadError(const std::string& text) {
     const std::lock_guard lock(loadErrorMutex_);
     hasLoadError_ = !text.empty();
+    if (text.empty()) {
+        driverError_.clear();
+    }
     if (loadError_ != text) {
         loadError_ = text;
     }
+}
+
+std::string DeckLinkBridge::driverError() const {
+    const std::lock_guard lock(loadErrorMutex_);
+    return driverError_;
 }
 
 const char* DeckLinkBridge::loadError() const {
@@ -187,10 +216,25 @@ const char* DeckLinkBridge::loadError() const {
 
 SdiRef<ISdiDeviceIterator> DeckLinkBridge::createIterator() const {
     SdiRef<ISdiDeviceIterator> iterator;
+    const DriverCall call("CreateDeviceIterator");
     if (driver_ && !sdiSucceeded(driver_->CreateDeviceIterator(iterator.receive()))) {
         iterator.reset();
     }
     return iterator;
+}
+
+// The next device of the walk, or null at its end or when the walk has gone on too long.
+SdiRef<ISdiDevice> DeckLinkBridge::nextDevice(ISdiDeviceIterator* iterator, std::int32_t position) {
+    if (position >= kMaxDevices) {
+        logError(QStringLiteral("device walk stopped after %1 devices").arg(kMaxDevices));
+        return {};
+    }
+    SdiRef<ISdiDevice> device;
+    const DriverCall call("ISdiDeviceIterator::Next");
+    if (iterator->Next(device.receive()) != kSdiOk || !device) {
+        return {};
+    }
+    return device;
 }
 
 SdiRef<ISdiDevice> DeckLinkBridge::reachDevice(std::int32_t index) const {
@@ -199,11 +243,8 @@ SdiRef<ISdiDevice> DeckLinkBridge::reachDevice(std::int32_t index) const {
         return {};
     }
     for (std::int32_t position = 0;; ++position) {
-        SdiRef<ISdiDevice> device;
-        if (iterator->Next(device.receive()) != kSdiOk || !device) {
-            return {};
-        }
-        if (position == index) {
+        SdiRef<ISdiDevice> device = nextDevice(iterator.get(), position);
+        if (!device || position == index) {
             return device;
         }
     }
@@ -212,11 +253,7 @@ SdiRef<ISdiDevice> DeckLinkBridge::reachDevice(std::int32_t index) const {
 std::int32_t DeckLinkBridge::deviceCount() {
     auto iterator = createIterator();
     std::int32_t count = 0;
-    while (iterator) {
-        SdiRef<ISdiDevice> device;
-        if (iterator->Next(device.receive()) != kSdiOk || !device) {
-            break;
-        }
+    while (iterator && nextDevice(iterator.get(), count)) {
         ++count;
     }
     return count;
@@ -268,7 +305,10 @@ DLBridgeOutput* DeckLinkBridge::createOutput(std::int32_t index, std::uint32_t d
         logError(QStringLiteral("createOutput: device %1 does not support output").arg(index));
         return nullptr;
     }
-    const SdiResult enabled = output->EnableVideoOutput(displayMode, kSdiOutputFlagDefault);
+    const SdiResult enabled = [&] {
+        const DriverCall call("EnableVideoOutput");
+        return output->EnableVideoOutput(displayMode, kSdiOutputFlagDefault);
+    }();
     if (!sdiSucceeded(enabled)) {
         logError(
             QStringLiteral("createOutput: EnableVideoOutput failed (%1)").arg(resultText(enabled)));
@@ -324,7 +364,17 @@ bool DeckLinkBridge::outputSendFrame(DLBridgeOutput* output, const void* pixels,
         }
         buffer->EndAccess(kSdiBufferAccessWrite);
     }
-    return sdiSucceeded(output->output->DisplayVideoFrameSync(output->frame.get()));
+    const DriverCall call("DisplayVideoFrameSync");
+    const SdiResult result = output->output->DisplayVideoFrameSync(output->frame.get());
+    if (!sdiSucceeded(result)) {
+        // Not logged: a card that stopped taking frames would log 30 lines a second.
+        lastFailureOnThread = (result == kSdiDeviceGone ? QStringLiteral("the card is gone (%1)")
+                                                        : QStringLiteral("the card refused the "
+                                                                         "frame (%1)"))
+                                  .arg(resultText(result));
+        return false;
+    }
+    return true;
 }
 
 void DeckLinkBridge::destroyOutput(DLBridgeOutput* output) {
@@ -333,6 +383,7 @@ void DeckLinkBridge::destroyOutput(DLBridgeOutput* output) {
     }
     {
         const std::lock_guard lock(output->mutex);
+        const DriverCall call("DisableVideoOutput");
         output->output->DisableVideoOutput();
         output->frame.reset();
         output->output.reset();
@@ -363,6 +414,7 @@ DLBridgeInput* DeckLinkBridge::createInput(std::int32_t index, std::uint32_t dis
     const std::uint32_t flags = (displayMode == 0 || formatChangedCallback != nullptr)
                                     ? kSdiInputFlagEnableFormatDetection
                                     : kSdiInputFlagDefault;
+    const DriverCall call("opening an input");
     SdiResult result = input->EnableVideoInput(mode, kSdiPixelFormatBGRA, flags);
     if (!sdiSucceeded(result)) {
         logError(
@@ -394,6 +446,7 @@ void DeckLinkBridge::destroyInput(DLBridgeInput* input) {
     if (input == nullptr) {
         return;
     }
+    const DriverCall call("closing an input");
     input->input->StopStreams();
     input->input->SetCallback(nullptr);
     input->input->DisableVideoInput();

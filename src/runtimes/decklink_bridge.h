@@ -32,6 +32,9 @@ public:
     bool isAvailable();
     // The reason of the last failed check, or null. Stays valid while the reason is unchanged.
     const char* loadError() const;
+    // Why a driver that loaded cannot serve cards, in its own words (a malformed
+    // configuration); empty when it can, when it gave no reason or when no driver loaded.
+    std::string driverError() const;
 
     std::int32_t deviceCount();
     bool deviceInfo(std::int32_t index, DLBridgeDeviceInfo* info);
@@ -56,6 +59,8 @@ private:
     void setLoadError(const std::string& text);
     sdi::SdiRef<sdi::ISdiDeviceIterator> createIterator() const;
     sdi::SdiRef<sdi::ISdiDevice> reachDevice(std::int32_t index) const;
+    static sdi::SdiRef<sdi::ISdiDevice> nextDevice(sdi::ISdiDeviceIterator* iterator,
+                                                   std::int32_t position);
     static sdi::SdiRef<sdi::ISdiVideoFrame> createDeviceFrame(sdi::ISdiOutput* output,
                                                               std::int32_t width,
                                                               std::int32_t height);
@@ -64,6 +69,7 @@ private:
     std::string driverProblem_;
     mutable std::mutex loadErrorMutex_;
     std::string loadError_;
+    std::string driverError_;
     bool hasLoadError_ = false;
 };
 

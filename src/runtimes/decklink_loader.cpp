@@ -41,6 +41,9 @@ DeckLinkLoader::DeckLinkLoader(DeckLinkBridge& bridge)
     const char* error = bridge.loadError();
     loadError_ = error != nullptr ? QString::fromUtf8(error)
                                   : QStringLiteral("DeckLink API not available (unknown error)");
+    if (const std::string reason = bridge.driverError(); !reason.empty()) {
+        driverError_ = QString::fromStdString(reason);
+    }
     tvLog(QStringLiteral("[DeckLinkLoader] ") + *loadError_);
 }
 

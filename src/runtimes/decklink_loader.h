@@ -22,6 +22,9 @@ public:
 
     bool isAvailable() const { return isAvailable_; }
     const std::optional<QString>& loadError() const { return loadError_; }
+    // Why a driver that loaded cannot serve cards, in its own words; none when it can or when
+    // no driver loaded.
+    const std::optional<QString>& driverError() const { return driverError_; }
     DeckLinkBridge& bridge() const { return bridge_; }
 
     // Every readable card in the driver's order; empty when not available.
@@ -32,6 +35,7 @@ private:
     DeckLinkBridge& bridge_;
     bool isAvailable_ = false;
     std::optional<QString> loadError_;
+    std::optional<QString> driverError_;
 };
 
 }  // namespace tavorin

@@ -8,6 +8,12 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavorin {
@@ -60,6 +66,76 @@ Result<std::optional<QString>> decodePath(const QByteArray& line) {
     return std::optional<QString>(QString::fromUtf8(decoded.decoded));
 }
 
+QString systemError(int errorNumber) {
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+QString modeText(mode_t mode) {
+    return QStringLiteral("0%1").arg(mode & 07777, 3, 8, QLatin1Char('0'));
+}
+
+// Closes the descriptor when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+    ~OpenFile() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// Why an open recovery file is not to be read: not a regular file, another user's, readable or
+// writable by others, or too large.
+std::optional<QString> untrustedFileReason(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) {
+        return QStringLiteral("not a regular file");
+    }
+    if (status.st_uid != ::geteuid()) {
+        return QStringLiteral("owned by another user (uid %1)").arg(status.st_uid);
+    }
+    if ((status.st_mode & 07777) != 0600) {
+        return QStringLiteral("its mode is %1, not 0600").arg(modeText(status.st_mode));
+    }
+    if (status.st_size > RecoveryFolder::kMaxFileBytes) {
+        return QStringLiteral("%1 bytes, more than the %2 MiB a recovery file may have")
+            .arg(qint64(status.st_size))
+            .arg(RecoveryFolder::kMaxFileBytes >> 20);
+    }
+    return std::nullopt;
+}
+
+// At most kMaxFileBytes + 1 bytes: a file that grows while it is read is still bounded.
+Result<QByteArray> readBounded(int descriptor, qint64 expectedSize) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::min(expectedSize, RecoveryFolder::kMaxFileBytes)) + 1);
+    constexpr qsizetype kChunk = 1 << 20;
+    while (bytes.size() <= RecoveryFolder::kMaxFileBytes) {
+        const qsizetype start = bytes.size();
+        bytes.resize(start + kChunk);
+        const ssize_t count = ::read(descriptor, bytes.data() + start, std::size_t(kChunk));
+        if (count < 0 && errno == EINTR) {
+            bytes.resize(start);
+            continue;
+        }
+        if (count < 0) {
+            return Error{systemError(errno)};
+        }
+        bytes.resize(start + count);
+        if (count == 0) {
+            return bytes;
+        }
+    }
+    return Error{QStringLiteral("more than the %1 MiB a recovery file may have")
+                     .arg(RecoveryFolder::kMaxFileBytes >> 20)};
+}
+
 }  // namespace
 
 RecoveryFolder::RecoveryFolder(QString path) : path_(std::move(path)) {}
@@ -109,8 +185,30 @@ std::optional<Error> RecoveryFolder::write(const QString& filePath,
     return std::nullopt;
 }
 
+std::optional<Error> RecoveryFolder::untrustedReason() const {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path_).constData(), &status) != 0) {
+        return std::nullopt;  // no folder, no files
+    }
+    QString reason;
+    if (!S_ISDIR(status.st_mode)) {
+        reason = QStringLiteral("it is not a folder");
+    } else if (status.st_uid != ::geteuid()) {
+        reason = QStringLiteral("it belongs to another user (uid %1)").arg(status.st_uid);
+    } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        reason =
+            QStringLiteral("other users may write into it (mode %1)").arg(modeText(status.st_mode));
+    } else {
+        return std::nullopt;
+    }
+    return Error{QStringLiteral("%1: the recovery folder was not read: %2").arg(path_, reason)};
+}
+
 QStringList RecoveryFolder::abandonedFiles() const {
     QStringList files;
+    if (untrustedReason()) {
+        return files;
+    }
     const QStringList names =
         QDir(path_).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
@@ -122,11 +220,30 @@ QStringList RecoveryFolder::abandonedFiles() const {
 }
 
 Result<RecoverySnapshot> RecoveryFolder::read(const QString& filePath) {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Error{QStringLiteral("%1: cannot open: %2").arg(filePath, file.errorString())};
+    const OpenFile file(::open(QFile::encodeName(filePath).constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.descriptor() < 0) {
+        const int errorNumber = errno;
+        return Error{QStringLiteral("%1: cannot open: %2")
+                         .arg(filePath, errorNumber == ELOOP
+                                            ? QStringLiteral("it is a symbolic link")
+                                            : systemError(errorNumber))};
     }
-    const QByteArray bytes = file.readAll();
+    struct stat status {};
+    if (::fstat(file.descriptor(), &status) != 0) {
+        return Error{QStringLiteral("%1: cannot open: %2").arg(filePath, systemError(errno))};
+    }
+    if (const std::optional<QString> reason = untrustedFileReason(status)) {
+        return Error{QStringLiteral("%1: not read: %2").arg(filePath, *reason)};
+    }
+    const Result<QByteArray> read = readBounded(file.descriptor(), status.st_size);
+    if (!read) {
+        return Error{QStringLiteral("%1: cannot read: %2").arg(filePath, read.error().description)};
+    }
+    return decode(read.value(), filePath);
+}
+
+Result<RecoverySnapshot> RecoveryFolder::decode(const QByteArray& bytes, const QString& filePath) {
     const qsizetype pathEnd = bytes.indexOf('\n', kMagic.size());
     if (!bytes.startsWith(kMagic) || pathEnd < 0) {
         return Error{QStringLiteral("%1: not a recovery file").arg(filePath)};

@@ -73,90 +73,117 @@ QString sizeTitle(const PixelSize& size) {
     return QStringLiteral("Set to %1x%2").arg(size.w).arg(size.h);
 }
 
+// Edits the record with `id` in place; whether it changed. Only that record is compared, so a
+// fix costs no copy of the project.
+template <typename Record, typename Edit>
+bool editRecord(QList<Record>& records, const QUuid& id, Edit edit) {
+    const qsizetype index = indexOfId(records, id);
+    if (index < 0) {
+        return false;
+    }
+    Record edited = records.at(index);
+    edit(edited);
+    if (edited == records.at(index)) {
+        return false;
+    }
+    records[index] = std::move(edited);
+    return true;
+}
+
 template <typename Sized>
-void setDefaultSize(Sized* record) {
-    if (record != nullptr) {
-        record->pixelWidth = ProjectEdits::kDefaultSize.w;
-        record->pixelHeight = ProjectEdits::kDefaultSize.h;
-    }
+void setDefaultSize(Sized& record) {
+    record.pixelWidth = ProjectEdits::kDefaultSize.w;
+    record.pixelHeight = ProjectEdits::kDefaultSize.h;
 }
 
-void dropPlaceholderImage(Source* source, std::optional<PlaceholderStyle> style) {
-    if (source != nullptr) {
-        source->placeholderStyle = style;
-        source->placeholderImageData.reset();
-    }
+bool dropPlaceholderImage(Project& project, const QUuid& sourceId,
+                          std::optional<PlaceholderStyle> style) {
+    return editRecord(project.sources, sourceId, [&style](Source& source) {
+        source.placeholderStyle = style;
+        source.placeholderImageData.reset();
+    });
 }
 
-void matchSource(Project& project, const QUuid& mappingId) {
-    Mapping* mapping = findMutable(project.mappings, mappingId);
+bool matchSource(Project& project, const QUuid& mappingId) {
+    const Mapping* mapping = findById(project.mappings, mappingId);
     const Source* source = mapping ? findById(project.sources, mapping->sourceId) : nullptr;
-    if (source != nullptr) {
-        mapping->rect = {mapping->rect.x, mapping->rect.y, source->pixelWidth, source->pixelHeight};
+    if (source == nullptr) {
+        return false;
     }
+    const PixelSize size{source->pixelWidth, source->pixelHeight};
+    return editRecord(project.mappings, mappingId, [&size](Mapping& edited) {
+        edited.rect = {edited.rect.x, edited.rect.y, size.w, size.h};
+    });
 }
 
-void clampMapping(Project& project, const ValidationIssue& issue) {
-    Mapping* mapping = findMutable(project.mappings, issue.mappingId);
+bool clampMapping(Project& project, const ValidationIssue& issue) {
     const Canvas* canvas = findById(project.canvases, issue.canvasId);
-    if (mapping != nullptr && canvas != nullptr) {
-        mapping->rect =
-            QuickFix::clampedRect(mapping->rect, {canvas->pixelWidth, canvas->pixelHeight});
+    if (canvas == nullptr) {
+        return false;
     }
+    const PixelSize size{canvas->pixelWidth, canvas->pixelHeight};
+    return editRecord(project.mappings, issue.mappingId, [&size](Mapping& mapping) {
+        mapping.rect = QuickFix::clampedRect(mapping.rect, size);
+    });
 }
 
-void addChosenRoute(Project& project, const QUuid& canvasId, const QUuid& outputId) {
+bool addChosenRoute(Project& project, const QUuid& canvasId, const QUuid& outputId) {
     const bool offered = findById(project.outputs, outputId) != nullptr &&
                          findById(project.canvases, canvasId) != nullptr &&
                          !outputsRoutedFrom(project, canvasId).contains(outputId);
     if (offered) {
         ProjectEdits::addRoute(project, canvasId, outputId);
     }
+    return offered;
 }
 
-void createOutputAndRoute(Project& project, const QUuid& canvasId) {
-    if (findById(project.canvases, canvasId) != nullptr) {
-        ProjectEdits::addRoute(project, canvasId, ProjectEdits::appendNewOutput(project));
+bool createOutputAndRoute(Project& project, const QUuid& canvasId) {
+    if (findById(project.canvases, canvasId) == nullptr) {
+        return false;
     }
+    ProjectEdits::addRoute(project, canvasId, ProjectEdits::appendNewOutput(project));
+    return true;
 }
 
-void editSegment(Project& project, const ValidationIssue& issue,
+bool editSegment(Project& project, const ValidationIssue& issue,
                  const std::function<void(SplitSegment&, const WallSplit&)>& edit) {
-    WallSplit* split = findMutable(project.splits, issue.splitId);
-    SplitSegment* segment = split ? findMutable(split->segments, issue.segmentId) : nullptr;
-    if (segment != nullptr) {
-        edit(*segment, *split);
-    }
-}
-
-void clampSegment(Project& project, const ValidationIssue& issue) {
-    editSegment(project, issue, [&project](SplitSegment& segment, const WallSplit& split) {
-        if (const Canvas* canvas = findById(project.canvases, split.canvasId)) {
-            segment.rect =
-                QuickFix::clampedRect(segment.rect, {canvas->pixelWidth, canvas->pixelHeight});
+    return editRecord(project.splits, issue.splitId, [&](WallSplit& split) {
+        if (SplitSegment* segment = findMutable(split.segments, issue.segmentId)) {
+            edit(*segment, split);
         }
     });
 }
 
-void assignFirstOutput(Project& project, const ValidationIssue& issue) {
+bool clampSegment(Project& project, const ValidationIssue& issue) {
+    const WallSplit* split = findById(project.splits, issue.splitId);
+    const Canvas* canvas = split ? findById(project.canvases, split->canvasId) : nullptr;
+    if (canvas == nullptr) {
+        return false;
+    }
+    const PixelSize size{canvas->pixelWidth, canvas->pixelHeight};
+    return editSegment(project, issue, [&size](SplitSegment& segment, const WallSplit&) {
+        segment.rect = QuickFix::clampedRect(segment.rect, size);
+    });
+}
+
+bool assignFirstOutput(Project& project, const ValidationIssue& issue) {
     if (project.outputs.isEmpty()) {
-        return;
+        return false;
     }
     const QUuid first = project.outputs.first().id;
-    editSegment(project, issue,
-                [&first](SplitSegment& segment, const WallSplit&) { segment.outputId = first; });
+    return editSegment(project, issue, [&first](SplitSegment& segment, const WallSplit&) {
+        segment.outputId = first;
+    });
 }
 
-void removeSegment(Project& project, const ValidationIssue& issue) {
-    if (WallSplit* split = findMutable(project.splits, issue.splitId)) {
-        removeById(split->segments, issue.segmentId);
-    }
+bool removeSegment(Project& project, const ValidationIssue& issue) {
+    return editRecord(project.splits, issue.splitId,
+                      [&issue](WallSplit& split) { removeById(split.segments, issue.segmentId); });
 }
 
-void setResolution(Project& project, const QUuid& outputId, const PixelSize& size) {
-    if (Output* output = findMutable(project.outputs, outputId)) {
-        output->resolution = size;
-    }
+bool setResolution(Project& project, const QUuid& outputId, const PixelSize& size) {
+    return editRecord(project.outputs, outputId,
+                      [&size](Output& output) { output.resolution = size; });
 }
 
 // Whether the fix stands for a store operation, which counts as an edit of the project.
@@ -207,60 +234,71 @@ QList<QuickFix> QuickFix::offeredFor(const ValidationIssue& issue, const Project
 }
 
 bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& now) const {
-    const Project before = project;
+    bool changed = false;
     switch (action) {
         case Action::setCanvasSize:
-            setDefaultSize(findMutable(project.canvases, issue.canvasId));
+            changed = editRecord(project.canvases, issue.canvasId, setDefaultSize<Canvas>);
             break;
         case Action::setSourceSize:
-            setDefaultSize(findMutable(project.sources, issue.sourceId));
+            changed = editRecord(project.sources, issue.sourceId, setDefaultSize<Source>);
             break;
         case Action::switchToBars:
-            dropPlaceholderImage(findMutable(project.sources, issue.sourceId),
-                                 PlaceholderStyle::colorBars);
+            changed = dropPlaceholderImage(project, issue.sourceId, PlaceholderStyle::colorBars);
             break;
         case Action::clearPlaceholder:
-            dropPlaceholderImage(findMutable(project.sources, issue.sourceId), std::nullopt);
+            changed = dropPlaceholderImage(project, issue.sourceId, std::nullopt);
             break;
         case Action::deleteMapping:
-            if (findById(project.mappings, issue.mappingId) != nullptr) {
+            changed = findById(project.mappings, issue.mappingId) != nullptr;
+            if (changed) {
                 ProjectEdits::removeMapping(project, issue.mappingId);
             }
             break;
-        case Action::matchSource: matchSource(project, issue.mappingId); break;
-        case Action::clampMapping: clampMapping(project, issue); break;
-        case Action::addRoute: addChosenRoute(project, issue.canvasId, choice); break;
-        case Action::createOutputAndRoute: createOutputAndRoute(project, issue.canvasId); break;
-        case Action::removeSplit:
-            removeById(project.splits, issue.splitId);
+        case Action::matchSource:
+            changed = matchSource(project, issue.mappingId);
             break;
-        case Action::assignFirstOutput: assignFirstOutput(project, issue); break;
-        case Action::removeSegment: removeSegment(project, issue); break;
-        case Action::clampSegment: clampSegment(project, issue); break;
+        case Action::clampMapping:
+            changed = clampMapping(project, issue);
+            break;
+        case Action::addRoute:
+            changed = addChosenRoute(project, issue.canvasId, choice);
+            break;
+        case Action::createOutputAndRoute:
+            changed = createOutputAndRoute(project, issue.canvasId);
+            break;
+        case Action::removeSplit:
+            changed = removeById(project.splits, issue.splitId);
+            break;
+        case Action::assignFirstOutput:
+            changed = assignFirstOutput(project, issue);
+            break;
+        case Action::removeSegment:
+            changed = removeSegment(project, issue);
+            break;
+        case Action::clampSegment:
+            changed = clampSegment(project, issue);
+            break;
         case Action::allowOverlap:
-            if (WallSplit* split = findMutable(project.splits, issue.splitId)) {
-                split->allowOverlap = true;
-            }
+            changed = editRecord(project.splits, issue.splitId,
+                                 [](WallSplit& split) { split.allowOverlap = true; });
             break;
         case Action::removeRoute:
-            if (findById(project.routes, issue.routeId) != nullptr) {
+            changed = findById(project.routes, issue.routeId) != nullptr;
+            if (changed) {
                 ProjectEdits::removeRoute(project, issue.routeId);
             }
             break;
         case Action::setOutputResolution:
-            setResolution(project, issue.outputId, ProjectEdits::kDefaultSize);
+            changed = setResolution(project, issue.outputId, ProjectEdits::kDefaultSize);
             break;
         case Action::setExpectedResolution:
-            setResolution(project, issue.outputId, issue.expected);
+            changed = setResolution(project, issue.outputId, issue.expected);
             break;
     }
-    if (project == before) {
-        return false;
-    }
-    if (touchesProject(action)) {
+    if (changed && touchesProject(action)) {
         project.updatedAt = now;
     }
-    return true;
+    return changed;
 }
 
 bool QuickFix::applyIn(ProjectStore& store, const QUuid& choice) const {

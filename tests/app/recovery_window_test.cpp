@@ -8,8 +8,10 @@
 #include "support/widget_driving.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,11 +28,10 @@ using testing::whenModal;
 const char* const kFolderVariable = "TAVORIN_TEST_RECOVERY_FOLDER";
 const char* const kProjectVariable = "TAVORIN_TEST_PROJECT";
 
-// Clicks the button with the given text in the message box that is up.
+// Clicks the button with the given text in the dialog that is up.
 void clickButton(QWidget* dialog, const QString& text) {
-    auto* box = qobject_cast<QMessageBox*>(dialog);
-    ASSERT_NE(box, nullptr);
-    for (QAbstractButton* button : box->buttons()) {
+    ASSERT_NE(dialog, nullptr);
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
         if (button->text() == text) {
             button->click();
             return;
@@ -217,6 +218,62 @@ TEST_F(RecoveryWindowTest, DiscardDeletesReadableFilesAndKeepsUnreadableOnes) {
     EXPECT_FALSE(QFile::exists(readable));
     EXPECT_TRUE(QFile::exists(unreadable));
     EXPECT_TRUE(reported.contains(unreadable)) << reported.toStdString();
+    ASSERT_EQ(windows_.size(), 1);  // the usual blank window
+    EXPECT_FALSE(windows_.first()->document().isEdited());
+}
+
+// Many files: the question lists them in a list that scrolls and stays within the screen.
+TEST_F(RecoveryWindowTest, ManyFilesAreListedInAScrollingListThatFitsTheScreen) {
+    constexpr int kFiles = 300;
+    QProcess finished;
+    finished.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(finished.waitForFinished(10000));
+    const RecoveryFolder folder(recoveryFolder());
+    Project small = blankProject();
+    for (int i = 0; i < kFiles; ++i) {
+        small.name = QStringLiteral("Show %1").arg(i);
+        const QString name = QStringLiteral("%1-1-%2.tvrn-recovery")
+                                 .arg(finished.processId())
+                                 .arg(i, 32, 16, QLatin1Char('0'));
+        ASSERT_FALSE(folder.write(folder.path() + u'/' + name, {small, std::nullopt}));
+    }
+
+    DocumentController restarted(updates_, RecoverySettings{recoveryFolder()});
+    int rows = 0;
+    bool scrolls = false;
+    int height = 0;
+    whenModal([&](QWidget* question) {
+        auto* list = question->findChild<QListWidget*>(QStringLiteral("recoveryList"));
+        if (list != nullptr) {
+            rows = list->count();
+            scrolls = list->verticalScrollBar()->maximum() > 0;
+        }
+        height = question->height();
+        clickButton(question, QStringLiteral("Discard"));
+    });
+    launch(restarted);
+
+    EXPECT_EQ(rows, kFiles);
+    EXPECT_TRUE(scrolls);
+    EXPECT_LT(height, 800);
+    EXPECT_TRUE(filesInFolder().isEmpty());
+}
+
+// A folder other users may write into is not read; the user is told, and the files stay.
+TEST_F(RecoveryWindowTest, AFolderOthersMayWriteIntoIsNotReadAndTheUserIsTold) {
+    ASSERT_TRUE(leaveAbandonedRecovery({exampleProject(), std::nullopt}, u'e'));
+    ASSERT_TRUE(QFile::setPermissions(recoveryFolder(), QFileDevice::Permissions(0x7777)));
+
+    DocumentController restarted(updates_, RecoverySettings{recoveryFolder()});
+    QStringList shown;
+    whenModal([&shown](QWidget* alert) {
+        shown << alert->objectName();
+        testing::press(alert, QMessageBox::Ok);
+    });
+    launch(restarted);
+
+    EXPECT_EQ(shown, QStringList{QStringLiteral("untrustedRecoveryAlert")});
+    EXPECT_EQ(filesInFolder().size(), 1);
     ASSERT_EQ(windows_.size(), 1);  // the usual blank window
     EXPECT_FALSE(windows_.first()->document().isEdited());
 }

@@ -75,6 +75,14 @@ Project liveProject() {
     return project;
 }
 
+// One live Shared Frames output, which plays without any outside runtime.
+Project liveFramesProject() {
+    Project project = liveProject();
+    project.outputs[0].name = QStringLiteral("Frames\u00a01");
+    project.outputs[0].type = OutputType::syphonOutput;
+    return project;
+}
+
 enum class PngFault { badChunkType, cutShort };
 
 // A canvas showing a placeholder image source whose PNG bytes are broken.
@@ -115,6 +123,7 @@ protected:
         write("show.tvrn", show);
         write("clean.tvrn", ProjectFile::encode(cleanProject()).value());
         write("live.tvrn", ProjectFile::encode(liveProject()).value());
+        write("live-frames.tvrn", ProjectFile::encode(liveFramesProject()).value());
         write("broken-image.tvrn",
               ProjectFile::encode(brokenImageProject(PngFault::badChunkType)).value());
         write("cut-image.tvrn", ProjectFile::encode(brokenImageProject(PngFault::cutShort)).value());
@@ -353,8 +362,12 @@ const CliCase kCases[] = {
      "search path\\); NDI outputs stay off\\. [^\n]*\ntavorin-cli: play: "},
     {"play verbose", words("--verbose play {dir}/show.tvrn --duration 0.1"), 1, kNothing,
      "\\] \\[NDILoader\\] Failed to load {dir}/missing/libndi.so.6: "},
-    {"play a live output without the runtime", words("play {dir}/live.tvrn --duration 1.2"), 0,
-     "^Output\u00a01: error — NDI library unavailable", "^tavorin-cli: NDI runtime not loaded"},
+    {"play a live output without the runtime", words("play {dir}/live.tvrn --duration 1.2"), 1,
+     "^Output\u00a01: error — NDI library unavailable",
+     "^tavorin-cli: NDI runtime not loaded[\\s\\S]*\ntavorin-cli: play: Output\u00a01 never "
+     "ran: NDI library unavailable"},
+    {"play a live output", words("play {dir}/live-frames.tvrn --duration 1.2"), 0,
+     "^Frames\u00a01: running — ", "^tavorin-cli: NDI runtime not loaded [^\n]*\n$"},
     {"play zero duration", words("play {dir}/show.tvrn --duration 0"), 2, kNothing,
      "^tavorin-cli: play: --duration needs a number of seconds greater than 0, not \"0\"\n$"},
     {"play broken", words("play {dir}/broken.tvrn"), 2, kNothing,

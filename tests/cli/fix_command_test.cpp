@@ -67,6 +67,28 @@ Project unroutedWall(qint64 w, qint64 h, bool withOutput) {
     return project;
 }
 
+// An output routed from three 1920 x 1080 walls and used by a 1000 x 1000 split segment too:
+// matching the segment would raise three mismatches to mend one.
+Project outputPulledBothWays() {
+    Project project = baseProject();
+    const Output projector = output(1920, 1080);
+    project.outputs << projector;
+    for (int i = 0; i < 3; ++i) {
+        Canvas wall = canvas(1920, 1080);
+        wall.id = QUuid::createUuid();
+        project.canvases << wall;
+        project.routes << CanvasOutputRoute{QUuid::createUuid(), wall.id, projector.id};
+    }
+    Canvas split = canvas(2000, 1000);
+    project.canvases << split;
+    project.splits << WallSplit{
+        QUuid::createUuid(),
+        split.id,
+        false,
+        {SplitSegment{QUuid::createUuid(), {0, 0, 1000, 1000}, projector.id}}};
+    return project;
+}
+
 struct CliRun {
     int exitCode = -1;
     QString out;
@@ -106,22 +128,46 @@ struct FixCase {
 
 TEST_F(FixCommandTest, AppliesFixesUntilNothingMoreCanBeFixed) {
     const FixCase cases[] = {
-        {"mapping pulled inside", servedWallWithMapping({1900, -5, 100, 100}),
-         {"Clamp to Canvas: Mapping 1A2B3C"}, 0},
+        {"mapping pulled inside",
+         servedWallWithMapping({1900, -5, 100, 100}),
+         {"Clamp to Canvas: Mapping 1A2B3C"},
+         0},
         {"too wide to fit: clamped once, still out",
-         servedWallWithMapping({10, 10, 4000, 100}), {"Clamp to Canvas: Mapping 1A2B3C"}, 1},
+         servedWallWithMapping({10, 10, 4000, 100}),
+         {"Clamp to Canvas: Mapping 1A2B3C"},
+         1},
         {"mapping of a missing canvas deleted",
          [] {
              Project p = servedWallWithMapping({0, 0, 10, 10});
              p.mappings[0].canvasId = QUuid::createUuid();
              return p;
          }(),
-         {"Delete Mapping: Mapping 1A2B3C"}, 0},
-        {"new route raises a mismatch, which is fixed too", unroutedWall(1920, 1200, false),
-         {"Create Output & Route: Wall", "Set to 1920x1200: New Output"}, 0},
+         {"Delete Mapping: Mapping 1A2B3C"},
+         0},
+        {"new route raises a mismatch, which is fixed too",
+         unroutedWall(1920, 1200, false),
+         {"Create Output & Route: Wall", "Set to 1920x1200: New Output"},
+         0},
         {"route needs a choice: left alone", unroutedWall(1920, 1080, true), {}, 1},
-        {"sample: the fixes of route and segment would undo each other", exampleProject(),
-         {"Set to 7680x2160: BMD UltraStudio 4K - SDI A"}, 1},
+        {"sample: the fixes of route and segment would undo each other",
+         exampleProject(),
+         {"Set to 7680x2160: BMD UltraStudio 4K - SDI A"},
+         1},
+        {"a fix that would leave more issues than it mends is not kept",
+         outputPulledBothWays(),
+         {},
+         1},
+        {"many mappings at once",
+         [] {
+             Project p = servedWallWithMapping({1900, -5, 100, 100});
+             Mapping second = p.mappings[0];
+             second.id = uuid("2B3C4D5E-0000-4000-8000-000000000004");
+             second.rect = {-50, 1000, 100, 100};
+             p.mappings << second;
+             return p;
+         }(),
+         {"Clamp to Canvas: Mapping 1A2B3C", "Clamp to Canvas: Mapping 2B3C4D"},
+         0},
     };
     const QString out = folder_.filePath(QStringLiteral("out.tvrn"));
     for (const FixCase& c : cases) {

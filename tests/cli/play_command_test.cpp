@@ -2,6 +2,7 @@
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavorin {
 namespace {
@@ -54,15 +59,20 @@ protected:
         file.write(ProjectFile::encode(playableProject()).value());
     }
 
-    // Starts the player with the stand-in runtime unless told otherwise.
+    // Starts the player with the stand-in runtime and the simulated SDI driver unless told
+    // otherwise; `settings` adds to or overrides the environment.
     void startPlayer(const QStringList& arguments,
-                     const QString& ndiLibrary = QStringLiteral(NDI_STANDIN_PATH)) {
+                     const QString& ndiLibrary = QStringLiteral(NDI_STANDIN_PATH),
+                     const QHash<QString, QString>& settings = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"), ndiLibrary);
         environment.insert(QStringLiteral("TAVORIN_DECKLINK_DRIVER"),
                            QStringLiteral(SDI_SIM_DRIVER_PATH));
         environment.remove(QStringLiteral("TAVORIN_DECKLINK_SIM"));
         environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), log_.path());
+        for (auto setting = settings.cbegin(); setting != settings.cend(); ++setting) {
+            environment.insert(setting.key(), setting.value());
+        }
         player_.setProcessEnvironment(environment);
         player_.start(QStringLiteral(TAVORIN_CLI_PATH),
                       QStringList{QStringLiteral("play")} + arguments);
@@ -90,6 +100,26 @@ protected:
         EXPECT_TRUE(!lines.isEmpty() && lines[0].startsWith(QStringLiteral("Output 1: running — ")))
             << lines.join('\n').toStdString();
         return lines;
+    }
+
+    // Ends the player with SIGTERM; how long it took to end, in milliseconds, or -1 when it
+    // did not end within 10 s (it is then killed).
+    qint64 terminateAndTime() {
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        player_.terminate();
+        if (!player_.waitForFinished(10000)) {
+            player_.kill();
+            player_.waitForFinished(kGenerousMs);
+            return -1;
+        }
+        return sinceSignal.elapsed();
+    }
+
+    QString makeFifo(const QString& name) {
+        const QString path = log_.folder() + QLatin1Char('/') + name;
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
     }
 
     QStringList outputLines() {
@@ -215,13 +245,22 @@ TEST_F(PlayCommandTest, WithoutNDIRuntimeSaysTheLibraryIsUnavailable) {
         << lines[0].toStdString();
 }
 
-TEST_F(PlayCommandTest, AnOutputTooLargeToRenderReportsAnErrorWithTheReason) {
-    const QStringList lines =
-        playForAMomentWithOutput2At(PixelSize{qint64(1) << 31, qint64(1) << 31});
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[1],
-              QStringLiteral("Output 2: error — resolution 2147483648×2147483648 is too large to "
-                             "render"));
+TEST_F(PlayCommandTest, AnOutputTooLargeOrTooSmallToRenderReportsAnErrorWithTheReason) {
+    const struct {
+        PixelSize resolution;
+        QString line;
+    } cases[] = {
+        {PixelSize{qint64(1) << 31, qint64(1) << 31},
+         QStringLiteral("Output 2: error — resolution 2147483648×2147483648 is too large to "
+                        "render")},
+        {PixelSize{0, -5},
+         QStringLiteral("Output 2: error — resolution 0×-5 has no pixels to render")},
+    };
+    for (const auto& c : cases) {
+        const QStringList lines = playForAMomentWithOutput2At(c.resolution);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[1], c.line);
+    }
 }
 
 // The player runs with 800 MB of address space, too little for one 16384×16384 frame (1 GiB):
@@ -238,6 +277,158 @@ TEST_F(PlayCommandTest, AFrameThatCannotBeAllocatedIsAnErrorOfItsOutputNotAnAbor
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1], QStringLiteral("Output 2: error — not enough memory to render 16384×16384"));
 #endif
+}
+
+// A reader that stops reading holds nothing up: the FIFO's buffer is full from the start, the
+// lines are dropped and counted, and SIGTERM is honoured at once.
+TEST_F(PlayCommandTest, AStatsFifoWithoutReaderOrWithAStalledOneNeverHoldsPlayUp) {
+    const QString lonely = makeFifo(QStringLiteral("lonely.fifo"));
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.5"),
+                 QStringLiteral("--stats"), lonely});
+    ASSERT_TRUE(player_.waitForFinished(10000)) << "blocked on a FIFO without reader";
+    EXPECT_EQ(player_.exitCode(), 0);
+    EXPECT_TRUE(player_.readAllStandardError().contains("lines dropped"));
+
+    const QString stalled = makeFifo(QStringLiteral("stalled.fifo"));
+    const int reader =
+        ::open(QFile::encodeName(stalled).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int filler =
+        ::open(QFile::encodeName(stalled).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(filler, 0);
+    const QByteArray block(4096, 'x');
+    while (::write(filler, block.constData(), std::size_t(block.size())) > 0) {
+    }
+    startPlayer({projectPath_, QStringLiteral("--stats"), stalled});
+    ASSERT_TRUE(player_.waitForReadyRead(kGenerousMs));
+    ASSERT_TRUE(player_.waitForReadyRead(kGenerousMs));  // a second report: a line was due
+    const qint64 endedAfterMs = terminateAndTime();
+    ::close(filler);
+    ::close(reader);
+    EXPECT_GE(endedAfterMs, 0) << "SIGTERM not honoured while the stats reader stalled";
+    EXPECT_LT(endedAfterMs, 3000);
+    EXPECT_EQ(player_.exitCode(), 0);
+    EXPECT_TRUE(player_.readAllStandardError().contains("lines dropped"));
+}
+
+TEST_F(PlayCommandTest, AStatsReaderThatLeavesEndsPlayWithAMessageAndStatus2) {
+    const QString fifo = makeFifo(QStringLiteral("leaving.fifo"));
+    const int reader =
+        ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    startPlayer({projectPath_, QStringLiteral("--stats"), fifo});
+    pollfd readable{reader, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, kGenerousMs), 1);
+    ::close(reader);
+    ASSERT_TRUE(player_.waitForFinished(kGenerousMs));
+    EXPECT_EQ(player_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player_.exitCode(), 2);
+    EXPECT_TRUE(player_.readAllStandardError().contains(
+        (QStringLiteral("tavorin-cli: play: --stats: ") + fifo +
+         QStringLiteral(": cannot write: Broken pipe"))
+            .toUtf8()));
+}
+
+// Standard output whose reader has gone: the command says so and exits with 2, as README
+// promises, instead of dying of SIGPIPE.
+TEST_F(PlayCommandTest, StandardOutputWithoutReaderIsReportedWithStatus2) {
+    const QString closedPipe = QStringLiteral("cannot write to standard output: Broken pipe");
+    const QStringList commands[] = {
+        {QStringLiteral("stress-test"), QStringLiteral("--sources"), QStringLiteral("1000")},
+        {QStringLiteral("play"), projectPath_},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.first().toStdString());
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        player_.setChildProcessModifier([writeEnd = ends[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"),
+                           QStringLiteral(NDI_STANDIN_PATH));
+        environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), log_.path());
+        player_.setProcessEnvironment(environment);
+        player_.start(QStringLiteral(TAVORIN_CLI_PATH), command);
+        const bool finished = player_.waitForFinished(kGenerousMs);
+        ::close(ends[1]);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(player_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player_.exitCode(), 2);
+        EXPECT_TRUE(player_.readAllStandardError().contains(closedPipe.toUtf8()));
+    }
+}
+
+// Hostile drivers: a FIFO as the driver path (loading would wait for a writer), a device walk
+// that never ends, and a card whose call never returns. Play ends in time whatever they do.
+TEST_F(PlayCommandTest, PlayEndsInTimeWhateverTheSdiDriverDoes) {
+    const QString fifo = makeFifo(QStringLiteral("driver.fifo"));
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")},
+                QStringLiteral(NDI_STANDIN_PATH),
+                {{QStringLiteral("TAVORIN_DECKLINK_DRIVER"), fifo}});
+    ASSERT_TRUE(player_.waitForFinished(10000)) << "blocked loading a FIFO";
+    EXPECT_EQ(player_.exitCode(), 0);
+    EXPECT_TRUE(outputLines().contains(
+        QStringLiteral(
+            "SDI A: error — Blackmagic Desktop Video is not installed. Download it from "
+            "https://www.blackmagicdesign.com/support. Cannot load the SDI card driver: ") +
+        fifo + QStringLiteral(" is not a regular file")));
+
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")},
+                QStringLiteral(NDI_STANDIN_PATH),
+                {{QStringLiteral("TAVORIN_DECKLINK_SIM"),
+                  QStringLiteral(R"({"endless_walk": true, "cards": [{"output": true}]})")}});
+    ASSERT_TRUE(player_.waitForFinished(10000)) << "lost in an endless device walk";
+    EXPECT_EQ(player_.exitCode(), 0);
+    EXPECT_TRUE(outputLines().last().startsWith(QStringLiteral("SDI A: running — Frames: ")));
+
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "--duration");
+        QStringList arguments{projectPath_};
+        if (!bySignal) {
+            arguments << QStringLiteral("--duration") << QStringLiteral("1.5");
+        }
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        startPlayer(arguments, QStringLiteral(NDI_STANDIN_PATH),
+                    {{QStringLiteral("TAVORIN_DECKLINK_SIM"),
+                      QStringLiteral(R"({"cards": [{"output": true, "hang_after_frames": 0}]})")}});
+        if (bySignal) {
+            ASSERT_TRUE(player_.waitForReadyRead(kGenerousMs));
+            const qint64 endedAfterMs = terminateAndTime();
+            EXPECT_GE(endedAfterMs, 0) << "SIGTERM not honoured while a driver call hangs";
+            EXPECT_LT(endedAfterMs, 3000);
+        } else {
+            ASSERT_TRUE(player_.waitForFinished(10000)) << "--duration not honoured";
+            EXPECT_LT(sinceStart.elapsed(), 5000);
+        }
+        EXPECT_EQ(player_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player_.exitCode(), 2) << outputLines().join('\n').toStdString();
+        const QString said = QString::fromUtf8(player_.readAllStandardError());
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("tavorin-cli: play: a call into the SDI card driver did not return: "
+                           "DisplayVideoFrameSync (for ")))
+            << said.toStdString();
+        EXPECT_TRUE(log_.contents().contains("DisplayVideoFrameSync"));
+    }
+}
+
+// Every output in error for the whole run: status 1, and why each never ran.
+TEST_F(PlayCommandTest, PlayThatNeverPlayedExitsWith1AndSaysWhy) {
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.2")},
+                log_.folder() + QStringLiteral("/missing/libndi.so.6"),
+                {{QStringLiteral("TAVORIN_DECKLINK_SIM"),
+                  QStringLiteral(R"({"cards": [{"output": true, "modes": ["4k30"]}]})")}});
+    ASSERT_TRUE(player_.waitForFinished(kGenerousMs));
+    EXPECT_EQ(player_.exitCode(), 1);
+    const QStringList said =
+        QString::fromUtf8(player_.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    const QStringList neverRan = said.filter(QStringLiteral(" never ran: "));
+    ASSERT_EQ(neverRan.size(), 3) << said.join('\n').toStdString();
+    EXPECT_TRUE(neverRan[0].startsWith(
+        QStringLiteral("tavorin-cli: play: Output 1 never ran: libndi.so.6: ")));
+    EXPECT_TRUE(neverRan[1].startsWith(QStringLiteral("tavorin-cli: play: Output 2 never ran: ")));
+    EXPECT_EQ(neverRan[2],
+              QStringLiteral("tavorin-cli: play: SDI A never ran: DeckLink output failed to open"));
 }
 
 TEST_F(PlayCommandTest, UnreadableFileFails) {

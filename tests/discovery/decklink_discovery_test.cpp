@@ -61,5 +61,18 @@ TEST(DeckLinkDiscoveryWithoutDriverTest, FindsNothingAndSaysWhy) {
     EXPECT_EQ(discovery.missingRuntime(), QStringLiteral("DeckLink drivers not installed"));
 }
 
+// A driver that loaded but cannot serve cards says why where the missing-driver text would be.
+TEST(DeckLinkDiscoveryWithBrokenConfigurationTest, ShowsTheDriversErrorAsTheMissingRuntime) {
+    const testing::ScopedEnvironment cards("TAVORIN_DECKLINK_SIM",
+                                           R"({"cards": [{"output": true, "output": false}]})");
+    DeckLinkBridge bridge(QStringLiteral(SDI_SIM_DRIVER_PATH));
+    const DeckLinkLoader loader(bridge);
+    DeckLinkDiscovery discovery(loader);
+    EXPECT_TRUE(discovery.sources().isEmpty());
+    EXPECT_EQ(discovery.missingRuntime(),
+              QStringLiteral("Simulated SDI driver: TAVORIN_DECKLINK_SIM: cards[0]: duplicate key "
+                             "\"output\""));
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -10,8 +10,8 @@
 namespace tavorin::testing {
 namespace {
 
-QStringList corpusFiles() {
-    const QDir corpus(QStringLiteral(TAVORIN_FUZZ_CORPUS));
+QStringList corpusFiles(const QString& folder = QStringLiteral(TAVORIN_FUZZ_CORPUS)) {
+    const QDir corpus(folder);
     QStringList paths;
     for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
         paths << corpus.filePath(name);
@@ -30,6 +30,17 @@ TEST(FuzzCorpusReplayTest, EveryFilePassesBothFuzzChecks) {
             const std::optional<QString> problem = check(bytes);
             EXPECT_FALSE(problem) << path.toStdString() << ": " << problem->toStdString();
         }
+    }
+}
+
+TEST(FuzzCorpusReplayTest, EveryRecoveryFilePassesTheRecoveryCheck) {
+    const QStringList paths = corpusFiles(QStringLiteral(TAVORIN_RECOVERY_FUZZ_CORPUS));
+    ASSERT_FALSE(paths.isEmpty()) << TAVORIN_RECOVERY_FUZZ_CORPUS;
+    for (const QString& path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const std::optional<QString> problem = checkRecoveryDecode(file.readAll());
+        EXPECT_FALSE(problem) << path.toStdString() << ": " << problem->toStdString();
     }
 }
 

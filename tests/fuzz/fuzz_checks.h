@@ -17,4 +17,8 @@ std::optional<QString> checkJsonReaders(const QByteArray& text);
 // that does not decode says why.
 std::optional<QString> checkProjectDecode(const QByteArray& bytes);
 
+// A recovery file that decodes gives a project that reads back equal; one that does not says
+// why, naming the file.
+std::optional<QString> checkRecoveryDecode(const QByteArray& bytes);
+
 }  // namespace tavorin::testing

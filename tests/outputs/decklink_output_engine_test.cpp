@@ -1,6 +1,7 @@
 #include "outputs/decklink_output_engine.h"
 #include "outputs/ndi_output_engine.h"
 #include "outputs/output_engine_registry.h"
+#include "outputs/session_output_engine.h"
 #include "runtimes/decklink_bridge.h"
 #include "runtimes/decklink_loader.h"
 #include "support/event_wait.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace tavorin {
@@ -89,24 +91,30 @@ TEST_F(DeckLinkOutputEngineTest, FailingCardsReportErrorsWhileTheOtherOutputsKee
                    ? status.detail.mid(8).toLongLong()
                    : 0;
     };
-    const auto failing = [](const OutputEngineStatus& status) {
-        return status.state == OutputEngineState::error;
+    const auto isError = [&](const Output& output) {
+        return engines.statusByOutputId().value(output.id).state == OutputEngineState::error;
     };
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& statuses = engines.statusByOutputId();
-            return failing(statuses.value(failer.id)) && failing(statuses.value(goner.id)) &&
-                   frames(statuses.value(good.id)) > 3 && probe.frameCount("Network") > 3;
+            return isError(failer) && isError(goner) && frames(statuses.value(good.id)) > 3 &&
+                   probe.frameCount("Network") > 3;
         },
         20000));
+    // Only the frames a card took count as sent; the failure says why.
     const auto& statuses = engines.statusByOutputId();
     EXPECT_EQ(statuses.value(refuser.id).state, OutputEngineState::error);
-    EXPECT_EQ(statuses.value(refuser.id).detail,
-              QStringLiteral("DeckLink output failed to open (createOutput: "
-                             "EnableVideoOutput failed (0x80070032))"));
-    // Frames the card did not take are not counted as sent.
-    EXPECT_EQ(statuses.value(failer.id).detail, QStringLiteral("The last frame was not sent"));
-    EXPECT_EQ(statuses.value(goner.id).detail, QStringLiteral("The last frame was not sent"));
+    EXPECT_EQ(statuses.value(refuser.id).detail, QStringLiteral("DeckLink output failed to open"));
+    EXPECT_TRUE(log_.messages().contains(
+        QStringLiteral("[DeckLink] Failed to open output: createOutput: EnableVideoOutput failed "
+                       "(0x80070032)")));
+    EXPECT_EQ(statuses.value(failer.id).detail,
+              QStringLiteral("the card refused the frame (0x80004005)"));
+    EXPECT_EQ(statuses.value(goner.id).detail,
+              QStringLiteral("the card is gone (0x8007048f)"));
+    const auto sent = engines.frameStatsByOutputId();
+    EXPECT_EQ(sent.value(failer.id).framesSent, 3);
+    EXPECT_EQ(sent.value(goner.id).framesSent, 3);
     EXPECT_EQ(statuses.value(good.id).state, OutputEngineState::running);
     EXPECT_EQ(statuses.value(network.id).state, OutputEngineState::running);
     engines.stopAll();
@@ -124,6 +132,67 @@ TEST_F(DeckLinkOutputEngineTest, WithoutDriverTheOutputReportsTheMissingDriver) 
     ASSERT_TRUE(
         waitUntil([&] { return statusOf(engine, output).state == OutputEngineState::error; }));
     EXPECT_EQ(statusOf(engine, output).detail, *loader.loadError());
+    engine.stopAll();
+}
+
+// A destination that refuses frames while `refusing` is set.
+class FlakySender : public OutputSender {
+public:
+    explicit FlakySender(std::shared_ptr<std::atomic<bool>> refusing)
+        : refusing_(std::move(refusing)) {}
+    Result<QString> open(const Output&) override { return QStringLiteral("open"); }
+    bool needsReopen(const Output&, const Output&) const override { return false; }
+    void close() override {}
+    void send(const Frame&) override { succeeded_ = !refusing_->load(); }
+    bool lastSendSucceeded() const override { return succeeded_; }
+    QString lastSendFailure() const override { return QStringLiteral("cable pulled"); }
+    QMap<QString, QString> connectionInfo() override { return {}; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> refusing_;
+    bool succeeded_ = true;
+};
+
+class FlakyEngine : public SessionOutputEngine {
+public:
+    explicit FlakyEngine(std::shared_ptr<std::atomic<bool>> refusing)
+        : SessionOutputEngine(OutputType::sdiOutput, QStringLiteral("flaky."), nullptr),
+          refusing_(std::move(refusing)) {}
+    QString displayName() const override { return QStringLiteral("Flaky"); }
+
+protected:
+    std::unique_ptr<OutputSender> makeSender() const override {
+        return std::make_unique<FlakySender>(refusing_);
+    }
+    OutputEngineStatus startingStatus(const QUuid& outputId) const override {
+        return {
+            outputId, OutputEngineState::starting, QStringLiteral("Starting"), std::nullopt, {}};
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> refusing_;
+};
+
+TEST_F(DeckLinkOutputEngineTest, AnOutputWhoseSendsFailReportsAnErrorAndRecoversWhenTheySucceed) {
+    auto refusing = std::make_shared<std::atomic<bool>>(false);
+    FlakyEngine engine(refusing);
+    const Output output = sdiOutput(QStringLiteral("Flaky"), 9);
+    engine.syncWithContext({output}, blackContext());
+    const auto stateIs = [&](OutputEngineState state) {
+        return statusOf(engine, output).state == state;
+    };
+    ASSERT_TRUE(waitUntil([&] { return stateIs(OutputEngineState::running); }));
+
+    refusing->store(true);
+    ASSERT_TRUE(waitUntil([&] { return stateIs(OutputEngineState::error); }));
+    const qint64 sentBefore = engine.frameStatsByOutputId().value(output.id).framesSent;
+    EXPECT_EQ(statusOf(engine, output).detail, QStringLiteral("cable pulled"));
+    testing::processEventsFor(300);
+    EXPECT_EQ(engine.frameStatsByOutputId().value(output.id).framesSent, sentBefore);
+
+    refusing->store(false);
+    ASSERT_TRUE(waitUntil([&] { return stateIs(OutputEngineState::running); }));
+    EXPECT_GT(engine.frameStatsByOutputId().value(output.id).framesSent, sentBefore);
     engine.stopAll();
 }
 

@@ -24,7 +24,7 @@ public:
     void close() override {}
     void send(const Frame&) override { failed_ = failing_.load(); }
     bool lastSendSucceeded() const override { return !failed_; }
-    QString lastSendError() const override { return QStringLiteral("The wire is cut"); }
+    QString lastSendFailure() const override { return QStringLiteral("The wire is cut"); }
     QMap<QString, QString> connectionInfo() override { return {}; }
 
 private:

@@ -12,8 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavorin {
 namespace {
@@ -114,6 +119,38 @@ INSTANTIATE_TEST_SUITE_P(
                     MissingDriverCase{QStringLiteral(SDI_DRIVER_REFUSES_VERSION_PATH),
                                       "does not serve driver interface version 1 (0x80070032)"}));
 
+// Loading reads the file: a FIFO would hold the process up until someone writes to it.
+TEST(DeckLinkBridgeTest, ADriverPathThatIsNotARegularFileIsRefusedWithoutOpeningIt) {
+    QTemporaryDir folder;
+    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("driver.fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    auto bridge = std::async(std::launch::async, [&fifo] {
+        DeckLinkBridge loaded(QFile::decodeName(fifo));
+        loaded.isAvailable();
+        return std::string(loaded.loadError() != nullptr ? loaded.loadError() : "");
+    });
+    const bool answered = bridge.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!answered) {
+        // Lets the loading go on, so that the test can end.
+        ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
+    }
+    bridge.wait();
+    ASSERT_TRUE(answered) << "blocked opening a FIFO";
+    EXPECT_THAT(bridge.get(), HasSubstr("Cannot load the SDI card driver: " + fifo.toStdString() +
+                                        " is not a regular file"));
+}
+
+// A walk that never ends is cut at 64 devices.
+TEST(DeckLinkBridgeTest, AnEndlessDeviceWalkIsCut) {
+    auto bridge =
+        simBridge(R"({"endless_walk": true, "cards": [{"name": "Again", "output": true}]})");
+    EXPECT_TRUE(bridge->isAvailable());
+    EXPECT_EQ(bridge->deviceCount(), 64);
+    DLBridgeDeviceInfo info = scribbledRecord();
+    EXPECT_FALSE(bridge->deviceInfo(64, &info));
+    EXPECT_TRUE(bridge->deviceInfo(63, &info));
+}
+
 TEST(DeckLinkBridgeTest, DriverWhoseWalkFailsIsUnavailableWithItsErrorCode) {
     DeckLinkBridge bridge(QStringLiteral(SDI_DRIVER_WALK_FAILS_PATH));
     EXPECT_FALSE(bridge.isAvailable());
@@ -163,6 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
                             "cards[0].modes: unknown display mode \"Hp31\""},
         MalformedConfigCase{R"({"cards": [{"output": true, "unplug_after_frames": -1}]})",
                             "cards[0].unplug_after_frames: must not be negative"},
+        MalformedConfigCase{R"({"cards": [{"name": "A", "output": true, "name": "B"}]})",
+                            "TAVORIN_DECKLINK_SIM: cards[0]: duplicate key \"name\""},
+        MalformedConfigCase{R"({"cards": [], "cards": [{"output": true}]})",
+                            "TAVORIN_DECKLINK_SIM: duplicate key \"cards\""},
+        MalformedConfigCase{R"({"cards": [{"output": true, "outp\u0075t": false}]})",
+                            "cards[0]: duplicate key \"output\""},
         MalformedConfigCase{"/nonexistent/sim.json",
                             "TAVORIN_DECKLINK_SIM (/nonexistent/sim.json): cannot read the file"}));
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavorin {
@@ -32,6 +33,7 @@ protected:
         const QString path = QDir(folderPath()).filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.setPermissions(kOwnerReadWrite));
         file.write(bytes);
         return path;
     }
@@ -113,6 +115,68 @@ TEST_F(RecoveryTest, AnUnreadableFileIsNamedInTheError) {
         EXPECT_TRUE(read.error().description.startsWith(path)) << read.error().description.toStdString();
         EXPECT_TRUE(QFile::exists(path));
     }
+}
+
+// Entries another user could have planted or that would read without end are refused, each
+// with the reason; a regular file of this user's with mode 0600 is read.
+TEST_F(RecoveryTest, OnlyPrivateRegularFilesOfBoundedSizeAreRead) {
+    const QByteArray valid = [] {
+        QTemporaryDir scratch;
+        const RecoveryFolder folder(scratch.filePath(QStringLiteral("r")));
+        const QString path = folder.newFilePath();
+        EXPECT_FALSE(folder.write(path, {exampleProject(), std::nullopt}));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }();
+    const QString link = QDir(folderPath()).filePath(QStringLiteral("link.tvrn-recovery"));
+    const QString fifo = QDir(folderPath()).filePath(QStringLiteral("fifo.tvrn-recovery"));
+    const QString shared = leave(QStringLiteral("shared.tvrn-recovery"), valid);
+    const QString huge = leave(QStringLiteral("huge.tvrn-recovery"), valid);
+    const QString fine = leave(QStringLiteral("fine.tvrn-recovery"), valid);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::setPermissions(shared, kOwnerReadWrite | QFileDevice::ReadOther));
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), RecoveryFolder::kMaxFileBytes + 1),
+              0);
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {link, QStringLiteral(": cannot open: it is a symbolic link")},
+        {fifo, QStringLiteral(": not read: not a regular file")},
+        {shared, QStringLiteral(": not read: its mode is 0604, not 0600")},
+        {huge, QStringLiteral(": not read: 536870913 bytes, more than the 512 MiB a recovery "
+                              "file may have")},
+    };
+    for (const auto& c : cases) {
+        const auto read = RecoveryFolder::read(c.path);
+        ASSERT_FALSE(read) << c.path.toStdString();
+        EXPECT_EQ(read.error().description, c.path + c.reason);
+    }
+    if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) == 0) {  // as root only
+        ASSERT_TRUE(QFile::setPermissions(shared, kOwnerReadWrite));
+        EXPECT_EQ(RecoveryFolder::read(shared).error().description,
+                  shared + QStringLiteral(": not read: owned by another user (uid 65534)"));
+    }
+    EXPECT_TRUE(RecoveryFolder::read(fine));
+}
+
+TEST_F(RecoveryTest, AFolderOthersMayWriteIntoIsNotRead) {
+    QProcess finished;
+    finished.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(finished.waitForFinished(10000));
+    leave(QStringLiteral("%1-1-%2.tvrn-recovery").arg(finished.processId()).arg(QString(32, u'a')),
+          {});
+    EXPECT_EQ(folder_.abandonedFiles().size(), 1);
+    EXPECT_EQ(folder_.untrustedReason(), std::nullopt);
+    ASSERT_TRUE(QFile::setPermissions(folderPath(), QFileDevice::Permissions(0x7777)));
+    EXPECT_TRUE(folder_.abandonedFiles().isEmpty());
+    ASSERT_TRUE(folder_.untrustedReason());
+    EXPECT_EQ(folder_.untrustedReason()->description,
+              folderPath() +
+                  QStringLiteral(": the recovery folder was not read: other users may write into "
+                                 "it (mode 0777)"));
 }
 
 TEST_F(RecoveryTest, WriterKeepsTheLatestUnsavedProjectAndRemovesItWhenSaved) {

@@ -156,5 +156,36 @@ TEST_F(SdiLoopbackTest, NdiOutputOfCanvasBShowsCanvasAThroughTheLoopedCards) {
     played->shutdown();
 }
 
+// Two sources of the same card, the second flagged as a placeholder: both show the card's
+// frames (the flag plays no part for an SDI source), from one opened input.
+TEST_F(SdiLoopbackTest, TwoSourcesOfOneCardBothShowItFromOneInput) {
+    Project project = loopbackProject();
+    Source second = project.sources[2];
+    second.id = QUuid::createUuid();
+    second.name = QStringLiteral("Simulated Card 2 again");
+    second.isPlaceholder = true;
+    second.placeholderStyle = PlaceholderStyle::solidGreen;
+    project.sources << second;
+    const QUuid canvasB = project.canvases[1].id;
+    project.mappings[2].rect = PixelRect{0, 0, 960, 1080};
+    project.mappings << mapping(project.canvases[1], second, PixelRect{960, 0, 960, 1080});
+    ASSERT_EQ(project.mappings[2].canvasId, canvasB);
+
+    auto played = session(project);
+    played->start();
+    // Each half of the NDI frame shows the whole looped picture: red, then blue.
+    const bool bothShown = waitUntil(
+        [&] {
+            const auto frame = probe_.lastFrame("Loop");
+            return frame && pixelAt(*frame, 4, 18) == kRed && pixelAt(*frame, 28, 18) == kBlue &&
+                   pixelAt(*frame, 36, 18) == kRed && pixelAt(*frame, 60, 18) == kBlue;
+        },
+        20000);
+    EXPECT_TRUE(bothShown);
+    EXPECT_EQ(log_.messages().count(QStringLiteral("[DeckLink Capture] Input opened on device 1")),
+              1);
+    played->shutdown();
+}
+
 }  // namespace
 }  // namespace tavorin
