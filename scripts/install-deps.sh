@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   ccache
   python3
+  scdoc dpkg-dev file lintian appstream desktop-file-utils
 )
 
 missing=()

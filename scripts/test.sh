@@ -20,7 +20,9 @@ run_suite() {
         ${TESTS:+-R "$TESTS"}
 }
 
-run_suite build-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured for the prefix the Debian package installs to, so that scripts/package.sh makes the
+# package from this build without compiling anything again.
+run_suite build-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-ci-sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVORIN_SANITIZE=ON -DTAVORIN_BUILD_BENCH=OFF
 

@@ -2,6 +2,7 @@
 
 #include "cli/frames_commands.h"
 #include "cli/devices_command.h"
+#include "cli/doctor_command.h"
 #include "cli/fix_command.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
@@ -35,6 +36,7 @@ constexpr std::array kCommands{
                "               frames publish NAME [--pattern STYLE] [--size WxH] [--duration S]",
                runFrames, true},
     CliCommand{"devices", "devices [--json] [--watch] [--interval SECONDS]", runDevices, true, true},
+    CliCommand{"doctor", "doctor [FILE] [--json]", runDoctor, true, true},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
 #include "cli/play_stats_writer.h"
+#include "cli/service_watchdog.h"
 #include "cli/termination_signals.h"
 #include "session/document_session.h"
 
@@ -138,7 +139,11 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     session.start();
     stats.start();
     reports.start();
+    // Under a service manager: ready now, then watchdog pings while the outputs move.
+    ServiceWatchdog watchdog(session.outputEngines());
+    watchdog.start(QStringLiteral("Playing %1").arg(path));
     QCoreApplication::exec();
+    watchdog.stopping();
     // A second signal during the shutdown acts as it would have before.
     terminationSignals.reset();
     session.shutdown();
