@@ -64,8 +64,9 @@ DoctorFinding camerasFinding(const DiscoveryStore& store) {
     if (names.isEmpty()) {
         finding.status = Status::missing;
         finding.detail = QStringLiteral("none found");
-        finding.action = QStringLiteral("Connect the show's cameras (V4L2 video devices) and check "
-                                        "that you may open them (the video group).");
+        finding.action = QStringLiteral(
+            "Connect the show's cameras (V4L2 video devices) and check "
+            "that you may open them (the video group).");
         return finding;
     }
     finding.detail = names.join(QStringLiteral(", "));
@@ -76,8 +77,9 @@ DoctorFinding displaysFinding() {
     DoctorFinding finding{.check = QStringLiteral("displays"), .title = QStringLiteral("Displays")};
     if (!hasRealScreens()) {
         finding.status = Status::missing;
-        finding.detail = QStringLiteral("no graphical session (DISPLAY and WAYLAND_DISPLAY are "
-                                        "unset or cannot be reached)");
+        finding.detail = QStringLiteral(
+            "no graphical session (DISPLAY and WAYLAND_DISPLAY are "
+            "unset or cannot be reached)");
         finding.action = kGraphicalSession;
         finding.data = {{"displays", QJsonArray()}};
         return finding;
@@ -115,8 +117,9 @@ DoctorFinding openGLFinding() {
     if (!context.create() || !context.makeCurrent(&surface)) {
         finding.status = Status::missing;
         finding.detail = QStringLiteral("no OpenGL context can be made");
-        finding.action = QStringLiteral("Install the OpenGL driver of the graphics card (Mesa's "
-                                        "libgl1-mesa-dri, or the card maker's).");
+        finding.action = QStringLiteral(
+            "Install the OpenGL driver of the graphics card (Mesa's "
+            "libgl1-mesa-dri, or the card maker's).");
         return finding;
     }
     QOpenGLFunctions* gl = context.functions();
@@ -127,7 +130,8 @@ DoctorFinding openGLFinding() {
     finding.detail = QStringLiteral("%1, OpenGL %2").arg(renderer, text(GL_VERSION));
     finding.data = {{"renderer", renderer}, {"version", text(GL_VERSION)}};
     context.doneCurrent();
-    if (renderer.contains(QLatin1String("llvmpipe")) || renderer.contains(QLatin1String("softpipe"))) {
+    if (renderer.contains(QLatin1String("llvmpipe")) ||
+        renderer.contains(QLatin1String("softpipe"))) {
         finding.status = Status::warning;
         finding.detail += QStringLiteral(": drawn in software, too slow for display outputs");
         finding.action = QStringLiteral("Install the graphics card's OpenGL driver.");
@@ -190,8 +194,9 @@ void print(const QList<DoctorFinding>& machine, const std::optional<QString>& pa
             for (const DoctorFinding& finding : project) {
                 projectJson.append(findingJson(finding));
             }
-            document.insert(QStringLiteral("project"),
-                            QJsonObject{{"path", *path}, {"canPlay", canPlay}, {"findings", projectJson}});
+            document.insert(
+                QStringLiteral("project"),
+                QJsonObject{{"path", *path}, {"canPlay", canPlay}, {"findings", projectJson}});
         }
         printLine(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)));
         return;

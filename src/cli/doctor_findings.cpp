@@ -51,7 +51,8 @@ QString cardText(const DeckLinkDeviceInfo& card) {
     }
     return QStringLiteral("%1 (%2; %3)")
         .arg(card.displayName, card.modelName,
-             roles.isEmpty() ? QStringLiteral("no input or output") : roles.join(QStringLiteral(", ")));
+             roles.isEmpty() ? QStringLiteral("no input or output")
+                             : roles.join(QStringLiteral(", ")));
 }
 
 qint64 outputPixels(const Output& output) {
@@ -69,8 +70,8 @@ DoctorFinding ndiFinding(const NDILoader& loader, const QStringList& candidates)
     DoctorFinding finding{.check = QStringLiteral("ndi"), .title = QStringLiteral("NDI runtime")};
     if (!loader.isAvailable()) {
         finding.status = Status::missing;
-        finding.detail = QStringLiteral("not found; looked for %1")
-                             .arg(candidates.join(QStringLiteral(", ")));
+        finding.detail =
+            QStringLiteral("not found; looked for %1").arg(candidates.join(QStringLiteral(", ")));
         finding.action = QStringLiteral(
             "Install the NDI runtime (libndi.so.6, from https://ndi.video/tools/) in one of "
             "those places, or set TAVORIN_NDI_LIB_PATH to its file.");
@@ -82,16 +83,17 @@ DoctorFinding ndiFinding(const NDILoader& loader, const QStringList& candidates)
     }
     const QString path = loader.loadedPath().value_or(QString());
     const std::optional<QString> version = loader.version();
-    finding.detail = QStringLiteral("%1, %2")
-                         .arg(version.value_or(QStringLiteral("version not told")), path);
+    finding.detail =
+        QStringLiteral("%1, %2").arg(version.value_or(QStringLiteral("version not told")), path);
     finding.data = {{"path", path}, {"canReceive", loader.canReceive()}};
     if (version) {
         finding.data.insert(QStringLiteral("version"), *version);
     }
     if (!loader.canReceive()) {
         finding.status = Status::warning;
-        finding.detail += QStringLiteral("; it sends but cannot receive, so NDI sources show no "
-                                         "picture");
+        finding.detail += QStringLiteral(
+            "; it sends but cannot receive, so NDI sources show no "
+            "picture");
         finding.action = QStringLiteral("Install a full NDI runtime (version 5 or later).");
     }
     return finding;
@@ -108,8 +110,9 @@ DoctorFinding sdiFinding(const DeckLinkLoader& loader, const QString& driverPath
         finding.detail = driverPath.isEmpty()
                              ? QStringLiteral("TAVORIN_DECKLINK_DRIVER is not set")
                              : loader.loadError().value_or(QStringLiteral("cannot be loaded"));
-        finding.action = QStringLiteral("Install the driver of your SDI cards for Tavorin and set "
-                                        "TAVORIN_DECKLINK_DRIVER to its library.") +
+        finding.action = QStringLiteral(
+                             "Install the driver of your SDI cards for Tavorin and set "
+                             "TAVORIN_DECKLINK_DRIVER to its library.") +
                          demonstration;
         finding.data = {{"driver", driverPath}};
         return finding;
@@ -128,8 +131,9 @@ DoctorFinding sdiFinding(const DeckLinkLoader& loader, const QString& driverPath
     if (cards.isEmpty()) {
         finding.status = Status::warning;
         finding.detail = QStringLiteral("%1 finds no card").arg(driverPath);
-        finding.action = QStringLiteral("Check that the cards are seated and their firmware is "
-                                        "what the driver wants.");
+        finding.action = QStringLiteral(
+            "Check that the cards are seated and their firmware is "
+            "what the driver wants.");
         return finding;
     }
     finding.detail = QStringLiteral("%1; %2 %3: %4")
@@ -170,20 +174,24 @@ DoctorFinding recoveryFinding(const QString& path) {
         }
         if (!ancestor.isDir() || !ancestor.isWritable()) {
             finding.status = Status::missing;
-            finding.detail = QStringLiteral("%1 cannot be made: %2 is not a folder you can write to")
-                                 .arg(path, ancestor.filePath());
-            finding.action = QStringLiteral("Make %1 a folder you can write to, or set "
-                                            "XDG_STATE_HOME to one.")
+            finding.detail =
+                QStringLiteral("%1 cannot be made: %2 is not a folder you can write to")
+                    .arg(path, ancestor.filePath());
+            finding.action = QStringLiteral(
+                                 "Make %1 a folder you can write to, or set "
+                                 "XDG_STATE_HOME to one.")
                                  .arg(ancestor.filePath());
             return finding;
         }
-        finding.detail = QStringLiteral("%1 is made (mode 0700) when a window first has unsaved "
-                                        "changes")
+        finding.detail = QStringLiteral(
+                             "%1 is made (mode 0700) when a window first has unsaved "
+                             "changes")
                              .arg(path);
         return finding;
     }
     const int mode = int(status.st_mode & 07777);
-    finding.data.insert(QStringLiteral("mode"), QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0')));
+    finding.data.insert(QStringLiteral("mode"),
+                        QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0')));
     const QString modeText = QStringLiteral("mode %1").arg(mode, 4, 8, QLatin1Char('0'));
     if (!S_ISDIR(status.st_mode)) {
         finding.status = Status::missing;
@@ -251,8 +259,9 @@ DoctorFinding memoryFinding(const Project& project, std::optional<qint64> availa
                          .arg(megabytes(needed), megabytes(*availableBytes));
     if (needed > *availableBytes) {
         finding.status = Status::missing;
-        finding.action = QStringLiteral("Close other programs, add memory, or lower the sizes of "
-                                        "the project's canvases and outputs.");
+        finding.action = QStringLiteral(
+            "Close other programs, add memory, or lower the sizes of "
+            "the project's canvases and outputs.");
     }
     return finding;
 }
@@ -270,34 +279,40 @@ QList<DoctorFinding> outputFindings(const Project& project, const OutputEngineRe
                                        {"type", rawString(output.type)}}};
         const OutputEngine* engine = engines.engineFor(output.type);
         QList<DetectedOutput> offered;
-        std::copy_if(detected.cbegin(), detected.cend(), std::back_inserter(offered),
-                     [&](const DetectedOutput& candidate) { return candidate.type == output.type; });
+        std::copy_if(
+            detected.cbegin(), detected.cend(), std::back_inserter(offered),
+            [&](const DetectedOutput& candidate) { return candidate.type == output.type; });
         if (engine == nullptr) {
             finding.status = Status::missing;
-            finding.detail = QStringLiteral("this version does not play %1 outputs")
-                                 .arg(rawString(output.type));
+            finding.detail =
+                QStringLiteral("this version does not play %1 outputs").arg(rawString(output.type));
             finding.action = QStringLiteral("Send this canvas through a %1 output instead.")
                                  .arg(engines.displayNames().join(QStringLiteral(", ")));
         } else if (offered.isEmpty()) {
             finding.status = Status::missing;
-            finding.detail = QStringLiteral("this machine offers no %1 output").arg(engine->displayName());
-            finding.action = QStringLiteral("Make %1 available here (see above).").arg(engine->displayName());
+            finding.detail =
+                QStringLiteral("this machine offers no %1 output").arg(engine->displayName());
+            finding.action =
+                QStringLiteral("Make %1 available here (see above).").arg(engine->displayName());
         } else {
-            const auto own = std::find_if(offered.cbegin(), offered.cend(), [&](const DetectedOutput& o) {
-                return output.externalId && o.id == *output.externalId;
-            });
+            const auto own = std::find_if(
+                offered.cbegin(), offered.cend(), [&](const DetectedOutput& candidate) {
+                    return output.externalId && candidate.id == *output.externalId;
+                });
             const DetectedOutput& through = own != offered.cend() ? *own : offered.first();
-            finding.detail = QStringLiteral("%1, through %2").arg(engine->displayName(), through.name);
+            finding.detail =
+                QStringLiteral("%1, through %2").arg(engine->displayName(), through.name);
             finding.data.insert(QStringLiteral("through"), through.id);
         }
         findings.append(finding);
     }
     if (findings.isEmpty()) {
-        findings.append({.check = QStringLiteral("output"),
-                         .title = QStringLiteral("Outputs"),
-                         .status = Status::missing,
-                         .detail = QStringLiteral("no enabled live output: play would send nothing"),
-                         .action = QStringLiteral("Turn the outputs of the show live in tavorin.")});
+        findings.append(
+            {.check = QStringLiteral("output"),
+             .title = QStringLiteral("Outputs"),
+             .status = Status::missing,
+             .detail = QStringLiteral("no enabled live output: play would send nothing"),
+             .action = QStringLiteral("Turn the outputs of the show live in tavorin.")});
     }
     return findings;
 }

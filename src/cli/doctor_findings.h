@@ -14,7 +14,7 @@ class DeckLinkLoader;
 class NDILoader;
 class OutputEngineRegistry;
 class SyphonLoader;
-}
+}  // namespace tavorin
 
 namespace tavorin::cli {
 

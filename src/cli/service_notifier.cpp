@@ -11,23 +11,22 @@ namespace tavorin::cli {
 
 std::optional<ServiceNotifier> ServiceNotifier::fromEnvironment() {
     const QByteArray name = qgetenv("NOTIFY_SOCKET");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
     const bool isAbstract = name.startsWith('@');
-    if (name.size() < 2 || std::size_t(name.size()) > sizeof(address.sun_path) ||
-        (!isAbstract && !name.startsWith('/'))) {
+    if (name.size() < 2 || (!isAbstract && !name.startsWith('/'))) {
         return std::nullopt;
     }
+    // A path is given with its terminating zero; an abstract name is exactly its bytes.
+    const std::size_t length = std::size_t(name.size()) + (isAbstract ? 0 : 1);
+    sockaddr_un address{};
+    if (length > sizeof(address.sun_path)) {
+        return std::nullopt;
+    }
+    address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
     if (isAbstract) {
         address.sun_path[0] = '\0';
     }
-    // A path is given with its terminating zero; an abstract name is exactly its bytes.
-    const std::size_t pathLength = std::size_t(name.size()) + (isAbstract ? 0 : 1);
-    if (pathLength > sizeof(address.sun_path)) {
-        return std::nullopt;
-    }
-    return ServiceNotifier(address, socklen_t(offsetof(sockaddr_un, sun_path) + pathLength));
+    return ServiceNotifier(address, socklen_t(offsetof(sockaddr_un, sun_path) + length));
 }
 
 std::optional<std::chrono::microseconds> ServiceNotifier::watchdogTimeout() {
@@ -51,9 +50,9 @@ bool ServiceNotifier::notify(const QByteArray& message) const {
     if (socket < 0) {
         return false;
     }
-    const ssize_t sent = ::sendto(socket, message.constData(), std::size_t(message.size()),
-                                  MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address_),
-                                  length_);
+    const ssize_t sent =
+        ::sendto(socket, message.constData(), std::size_t(message.size()), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&address_), length_);
     ::close(socket);
     return sent == ssize_t(message.size());
 }

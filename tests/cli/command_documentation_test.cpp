@@ -33,10 +33,10 @@ TEST(CommandDocumentation, BashCompletionOffersEveryCommandAndItsOptions) {
     for (const cli::CliCommand& command : cli::commandTable()) {
         EXPECT_TRUE(offered.contains(QLatin1String(command.name))) << command.name;
     }
-    EXPECT_EQ(completions({QStringLiteral("tavorin-cli"), QStringLiteral("--verbose"),
-                           QStringLiteral("doctor"), QStringLiteral("show.tvrn"),
-                           QStringLiteral("--j")}),
-              QStringList{QStringLiteral("--json")});
+    EXPECT_EQ(
+        completions({QStringLiteral("tavorin-cli"), QStringLiteral("--verbose"),
+                     QStringLiteral("doctor"), QStringLiteral("show.tvrn"), QStringLiteral("--j")}),
+        QStringList{QStringLiteral("--json")});
     EXPECT_EQ(completions({QStringLiteral("tavorin-cli"), QStringLiteral("play"),
                            QStringLiteral("show.tvrn"), QStringLiteral("--st")}),
               QStringList{QStringLiteral("--stats")});

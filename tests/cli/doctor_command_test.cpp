@@ -84,8 +84,10 @@ protected:
             environment.insert(QStringLiteral("TAVORIN_DECKLINK_DRIVER"), sdiDriver);
             environment.insert(QStringLiteral("TAVORIN_DECKLINK_SIM"), QString::fromLatin1(kCards));
         }
-        environment.insert(QStringLiteral("TAVORIN_SYPHON_PATH"), QStringLiteral(SHARED_FRAMES_LIBRARY));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), log_.folder() + QStringLiteral("/state"));
+        environment.insert(QStringLiteral("TAVORIN_SYPHON_PATH"),
+                           QStringLiteral(SHARED_FRAMES_LIBRARY));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                           log_.folder() + QStringLiteral("/state"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), log_.folder());
         environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), log_.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -137,8 +139,9 @@ TEST_F(DoctorCommandTest, WithEveryRuntimeTheShowCanPlayAndEachOutputSaysWhereIt
     EXPECT_EQ(ndi["detail"], QStringLiteral("NDI SDK LINUX stand-in 6.0.0, " NDI_STANDIN_PATH));
     const QJsonObject sdi = machineFinding(QStringLiteral("sdi"));
     EXPECT_EQ(sdi["status"], "ok");
-    EXPECT_EQ(sdi["detail"], QStringLiteral(SDI_SIM_DRIVER_PATH "; 2 cards: Playout (Studio; "
-                                            "output), Capture (Studio; input)"));
+    EXPECT_EQ(sdi["detail"],
+              QStringLiteral(SDI_SIM_DRIVER_PATH "; 2 cards: Playout (Studio; "
+                                                 "output), Capture (Studio; input)"));
     EXPECT_EQ(sdi["cards"].toArray().size(), 2);
     EXPECT_EQ(machineFinding(QStringLiteral("sharedFrames"))["status"], "ok");
     EXPECT_EQ(machineFinding(QStringLiteral("recovery"))["status"], "ok");
@@ -149,8 +152,8 @@ TEST_F(DoctorCommandTest, WithEveryRuntimeTheShowCanPlayAndEachOutputSaysWhereIt
     const struct {
         const char* title;
         const char* through;
-    } outputs[] = {{"Stage NDI", "ndi:local"}, {"Stage SDI", "decklink:21"},
-                   {"Stage Frames", "syphon:local"}};
+    } outputs[] = {
+        {"Stage NDI", "ndi:local"}, {"Stage SDI", "decklink:21"}, {"Stage Frames", "syphon:local"}};
     for (const auto& [title, through] : outputs) {
         const QJsonObject output = projectFinding(QLatin1String(title));
         EXPECT_EQ(output["status"], "ok") << title;
@@ -189,12 +192,15 @@ TEST_F(DoctorCommandTest, AMissingRuntimeIsNamedWithWhatToDoAndTheShowCannotPlay
             << c.check.toStdString() << errors_.toStdString();
         const QJsonObject runtime = machineFinding(c.check);
         EXPECT_EQ(runtime["status"], "missing");
-        EXPECT_TRUE(runtime["detail"].toString().startsWith(c.detail)) << runtime["detail"].toString().toStdString();
-        EXPECT_TRUE(runtime["action"].toString().contains(c.action)) << runtime["action"].toString().toStdString();
+        EXPECT_TRUE(runtime["detail"].toString().startsWith(c.detail))
+            << runtime["detail"].toString().toStdString();
+        EXPECT_TRUE(runtime["action"].toString().contains(c.action))
+            << runtime["action"].toString().toStdString();
         EXPECT_FALSE(json()["project"].toObject()["canPlay"].toBool());
         const QJsonObject output = projectFinding(c.output);
         EXPECT_EQ(output["status"], "missing");
-        EXPECT_TRUE(output["detail"].toString().startsWith(QStringLiteral("this machine offers no ")));
+        EXPECT_TRUE(
+            output["detail"].toString().startsWith(QStringLiteral("this machine offers no ")));
         for (const QString& other : {QStringLiteral("Stage NDI"), QStringLiteral("Stage SDI"),
                                      QStringLiteral("Stage Frames")}) {
             if (other != c.output) {
@@ -208,9 +214,11 @@ TEST_F(DoctorCommandTest, WithoutAProjectPrintsTheMachineAsLinesAndSucceedsWhate
     ASSERT_EQ(run({}, log_.folder() + QStringLiteral("/missing/libndi.so.6"), QString()), 0);
     const QStringList lines = QString::fromUtf8(output_).split('\n');
     EXPECT_EQ(lines[0], QStringLiteral("This machine (Tavorin " TAVORIN_VERSION "):"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("missing  NDI runtime: not found; looked for ")));
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("missing  NDI runtime: not found; looked for ")));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("         Install the NDI runtime")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("missing  SDI driver: TAVORIN_DECKLINK_DRIVER is not set")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("missing  SDI driver: TAVORIN_DECKLINK_DRIVER is not set")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ok       Shared Frames: ") +
                                QStringLiteral(SHARED_FRAMES_LIBRARY)))
         << output_.toStdString();

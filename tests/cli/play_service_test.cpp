@@ -107,7 +107,8 @@ protected:
         }
         environment.insert(QStringLiteral("NOTIFY_SOCKET"), socketPath_);
         environment.insert(QStringLiteral("WATCHDOG_USEC"), QLatin1String(kWatchdogUsec));
-        environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"), QStringLiteral(NDI_STANDIN_PATH));
+        environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"),
+                           QStringLiteral(NDI_STANDIN_PATH));
         environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), log_.path());
         environment.remove(QStringLiteral("TAVORIN_DECKLINK_DRIVER"));
         if (!hangAfterFrames.isEmpty()) {
