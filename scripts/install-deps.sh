@@ -15,6 +15,7 @@ packages=(
   ccache
   python3
   chromium
+  scdoc dpkg-dev file lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -20,7 +20,12 @@ run_suite() {
         ${TESTS:+-R "$TESTS"}
 }
 
-run_suite build-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured for the prefix the Debian package installs to, so that scripts/package.sh makes the
+# package from this build without compiling anything again.
+run_suite build-ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+# The Debian package made from that build, and its checks (lintian, appstreamcli,
+# desktop-file-validate, the programs run from the unpacked package).
+TAVORIN_PACKAGE_BUILD_DIR=build-ci bash scripts/package.sh --check
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-ci-sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVORIN_SANITIZE=ON -DTAVORIN_BUILD_BENCH=OFF
 

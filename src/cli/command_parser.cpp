@@ -23,19 +23,24 @@ void CommandParser::addOutputOption() {
 }
 
 std::optional<QString> CommandParser::parse(const QStringList& args, qsizetype positionalCount) {
+    return parse(args, positionalCount, positionalCount);
+}
+
+std::optional<QString> CommandParser::parse(const QStringList& args, qsizetype minimum,
+                                            qsizetype maximum) {
     QStringList words{commandName_};
     words += args;
     if (!parser_.parse(words)) {
         return QStringLiteral("%1: %2").arg(commandName_, escapedControls(parser_.errorText()));
     }
     const qsizetype given = parser_.positionalArguments().size();
-    if (given < positionalCount) {
+    if (given < minimum) {
         return QStringLiteral("%1: missing FILE argument (use - for standard input)")
             .arg(commandName_);
     }
-    if (given > positionalCount) {
+    if (given > maximum) {
         return QStringLiteral("%1: unexpected argument %2")
-            .arg(commandName_, quoted(parser_.positionalArguments().at(positionalCount)));
+            .arg(commandName_, quoted(parser_.positionalArguments().at(maximum)));
     }
     return std::nullopt;
 }

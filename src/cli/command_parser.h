@@ -20,9 +20,12 @@ public:
     void addOutputOption();  // "-o, --output FILE"
 
     std::optional<QString> parse(const QStringList& args, qsizetype positionalCount);
+    // The same for a command that takes from `minimum` to `maximum` positional arguments.
+    std::optional<QString> parse(const QStringList& args, qsizetype minimum, qsizetype maximum);
 
     bool isSet(const QString& name) const { return parser_.isSet(name); }
     QString value(const QString& name) const { return parser_.value(name); }
+    qsizetype positionalCount() const { return parser_.positionalArguments().size(); }
     QString positional(qsizetype index) const { return parser_.positionalArguments().at(index); }
     std::optional<QString> outputPath() const;
 

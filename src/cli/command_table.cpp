@@ -3,6 +3,7 @@
 #include "cli/control_token_command.h"
 #include "cli/frames_commands.h"
 #include "cli/devices_command.h"
+#include "cli/doctor_command.h"
 #include "cli/fix_command.h"
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
@@ -38,6 +39,7 @@ constexpr std::array kCommands{
                "               frames publish NAME [--pattern STYLE] [--size WxH] [--duration S]",
                runFrames, true},
     CliCommand{"devices", "devices [--json] [--watch] [--interval SECONDS]", runDevices, true, true},
+    CliCommand{"doctor", "doctor [FILE] [--json]", runDoctor, true, true},
 };
 
 }  // namespace

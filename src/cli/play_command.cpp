@@ -5,6 +5,7 @@
 #include "cli/play_control.h"
 #include "cli/play_deadline.h"
 #include "cli/play_stats_writer.h"
+#include "cli/service_watchdog.h"
 #include "cli/termination_signals.h"
 #include "diagnostics/tv_log.h"
 #include "session/document_session.h"
@@ -199,8 +200,12 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     session.start();
     stats.start();
     reports.start();
+    // Under a service manager: ready now, then watchdog pings while the outputs move.
+    ServiceWatchdog watchdog(session.outputEngines());
+    watchdog.start(QStringLiteral("Playing %1").arg(path));
     QCoreApplication::exec();
     history.note(session.outputEngines().statusByOutputId());
+    watchdog.stopping();
     // A second signal during the shutdown acts as it would have before.
     terminationSignals.reset();
     control.reset();

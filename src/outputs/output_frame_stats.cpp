@@ -21,6 +21,11 @@ void OutputFrameStats::breakRun() {
     last_.reset();
 }
 
+void OutputFrameStats::recordSlot() {
+    const std::lock_guard lock(mutex_);
+    ++counts_.slotsHandled;
+}
+
 OutputFrameStats::Snapshot OutputFrameStats::snapshot() const {
     const std::lock_guard lock(mutex_);
     return counts_;

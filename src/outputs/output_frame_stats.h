@@ -26,6 +26,9 @@ public:
         qint64 framesLate = 0;
         // Element i: intervals between consecutive frames of i to i + 1 milliseconds.
         std::vector<qint64> intervalCountsByMs;
+        // Slots of the frame schedule the output's thread has handled, sent or not: it grows
+        // 29.97 times a second for as long as the thread is not stuck.
+        qint64 slotsHandled = 0;
         bool operator==(const Snapshot&) const = default;
     };
 
@@ -34,6 +37,8 @@ public:
     // The output stopped sending for a while (closed, nothing to draw): the next frame starts a
     // new run, so the pause counts neither as late slots nor as an interval.
     void breakRun();
+    // The output's thread handled one more slot of the frame schedule.
+    void recordSlot();
 
     Snapshot snapshot() const;
 

@@ -121,6 +121,7 @@ void OutputSession::sendDueFrame() {
         return;
     }
     lastSlot_ = slot;
+    frameStats_->recordSlot();
     sendFrame(slot);
     scheduleSlot(slot + 1);
 }

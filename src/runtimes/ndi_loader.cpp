@@ -109,6 +109,12 @@ bool NDILoader::canReceive() const {
            f.recvFreeVideo != nullptr;
 }
 
+std::optional<QString> NDILoader::version() const {
+    const NDIVersionFn version = functions().version;
+    const char* text = version != nullptr ? version() : nullptr;
+    return text != nullptr ? std::optional(QString::fromUtf8(text)) : std::nullopt;
+}
+
 bool NDILoader::tryCandidate(const QString& path, QStringList& failures) {
     void* handle = open(path, failures);
     if (handle == nullptr) {
@@ -170,6 +176,7 @@ NDIFunctions NDILoader::bindFunctions(void* handle) {
         .recvDestroy = lookUp<NDIRecvDestroyFn>(handle, "NDIlib_recv_destroy"),
         .recvCapture = lookUp<NDIRecvCaptureV2Fn>(handle, "NDIlib_recv_capture_v2"),
         .recvFreeVideo = lookUp<NDIRecvFreeVideoV2Fn>(handle, "NDIlib_recv_free_video_v2"),
+        .version = lookUp<NDIVersionFn>(handle, "NDIlib_version"),
     };
 }
 

@@ -45,6 +45,8 @@ public:
     std::shared_ptr<const NDIRuntime> runtime() const { return runtime_; }
     const std::optional<QString>& loadError() const { return loadError_; }
     const std::optional<QString>& loadedPath() const { return loadedPath_; }
+    // What the loaded runtime says its version is, when it says.
+    std::optional<QString> version() const;
 
 private:
     bool tryCandidate(const QString& path, QStringList& failures);

@@ -140,9 +140,10 @@ using NDIRecvDestroyFn = void (*)(NDIRecvInstance*);
 using NDIRecvCaptureV2Fn = std::int32_t (*)(NDIRecvInstance*, NDIVideoFrameV2* video,
                                             void* audio, void* metadata, std::uint32_t timeoutMs);
 using NDIRecvFreeVideoV2Fn = void (*)(NDIRecvInstance*, const NDIVideoFrameV2*);
+using NDIVersionFn = const char* (*)();
 
-// The nine runtime functions and the optional receiver functions, each null when the library
-// does not export it.
+// The nine runtime functions, the optional receiver functions and the optional version, each
+// null when the library does not export it.
 struct NDIFunctions {
     NDIInitializeFn initialize = nullptr;
     NDIDestroyFn destroyLib = nullptr;
@@ -157,6 +158,7 @@ struct NDIFunctions {
     NDIRecvDestroyFn recvDestroy = nullptr;
     NDIRecvCaptureV2Fn recvCapture = nullptr;
     NDIRecvFreeVideoV2Fn recvFreeVideo = nullptr;
+    NDIVersionFn version = nullptr;
 };
 
 }  // namespace tavorin

@@ -82,6 +82,17 @@ bool keepsPixelsByDefault() {
     return setting == nullptr || std::string(setting) != "0";
 }
 
+// A program run by a test stands still in a sender's call once the sender has sent
+// NDI_STANDIN_HANG_AFTER_FRAMES frames, as a runtime stuck in its network code would; after ten
+// minutes it goes on, so that nothing is left hanging for ever.
+std::optional<std::int64_t> framesBeforeHang() {
+    const char* setting = std::getenv("NDI_STANDIN_HANG_AFTER_FRAMES");
+    if (setting == nullptr) {
+        return std::nullopt;
+    }
+    return std::strtoll(setting, nullptr, 10);
+}
+
 struct Runtime {
     std::mutex mutex;
     std::condition_variable frameSent;
@@ -140,6 +151,18 @@ Clock::time_point claimSlot(Sender& sender, const NDIVideoFrameV2& frame) {
     const Clock::time_point slot = std::max(sender.nextSlot, now);
     sender.nextSlot = slot + interval;
     return slot;
+}
+
+void hangWhenDue(const Sender& sender) {
+    static const std::optional<std::int64_t> limit = framesBeforeHang();
+    bool hangs = false;
+    {
+        const auto lock = lockRuntime();
+        hangs = limit && sender.record->frameCount >= *limit;
+    }
+    if (hangs) {
+        std::this_thread::sleep_for(std::chrono::minutes(10));
+    }
 }
 
 ReceivedFrame snapshot(const NDIVideoFrameV2& frame, bool keepsPixels,
@@ -255,6 +278,7 @@ __attribute__((visibility("hidden")))
 #endif
 void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2* frame) {
     Sender& sender = *reinterpret_cast<Sender*>(instance);
+    hangWhenDue(sender);
     Clock::time_point slot;
     bool keepsPixels = true;
     {
@@ -272,6 +296,10 @@ void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2*
         sender.spareBytes = std::move(received->pixels);
     }
     runtime().frameSent.notify_all();
+}
+
+const char* NDIlib_version() {
+    return "NDI SDK LINUX stand-in 6.0.0";
 }
 
 std::int32_t NDIlib_send_get_no_connections(NDISendInstance*, std::uint32_t) {

@@ -1,0 +1,335 @@
+#include "cli/doctor_findings.h"
+
+#include "model/enum_traits.h"
+#include "outputs/output_engine_registry.h"
+#include "runtimes/decklink_loader.h"
+#include "runtimes/ndi_loader.h"
+#include "runtimes/syphon_loader.h"
+#include "session/recovery_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLocale>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavorin::cli {
+namespace {
+
+using Status = DoctorFinding::Status;
+
+constexpr qint64 kBytesPerPixel = 4;
+// The program, its libraries and Qt, before any frame.
+constexpr qint64 kProcessBytes = qint64(256) << 20;
+// Frames held at once: a canvas's composite and the one being drawn into; an output's scaled
+// frame, the one in the sender's hands and a spare; a source's newest frame, the one being
+// received and the pool's spares.
+constexpr qint64 kCanvasFrames = 2;
+constexpr qint64 kOutputFrames = 3;
+constexpr qint64 kSourceFrames = 4;
+// A live source's size is known only once it sends; this is what most send.
+constexpr qint64 kAssumedSourcePixels = 1920 * 1080;
+
+QString megabytes(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg(QLocale::c().toString(double(bytes) / 1e6, 'f', 0));
+}
+
+QJsonArray jsonStrings(const QStringList& texts) {
+    return QJsonArray::fromStringList(texts);
+}
+
+QString cardText(const DeckLinkDeviceInfo& card) {
+    QStringList roles;
+    if (card.hasInput) {
+        roles << QStringLiteral("input");
+    }
+    if (card.hasOutput) {
+        roles << QStringLiteral("output");
+    }
+    return QStringLiteral("%1 (%2; %3)")
+        .arg(card.displayName, card.modelName,
+             roles.isEmpty() ? QStringLiteral("no input or output")
+                             : roles.join(QStringLiteral(", ")));
+}
+
+qint64 outputPixels(const Output& output) {
+    return output.resolution ? output.resolution->w * output.resolution->h : kAssumedSourcePixels;
+}
+
+qint64 sourcePixels(const Source& source) {
+    const qint64 pixels = source.pixelWidth * source.pixelHeight;
+    return pixels > 0 ? pixels : kAssumedSourcePixels;
+}
+
+}  // namespace
+
+DoctorFinding ndiFinding(const NDILoader& loader, const QStringList& candidates) {
+    DoctorFinding finding{.check = QStringLiteral("ndi"), .title = QStringLiteral("NDI runtime")};
+    if (!loader.isAvailable()) {
+        finding.status = Status::missing;
+        finding.detail =
+            QStringLiteral("not found; looked for %1").arg(candidates.join(QStringLiteral(", ")));
+        finding.action = QStringLiteral(
+            "Install the NDI runtime (libndi.so.6, from https://ndi.video/tools/) in one of "
+            "those places, or set TAVORIN_NDI_LIB_PATH to its file.");
+        finding.data = {{"searched", jsonStrings(candidates)}};
+        if (loader.loadError()) {
+            finding.data.insert(QStringLiteral("error"), *loader.loadError());
+        }
+        return finding;
+    }
+    const QString path = loader.loadedPath().value_or(QString());
+    const std::optional<QString> version = loader.version();
+    finding.detail =
+        QStringLiteral("%1, %2").arg(version.value_or(QStringLiteral("version not told")), path);
+    finding.data = {{"path", path}, {"canReceive", loader.canReceive()}};
+    if (version) {
+        finding.data.insert(QStringLiteral("version"), *version);
+    }
+    if (!loader.canReceive()) {
+        finding.status = Status::warning;
+        finding.detail += QStringLiteral(
+            "; it sends but cannot receive, so NDI sources show no "
+            "picture");
+        finding.action = QStringLiteral("Install a full NDI runtime (version 5 or later).");
+    }
+    return finding;
+}
+
+DoctorFinding sdiFinding(const DeckLinkLoader& loader, const QString& driverPath,
+                         const QString& simulatedDriver) {
+    DoctorFinding finding{.check = QStringLiteral("sdi"), .title = QStringLiteral("SDI driver")};
+    const QString demonstration =
+        QStringLiteral(" For a demonstration without cards, set it to the simulated driver, %1.")
+            .arg(simulatedDriver);
+    if (!loader.isAvailable()) {
+        finding.status = Status::missing;
+        finding.detail = driverPath.isEmpty()
+                             ? QStringLiteral("TAVORIN_DECKLINK_DRIVER is not set")
+                             : loader.loadError().value_or(QStringLiteral("cannot be loaded"));
+        finding.action = QStringLiteral(
+                             "Install the driver of your SDI cards for Tavorin and set "
+                             "TAVORIN_DECKLINK_DRIVER to its library.") +
+                         demonstration;
+        finding.data = {{"driver", driverPath}};
+        return finding;
+    }
+    QStringList cards;
+    QJsonArray cardsJson;
+    for (const DeckLinkDeviceInfo& card : loader.getAllDevices()) {
+        cards << cardText(card);
+        cardsJson.append(QJsonObject{{"name", card.displayName},
+                                     {"model", card.modelName},
+                                     {"persistentId", qint64(card.persistentId)},
+                                     {"input", card.hasInput},
+                                     {"output", card.hasOutput}});
+    }
+    finding.data = {{"driver", driverPath}, {"cards", cardsJson}};
+    if (cards.isEmpty()) {
+        finding.status = Status::warning;
+        finding.detail = QStringLiteral("%1 finds no card").arg(driverPath);
+        finding.action = QStringLiteral(
+            "Check that the cards are seated and their firmware is "
+            "what the driver wants.");
+        return finding;
+    }
+    finding.detail = QStringLiteral("%1; %2 %3: %4")
+                         .arg(driverPath)
+                         .arg(cards.size())
+                         .arg(cards.size() == 1 ? QStringLiteral("card") : QStringLiteral("cards"),
+                              cards.join(QStringLiteral(", ")));
+    return finding;
+}
+
+DoctorFinding sharedFramesFinding(const SyphonLoader& loader) {
+    DoctorFinding finding{.check = QStringLiteral("sharedFrames"),
+                          .title = QStringLiteral("Shared Frames")};
+    if (!loader.isAvailable()) {
+        finding.status = Status::missing;
+        finding.detail = QStringLiteral("the library is not found: %1")
+                             .arg(loader.loadError().value_or(QStringLiteral("nothing to load")));
+        finding.action = QStringLiteral(
+            "Install the tavorin package again (it puts the library in /usr/lib/tavorin), or set "
+            "TAVORIN_SYPHON_PATH to the library or its folder.");
+        return finding;
+    }
+    const QString path = loader.loadedPath().value_or(QString());
+    finding.detail = path;
+    finding.data = {{"path", path}};
+    return finding;
+}
+
+DoctorFinding recoveryFinding(const QString& path) {
+    DoctorFinding finding{.check = QStringLiteral("recovery"),
+                          .title = QStringLiteral("Recovery folder"),
+                          .data = {{"path", path}}};
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        QFileInfo ancestor(path);
+        while (!ancestor.exists() && !ancestor.isRoot()) {
+            ancestor = QFileInfo(ancestor.absolutePath());
+        }
+        if (!ancestor.isDir() || !ancestor.isWritable()) {
+            finding.status = Status::missing;
+            finding.detail =
+                QStringLiteral("%1 cannot be made: %2 is not a folder you can write to")
+                    .arg(path, ancestor.filePath());
+            finding.action = QStringLiteral(
+                                 "Make %1 a folder you can write to, or set "
+                                 "XDG_STATE_HOME to one.")
+                                 .arg(ancestor.filePath());
+            return finding;
+        }
+        finding.detail = QStringLiteral(
+                             "%1 is made (mode 0700) when a window first has unsaved "
+                             "changes")
+                             .arg(path);
+        return finding;
+    }
+    const int mode = int(status.st_mode & 07777);
+    finding.data.insert(QStringLiteral("mode"),
+                        QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0')));
+    const QString modeText = QStringLiteral("mode %1").arg(mode, 4, 8, QLatin1Char('0'));
+    if (!S_ISDIR(status.st_mode)) {
+        finding.status = Status::missing;
+        finding.detail = QStringLiteral("%1 is not a folder").arg(path);
+        finding.action = QStringLiteral("Move %1 out of the way.").arg(path);
+    } else if (status.st_uid != ::getuid()) {
+        finding.status = Status::missing;
+        finding.detail = QStringLiteral("%1 belongs to another user").arg(path);
+        finding.action = QStringLiteral("Give it to yourself: sudo chown -R $USER %1").arg(path);
+    } else if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
+        finding.status = Status::missing;
+        finding.detail = QStringLiteral("%1 (%2) cannot be written").arg(path, modeText);
+        finding.action = QStringLiteral("chmod 700 %1").arg(path);
+    } else if ((mode & 077) != 0) {
+        finding.status = Status::warning;
+        finding.detail = QStringLiteral("%1 (%2): other users can read your unsaved projects")
+                             .arg(path, modeText);
+        finding.action = QStringLiteral("chmod 700 %1").arg(path);
+    } else {
+        const qsizetype waiting = RecoveryFolder(path).abandonedFiles().size();
+        finding.data.insert(QStringLiteral("waitingFiles"), waiting);
+        finding.detail = QStringLiteral("%1 (%2)").arg(path, modeText);
+        if (waiting > 0) {
+            finding.status = Status::warning;
+            finding.detail += QStringLiteral("; %1 unsaved %2 from an earlier session waiting")
+                                  .arg(waiting)
+                                  .arg(waiting == 1 ? QStringLiteral("project is")
+                                                    : QStringLiteral("projects are"));
+            finding.action = QStringLiteral("Start tavorin to recover or discard them.");
+        }
+    }
+    return finding;
+}
+
+qint64 memoryNeeded(const Project& project) {
+    qint64 bytes = kProcessBytes;
+    for (const Canvas& canvas : project.canvases) {
+        bytes += canvas.pixelWidth * canvas.pixelHeight * kBytesPerPixel * kCanvasFrames;
+    }
+    for (const Output& output : project.outputs) {
+        if (output.isEnabled && output.isLive) {
+            bytes += outputPixels(output) * kBytesPerPixel * kOutputFrames;
+        }
+    }
+    for (const Source& source : project.sources) {
+        bytes += sourcePixels(source) * kBytesPerPixel * kSourceFrames;
+    }
+    return bytes;
+}
+
+DoctorFinding memoryFinding(const Project& project, std::optional<qint64> availableBytes) {
+    const qint64 needed = memoryNeeded(project);
+    DoctorFinding finding{.check = QStringLiteral("memory"),
+                          .title = QStringLiteral("Memory"),
+                          .data = {{"neededBytes", needed}}};
+    if (!availableBytes) {
+        finding.status = Status::warning;
+        finding.detail = QStringLiteral("the project needs about %1; the free memory is not known")
+                             .arg(megabytes(needed));
+        finding.action = QStringLiteral("Check that /proc/meminfo can be read.");
+        return finding;
+    }
+    finding.data.insert(QStringLiteral("availableBytes"), *availableBytes);
+    finding.detail = QStringLiteral("the project needs about %1, %2 is free")
+                         .arg(megabytes(needed), megabytes(*availableBytes));
+    if (needed > *availableBytes) {
+        finding.status = Status::missing;
+        finding.action = QStringLiteral(
+            "Close other programs, add memory, or lower the sizes of "
+            "the project's canvases and outputs.");
+    }
+    return finding;
+}
+
+QList<DoctorFinding> outputFindings(const Project& project, const OutputEngineRegistry& engines,
+                                    const QList<DetectedOutput>& detected) {
+    QList<DoctorFinding> findings;
+    for (const Output& output : project.outputs) {
+        if (!output.isEnabled || !output.isLive) {
+            continue;
+        }
+        DoctorFinding finding{.check = QStringLiteral("output"),
+                              .title = output.label(),
+                              .data = {{"id", output.id.toString(QUuid::WithoutBraces)},
+                                       {"type", rawString(output.type)}}};
+        const OutputEngine* engine = engines.engineFor(output.type);
+        QList<DetectedOutput> offered;
+        std::copy_if(
+            detected.cbegin(), detected.cend(), std::back_inserter(offered),
+            [&](const DetectedOutput& candidate) { return candidate.type == output.type; });
+        if (engine == nullptr) {
+            finding.status = Status::missing;
+            finding.detail =
+                QStringLiteral("this version does not play %1 outputs").arg(rawString(output.type));
+            finding.action = QStringLiteral("Send this canvas through a %1 output instead.")
+                                 .arg(engines.displayNames().join(QStringLiteral(", ")));
+        } else if (offered.isEmpty()) {
+            finding.status = Status::missing;
+            finding.detail =
+                QStringLiteral("this machine offers no %1 output").arg(engine->displayName());
+            finding.action =
+                QStringLiteral("Make %1 available here (see above).").arg(engine->displayName());
+        } else {
+            const auto own = std::find_if(
+                offered.cbegin(), offered.cend(), [&](const DetectedOutput& candidate) {
+                    return output.externalId && candidate.id == *output.externalId;
+                });
+            const DetectedOutput& through = own != offered.cend() ? *own : offered.first();
+            finding.detail =
+                QStringLiteral("%1, through %2").arg(engine->displayName(), through.name);
+            finding.data.insert(QStringLiteral("through"), through.id);
+        }
+        findings.append(finding);
+    }
+    if (findings.isEmpty()) {
+        findings.append(
+            {.check = QStringLiteral("output"),
+             .title = QStringLiteral("Outputs"),
+             .status = Status::missing,
+             .detail = QStringLiteral("no enabled live output: play would send nothing"),
+             .action = QStringLiteral("Turn the outputs of the show live in tavorin.")});
+    }
+    return findings;
+}
+
+std::optional<qint64> availableMemory() {
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const qint64 kilobytes = line.mid(13).trimmed().split(' ').first().toLongLong(&ok);
+            return ok ? std::optional(kilobytes * 1024) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tavorin::cli
