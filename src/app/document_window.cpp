@@ -4,6 +4,7 @@
 #include "app/document_container_view.h"
 #include "app/remote_control_service.h"
 #include "app/tavorin_commands.h"
+#include "views/canvas_editor_area.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -92,6 +93,59 @@ void DocumentWindow::addEditMenu() {
     redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                         QKeySequence(QStringLiteral("Ctrl+Y"))});
     edit->addAction(redo);
+    addEditorItems(*edit);
+}
+
+// Copy, Paste, Duplicate, Delete and Select All of the canvas editor the window shows. The
+// editor takes these keys itself while it has the focus, and a text field keeps its own.
+void DocumentWindow::addEditorItems(QMenu& edit) {
+    const auto editor = [this]() -> CanvasEditorArea* {
+        for (CanvasEditorArea* area : findChildren<CanvasEditorArea*>()) {
+            if (area->isVisible()) {
+                return area;
+            }
+        }
+        return nullptr;
+    };
+    edit.addSeparator();
+    struct Item {
+        const char* text;
+        QKeySequence keys;
+        void (CanvasEditorArea::*run)();
+    };
+    const Item items[] = {
+        {"Copy", QKeySequence(QStringLiteral("Ctrl+C")), &CanvasEditorArea::copySelection},
+        {"Paste", QKeySequence(QStringLiteral("Ctrl+V")), &CanvasEditorArea::paste},
+        {"Duplicate", QKeySequence(QStringLiteral("Ctrl+D")), &CanvasEditorArea::duplicateSelection},
+        {"Delete", QKeySequence(), &CanvasEditorArea::removeSelected},
+        {"Select All", QKeySequence(QStringLiteral("Ctrl+A")), &CanvasEditorArea::selectAll},
+    };
+    QList<QAction*> actions;
+    for (const Item& item : items) {
+        QAction* action = edit.addAction(QString::fromLatin1(item.text));
+        action->setShortcut(item.keys);
+        connect(action, &QAction::triggered, this, [editor, run = item.run] {
+            if (CanvasEditorArea* area = editor()) {
+                (area->*run)();
+            }
+        });
+        actions.append(action);
+    }
+    connect(&edit, &QMenu::aboutToShow, this, [editor, actions] {
+        CanvasEditorArea* area = editor();
+        const bool selected = area != nullptr && !area->selectedMappings().isEmpty();
+        actions[0]->setEnabled(selected);
+        actions[1]->setEnabled(area != nullptr && CanvasEditorArea::canPaste());
+        actions[2]->setEnabled(selected);
+        actions[3]->setEnabled(selected);
+        actions[4]->setEnabled(area != nullptr && !area->mappings().isEmpty());
+    });
+    // Shown disabled while the menu is open only: the shortcuts check when they fire.
+    connect(&edit, &QMenu::aboutToHide, this, [actions] {
+        for (QAction* action : actions) {
+            action->setEnabled(true);
+        }
+    });
 }
 
 void DocumentWindow::updateTitle() {

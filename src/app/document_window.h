@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+class QMenu;
+
 #include <optional>
 
 namespace tavorin {
@@ -49,6 +51,7 @@ private:
     void buildMenus(UpdateChecker& updates);
     void addFileMenu();
     void addEditMenu();
+    void addEditorItems(QMenu& edit);
     void updateTitle();
     void keepRecoveryFile(const RecoverySettings& settings);
 

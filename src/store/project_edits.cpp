@@ -81,8 +81,12 @@ Output ProjectEdits::placeholderOutput(const QString& name, OutputType type,
 }
 
 QUuid ProjectEdits::appendNewOutput(Project& project) {
-    Output output =
-        placeholderOutput(QStringLiteral("New Output"), OutputType::ndiOutput, kDefaultSize);
+    QStringList names;
+    for (const Output& o : project.outputs) {
+        names << o.name;
+    }
+    Output output = placeholderOutput(uniqueName(names, QStringLiteral("New Output")),
+                                      OutputType::ndiOutput, kDefaultSize);
     output.frameRate = 60.0;
     project.outputs << output;
     return output.id;
@@ -131,6 +135,61 @@ void ProjectEdits::removeOrphanedSources(Project& project) {
         }
     }
     project.sources = std::move(kept);
+}
+
+QString ProjectEdits::uniqueName(const QStringList& taken, const QString& base) {
+    if (!taken.contains(base)) {
+        return base;
+    }
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(n);
+        if (!taken.contains(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+PixelRect ProjectEdits::freePlace(const Project& project, const QUuid& canvasId,
+                                  const PixelSize& size) {
+    const Canvas* canvas = findById(project.canvases, canvasId);
+    if (canvas == nullptr) {
+        return {0, 0, size.w, size.h};
+    }
+    // Sums of two coordinates are formed in 128 bits: a loaded layout may hold any values.
+    __extension__ using Wide = __int128;
+    const Wide W = canvas->pixelWidth;
+    const Wide H = canvas->pixelHeight;
+    QList<PixelRect> others;
+    QList<qint64> xs{0};
+    QList<qint64> ys{0};
+    for (const Mapping& m : project.mappings) {
+        const Wide right = Wide(m.rect.x) + m.rect.w;
+        const Wide bottom = Wide(m.rect.y) + m.rect.h;
+        if (m.canvasId == canvasId && m.rect.w > 0 && m.rect.h > 0 && right > 0 && bottom > 0 &&
+            m.rect.x < W && m.rect.y < H) {
+            others.append(m.rect);
+            xs.append(static_cast<qint64>(std::min(right, W)));
+            ys.append(static_cast<qint64>(std::min(bottom, H)));
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    const auto overlaps = [&others](Wide x, Wide y, Wide w, Wide h) {
+        return std::any_of(others.cbegin(), others.cend(), [&](const PixelRect& o) {
+            return x < Wide(o.x) + o.w && Wide(o.x) < x + w && y < Wide(o.y) + o.h &&
+                   Wide(o.y) < y + h;
+        });
+    };
+    for (qint64 y : ys) {
+        for (qint64 x : xs) {
+            if (Wide(x) + size.w <= W && Wide(y) + size.h <= H &&
+                !overlaps(x, y, size.w, size.h)) {
+                return {x, y, size.w, size.h};
+            }
+        }
+    }
+    return {static_cast<qint64>((W - size.w) / 2), static_cast<qint64>((H - size.h) / 2), size.w,
+            size.h};
 }
 
 }  // namespace tavorin

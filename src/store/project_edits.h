@@ -2,6 +2,7 @@
 
 #include "model/project.h"
 
+#include <QStringList>
 #include <QUuid>
 
 namespace tavorin {
@@ -29,6 +30,13 @@ struct ProjectEdits {
     // Merges repeated sources into the first of their kind, then drops every source that no
     // mapping shows. The order of the remaining sources is kept.
     static void removeOrphanedSources(Project& project);
+    // `base` when `taken` does not hold it, else the first free of "«base» 2", "«base» 3", ...
+    static QString uniqueName(const QStringList& taken, const QString& base);
+    // Where a new mapping of `size` goes on the canvas: the first place, top to bottom and then
+    // left to right, where it lies inside the canvas without overlapping another mapping of it
+    // (places are tried at the canvas's top left and at the right and bottom edges of the
+    // mappings); centred on the canvas when there is none.
+    static PixelRect freePlace(const Project& project, const QUuid& canvasId, const PixelSize& size);
 };
 
 }  // namespace tavorin

@@ -21,13 +21,24 @@ PixelSize sizeOf(const Source& source) {
     return {source.pixelWidth, source.pixelHeight};
 }
 
-// A new mapping sits in the top-left corner, as large as its source but within the canvas.
-PixelRect initialRect(const Canvas* canvas, const PixelSize& sourceSize) {
+// A new mapping is as large as its source but within the canvas, at the canvas's first free place.
+PixelRect initialRect(const Project& project, const QUuid& canvasId, const PixelSize& sourceSize) {
+    const Canvas* canvas = findById(project.canvases, canvasId);
     if (canvas == nullptr) {
         return {0, 0, sourceSize.w, sourceSize.h};
     }
-    return {0, 0, std::min(canvas->pixelWidth, sourceSize.w),
-            std::min(canvas->pixelHeight, sourceSize.h)};
+    const PixelSize size{std::min(canvas->pixelWidth, sourceSize.w),
+                         std::min(canvas->pixelHeight, sourceSize.h)};
+    return ProjectEdits::freePlace(project, canvasId, size);
+}
+
+template <typename Record>
+QString unusedName(const QList<Record>& records, const QString& base) {
+    QStringList names;
+    for (const Record& record : records) {
+        names << record.name;
+    }
+    return ProjectEdits::uniqueName(names, base);
 }
 
 Mapping newMapping(const QUuid& canvasId, const QUuid& sourceId, const PixelRect& rect) {
@@ -153,7 +164,7 @@ bool ProjectStore::switchOutputs(const std::function<void(Project&)>& change) {
 QUuid ProjectStore::addCanvas() {
     Canvas canvas;
     canvas.id = QUuid::createUuid();
-    canvas.name = QStringLiteral("New Canvas");
+    canvas.name = unusedName(project_.canvases, QStringLiteral("New Canvas"));
     canvas.pixelWidth = ProjectEdits::kDefaultSize.w;
     canvas.pixelHeight = ProjectEdits::kDefaultSize.h;
     edit(QStringLiteral("Add Canvas"), [&canvas](Project& next) { next.canvases << canvas; });
@@ -171,8 +182,8 @@ void ProjectStore::removeCanvas(const QUuid& id) {
 }
 
 QUuid ProjectStore::addSource() {
-    const Source source = newSource(QStringLiteral("New Source"), SourceType::placeholder,
-                                    ProjectEdits::kDefaultSize);
+    const Source source = newSource(unusedName(project_.sources, QStringLiteral("New Source")),
+                                    SourceType::placeholder, ProjectEdits::kDefaultSize);
     edit(QStringLiteral("Add Source"), [&source](Project& next) { next.sources << source; });
     return source.id;
 }
@@ -193,8 +204,8 @@ QUuid ProjectStore::addDetectedSource(const DetectedSource& detected, bool allow
 QUuid ProjectStore::addMapping(const QUuid& canvasId, const QUuid& sourceId) {
     const Source* source = findById(project_.sources, sourceId);
     const PixelSize sourceSize = source != nullptr ? sizeOf(*source) : ProjectEdits::kDefaultSize;
-    const Mapping mapping = newMapping(
-        canvasId, sourceId, initialRect(findById(project_.canvases, canvasId), sourceSize));
+    const Mapping mapping =
+        newMapping(canvasId, sourceId, initialRect(project_, canvasId, sourceSize));
     edit(QStringLiteral("Add Mapping"), [&mapping](Project& next) { next.mappings << mapping; });
     return mapping.id;
 }
@@ -213,6 +224,24 @@ void ProjectStore::removeMapping(const QUuid& id) {
     edit(QStringLiteral("Remove Mapping"), [&id](Project& next) {
         ProjectEdits::removeMapping(next, id);
     });
+}
+
+void ProjectStore::removeMappings(const QList<QUuid>& ids) {
+    const QString name =
+        ids.size() > 1 ? QStringLiteral("Remove Mappings") : QStringLiteral("Remove Mapping");
+    edit(name, [&ids](Project& next) {
+        next.mappings.removeIf([&ids](const Mapping& m) { return ids.contains(m.id); });
+        ProjectEdits::removeOrphanedSources(next);
+    });
+}
+
+QList<QUuid> ProjectStore::pasteMappings(const MappingClip& clip, const QUuid& canvasId,
+                                         qint64 step, const QString& actionName) {
+    QList<QUuid> added;
+    edit(actionName, [&](Project& next) {
+        added = MappingClipboard::paste(next, clip, canvasId, step);
+    });
+    return added;
 }
 
 QUuid ProjectStore::addOutput() {
@@ -255,7 +284,8 @@ QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type
                                             const QUuid& canvasId) {
     const Canvas* canvas = findById(project_.canvases, canvasId);
     Output output = ProjectEdits::placeholderOutput(
-        name, type, canvas != nullptr ? sizeOf(*canvas) : ProjectEdits::kDefaultSize);
+        unusedName(project_.outputs, name), type,
+        canvas != nullptr ? sizeOf(*canvas) : ProjectEdits::kDefaultSize);
     output.isLive = true;
     edit(QStringLiteral("Add Output"), [&](Project& next) {
         next.outputs << output;
@@ -266,9 +296,8 @@ QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type
 
 QUuid ProjectStore::addSourceAndMapping(const QString& name, SourceType type, PixelSize size,
                                         const QUuid& canvasId) {
-    const Source source = newSource(name, type, size);
-    const Mapping mapping =
-        newMapping(canvasId, source.id, initialRect(findById(project_.canvases, canvasId), size));
+    const Source source = newSource(unusedName(project_.sources, name), type, size);
+    const Mapping mapping = newMapping(canvasId, source.id, initialRect(project_, canvasId, size));
     edit(QStringLiteral("Add Source"), [&](Project& next) {
         next.sources << source;
         next.mappings << mapping;
@@ -279,8 +308,8 @@ QUuid ProjectStore::addSourceAndMapping(const QString& name, SourceType type, Pi
 QUuid ProjectStore::addDetectedSourceAndMapping(const DetectedSource& detected,
                                                 const QUuid& canvasId) {
     const Source source = sourceFromDetected(detected);
-    const Mapping mapping = newMapping(
-        canvasId, source.id, initialRect(findById(project_.canvases, canvasId), sizeOf(source)));
+    const Mapping mapping =
+        newMapping(canvasId, source.id, initialRect(project_, canvasId, sizeOf(source)));
     edit(QStringLiteral("Add Source"), [&](Project& next) {
         next.sources << source;
         next.mappings << mapping;

@@ -2,6 +2,7 @@
 
 #include "model/detected_source.h"
 #include "model/project.h"
+#include "store/mapping_clipboard.h"
 #include "store/record_binding.h"
 #include "store/validation_issue.h"
 
@@ -55,6 +56,12 @@ public:
     QUuid addMapping(const QUuid& canvasId, const QUuid& sourceId);
     void changeMappingSource(const QUuid& mappingId, const QUuid& newSourceId);
     void removeMapping(const QUuid& id);
+    // Removes every mapping of `ids` as one step, then the sources no mapping shows any more.
+    void removeMappings(const QList<QUuid>& ids);
+    // Puts copies of the clip's mappings on the canvas as one step named `actionName` (see
+    // MappingClipboard::paste); returns their ids.
+    QList<QUuid> pasteMappings(const MappingClip& clip, const QUuid& canvasId, qint64 step,
+                               const QString& actionName);
     QUuid addOutput();
     QUuid addRoute(const QUuid& canvasId, const QUuid& outputId);
     void removeRoute(const QUuid& id);

@@ -1,5 +1,6 @@
 #include "views/canvas_editor_area.h"
 
+#include "store/mapping_clipboard.h"
 #include "store/project_store.h"
 #include "store/record_lookup.h"
 #include "views/canvas_editor_palette.h"
@@ -8,8 +9,12 @@
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -72,6 +77,14 @@ CanvasEditorArea::CanvasEditorArea(ProjectStore& store, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 80);
     connect(&store_, &ProjectStore::projectChanged, this, &CanvasEditorArea::reload);
+    // Space pans while the pointer is over the area, whichever widget has the keyboard focus.
+    qApp->installEventFilter(this);
+}
+
+CanvasEditorArea::~CanvasEditorArea() {
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(this);
+    }
 }
 
 void CanvasEditorArea::setCanvasId(const QUuid& canvasId) {
@@ -101,8 +114,16 @@ void CanvasEditorArea::reload() {
     for (const Source& s : project.sources) {
         sources_.insert(s.id, s);
     }
-    if (!selectedId_.isNull() && selectedMapping() == nullptr && gesture_ == Gesture::none) {
-        setSelectedMappingId({});
+    if (gesture_ == Gesture::none) {
+        QList<QUuid> kept;
+        for (const QUuid& id : selection_) {
+            if (findById(mappings_, id) != nullptr) {
+                kept.append(id);
+            }
+        }
+        if (kept != selection_) {
+            setSelection(kept);
+        }
     }
     recomputeMetrics();
     update();
@@ -113,16 +134,37 @@ const Mapping* CanvasEditorArea::selectedMapping() const {
     return selectedId_.isNull() ? nullptr : findById(mappings_, selectedId_);
 }
 
+QList<Mapping> CanvasEditorArea::selectedMappings() const {
+    QList<Mapping> selected;
+    for (const Mapping& m : mappings_) {
+        if (selection_.contains(m.id)) {
+            selected.append(m);
+        }
+    }
+    return selected;
+}
+
 const Source* CanvasEditorArea::sourceFor(const Mapping& mapping) const {
     const auto it = sources_.constFind(mapping.sourceId);
     return it == sources_.cend() ? nullptr : &*it;
 }
 
 void CanvasEditorArea::setSelectedMappingId(const QUuid& id) {
-    if (id == selectedId_) {
+    setSelection(id.isNull() ? QList<QUuid>{} : QList<QUuid>{id});
+}
+
+void CanvasEditorArea::setSelection(const QList<QUuid>& ids) {
+    QList<QUuid> unique;
+    for (const QUuid& id : ids) {
+        if (!id.isNull() && !unique.contains(id)) {
+            unique.append(id);
+        }
+    }
+    if (unique == selection_) {
         return;
     }
-    selectedId_ = id;
+    selection_ = unique;
+    selectedId_ = selection_.isEmpty() ? QUuid() : selection_.last();
     dropDragLayers();
     update();
     emit selectionChanged(selectedId_);
@@ -184,11 +226,15 @@ void CanvasEditorArea::adjustZoom(double delta) {
 }
 
 const SnapTargets& CanvasEditorArea::targets() {
-    if (!targets_ || targetsExclude_ != gestureMappingId_) {
-        targets_ = SnapTargets::make(canvas_.value_or(Canvas{}), mappings_, gestureMappingId_);
-        targetsExclude_ = gestureMappingId_;
+    if (!targets_ || targetsExclude_ != gestureExcluded_) {
+        targets_ = SnapTargets::makeWithout(canvas_.value_or(Canvas{}), mappings_, gestureExcluded_);
+        targetsExclude_ = gestureExcluded_;
     }
     return *targets_;
+}
+
+qint64 CanvasEditorArea::snapThreshold() const {
+    return CanvasEditorSnapping::thresholdAt(metrics_.scale);
 }
 
 QRectF CanvasEditorArea::drawnRect(const Mapping& mapping) const {
@@ -197,7 +243,7 @@ QRectF CanvasEditorArea::drawnRect(const Mapping& mapping) const {
 
 QRectF CanvasEditorArea::shownRect(const Mapping& mapping) const {
     QRectF r = drawnRect(mapping);
-    if (mapping.id == selectedId_ && gesture_ == Gesture::movingBody) {
+    if (gesture_ == Gesture::movingBody && gestureExcluded_.contains(mapping.id)) {
         r.translate(dragOffset_);
     }
     r.setWidth(std::max(r.width(), kMinimumDrawn));
@@ -250,6 +296,7 @@ void CanvasEditorArea::mousePressEvent(QMouseEvent* event) {
 void CanvasEditorArea::startGesture(QMouseEvent* event) {
     const QPointF at = event->position();
     pressAt_ = at;
+    altHeld_ = event->modifiers().testFlag(Qt::AltModifier);
     if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_)) {
         gesture_ = Gesture::panning;
         panStart_ = QPointF(zoom_.panX, zoom_.panY);
@@ -259,25 +306,62 @@ void CanvasEditorArea::startGesture(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    if (const Mapping* selected = selectedMapping()) {
+    const bool toggle = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (const Mapping* selected = selectedMapping(); selected != nullptr && !toggle && selection_.size() == 1) {
         if (const auto handle = CanvasEditorHandles::hit(at, drawnRect(*selected))) {
             gesture_ = Gesture::pressedHandle;
             activeHandle_ = handle;
             gestureMappingId_ = selected->id;
+            gestureExcluded_ = {selected->id};
             originalRect_ = selected->rect;
             return;
         }
     }
-    const std::optional<Mapping> hit = hitTest(at);
-    setSelectedMappingId(hit ? hit->id : QUuid());
-    if (hit) {
-        gesture_ = Gesture::pressedBody;
-        gestureMappingId_ = hit->id;
-        originalRect_ = hit->rect;
+    if (const std::optional<Mapping> hit = hitTest(at)) {
+        pressOnMapping(*hit, toggle);
+        return;
     }
+    if (!toggle) {
+        setSelection({});
+    }
+    bandBase_ = selection_;
+    bandRect_ = QRectF();
+    gesture_ = Gesture::pressedBand;
+}
+
+// A plain press selects the mapping, or keeps the selection it belongs to so the whole
+// selection can be dragged; Shift or Ctrl adds it, or takes it away when it was selected.
+void CanvasEditorArea::pressOnMapping(const Mapping& hit, bool toggle) {
+    collapseOnClick_ = false;
+    if (toggle && isSelected(hit.id)) {
+        QList<QUuid> rest = selection_;
+        rest.removeAll(hit.id);
+        setSelection(rest);
+        return;
+    }
+    if (toggle) {
+        setSelection(selection_ + QList<QUuid>{hit.id});
+    } else if (isSelected(hit.id) && selection_.size() > 1) {
+        collapseOnClick_ = true;
+    } else {
+        setSelectedMappingId(hit.id);
+    }
+    gesture_ = Gesture::pressedBody;
+    gestureMappingId_ = hit.id;
+    gestureExcluded_.clear();
+    originalRects_.clear();
+    QList<PixelRect> rects;
+    for (const Mapping& m : selectedMappings()) {
+        gestureExcluded_.append(m.id);
+        originalRects_.insert(m.id, m.rect);
+        rects.append(m.rect);
+    }
+    originalRect_ = CanvasEditorArrangement::bounds(rects);
 }
 
 void CanvasEditorArea::mouseMoveEvent(QMouseEvent* event) {
+    pointerInside_ = true;
+    altHeld_ = event->modifiers().testFlag(Qt::AltModifier);
     const QPointF translation = event->position() - pressAt_;
     switch (gesture_) {
     case Gesture::none: hover(event->position()); break;
@@ -297,17 +381,28 @@ void CanvasEditorArea::mouseMoveEvent(QMouseEvent* event) {
         }
         break;
     case Gesture::resizing: resizeStep(translation); break;
+    case Gesture::pressedBand:
+        if (distance(translation) >= kBodyDragDistance) {
+            gesture_ = Gesture::banding;
+            band(event->position());
+        }
+        break;
+    case Gesture::banding: band(event->position()); break;
     }
 }
 
 void CanvasEditorArea::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF translation = event->position() - pressAt_;
+    altHeld_ = event->modifiers().testFlag(Qt::AltModifier);
     const Gesture ended = gesture_;
     gesture_ = Gesture::none;
     if (ended == Gesture::movingBody) {
-        gesture_ = Gesture::movingBody;  // keeps the moved rectangle shown until the commit
+        gesture_ = Gesture::movingBody;  // keeps the moved rectangles shown until the commit
         finishBody(translation);
         gesture_ = Gesture::none;
+    }
+    if (ended == Gesture::pressedBody && collapseOnClick_) {
+        setSelectedMappingId(gestureMappingId_);
     }
     const QRegion oldGuides = guideRegion(guides_);
     dropDragLayers();
@@ -315,17 +410,38 @@ void CanvasEditorArea::mouseReleaseEvent(QMouseEvent* event) {
     dragOffset_ = {};
     guides_ = {};
     gestureMappingId_ = {};
+    gestureExcluded_.clear();
+    originalRects_.clear();
+    collapseOnClick_ = false;
+    bandRect_ = {};
     if (ended == Gesture::panning) {
-        unsetCursor();
+        if (spaceHeld_) {
+            setCursor(Qt::OpenHandCursor);
+        } else {
+            unsetCursor();
+        }
     }
     update(oldGuides);
-    if (ended == Gesture::movingBody || ended == Gesture::resizing) {
+    if (ended == Gesture::movingBody || ended == Gesture::resizing || ended == Gesture::banding) {
         update();
     }
     hover(event->position());
     if (ended != Gesture::none) {
         emit gestureEnded();
     }
+}
+
+// The rubber band selects what it touches, added to what was selected when it began.
+void CanvasEditorArea::band(const QPointF& to) {
+    bandRect_ = QRectF(pressAt_, to).normalized();
+    QList<QUuid> ids = bandBase_;
+    for (const Mapping& m : mappings_) {
+        if (!ids.contains(m.id) && shownRect(m).intersects(bandRect_)) {
+            ids.append(m.id);
+        }
+    }
+    setSelection(ids);
+    update();
 }
 
 PixelRect CanvasEditorArea::proposedMove(const QPointF& translation) const {
@@ -336,15 +452,26 @@ PixelRect CanvasEditorArea::proposedMove(const QPointF& translation) const {
             originalRect_.w, originalRect_.h};
 }
 
+QRegion CanvasEditorArea::movingRegion() const {
+    QRegion region;
+    for (const Mapping& m : mappings_) {
+        if (gestureExcluded_.contains(m.id)) {
+            region += repaintRect(shownRect(m));
+        }
+    }
+    return region;
+}
+
+// The selection moves as one: its union snaps, and every mapping follows by the same distance.
 void CanvasEditorArea::moveBody(const QPointF& translation) {
-    const Mapping* moving = selectedMapping();
-    if (moving == nullptr) {
+    if (originalRects_.isEmpty()) {
         return;
     }
     QPointF offset = translation;
     SnapGuides guides;
-    if (snapEnabled_) {
-        const SnapResult snapped = CanvasEditorSnapping::snapPosition(proposedMove(translation), targets());
+    if (snapping()) {
+        const SnapResult snapped =
+            CanvasEditorSnapping::snapPosition(proposedMove(translation), targets(), snapThreshold());
         offset = QPointF(metrics_.scale * static_cast<double>(snapped.rect.x - originalRect_.x),
                          metrics_.scale * static_cast<double>(snapped.rect.y - originalRect_.y));
         guides = snapped.guides;
@@ -352,19 +479,29 @@ void CanvasEditorArea::moveBody(const QPointF& translation) {
     if (offset == dragOffset_ && guides == guides_) {
         return;
     }
-    QRegion dirty = QRegion(repaintRect(shownRect(*moving))) + guideRegion(guides_);
+    QRegion dirty = movingRegion() + guideRegion(guides_);
     dragOffset_ = offset;
     guides_ = std::move(guides);
-    dirty += QRegion(repaintRect(shownRect(*moving))) + guideRegion(guides_);
+    dirty += movingRegion() + guideRegion(guides_);
     update(dirty);
 }
 
 void CanvasEditorArea::finishBody(const QPointF& translation) {
     PixelRect target = proposedMove(translation);
-    if (snapEnabled_) {
-        target = CanvasEditorSnapping::snapPosition(target, targets()).rect;
+    if (snapping()) {
+        target = CanvasEditorSnapping::snapPosition(target, targets(), snapThreshold()).rect;
     }
-    commitRect(gestureMappingId_, target, QStringLiteral("Move Mapping"));
+    using PixelMath::Wide;
+    const Wide dx = Wide(target.x) - originalRect_.x;
+    const Wide dy = Wide(target.y) - originalRect_.y;
+    QHash<QUuid, PixelRect> moved;
+    for (auto it = originalRects_.cbegin(); it != originalRects_.cend(); ++it) {
+        PixelRect r = it.value();
+        r.x = PixelMath::clamp(Wide(r.x) + dx);
+        r.y = PixelMath::clamp(Wide(r.y) + dy);
+        moved.insert(it.key(), r);
+    }
+    commitRects(moved, moved.size() > 1 ? QStringLiteral("Move Mappings") : QStringLiteral("Move Mapping"));
 }
 
 void CanvasEditorArea::resizeStep(const QPointF& translation) {
@@ -375,8 +512,8 @@ void CanvasEditorArea::resizeStep(const QPointF& translation) {
     const qint64 dy = PixelMath::roundedPixels(translation.y(), metrics_.scale);
     PixelRect next = CanvasEditorHandles::resized(originalRect_, *activeHandle_, dx, dy);
     SnapGuides guides;
-    if (snapEnabled_) {
-        SnapResult snapped = CanvasEditorSnapping::snapEdges(next, *activeHandle_, targets());
+    if (snapping()) {
+        SnapResult snapped = CanvasEditorSnapping::snapEdges(next, *activeHandle_, targets(), snapThreshold());
         next = snapped.rect;
         guides = std::move(snapped.guides);
     }
@@ -390,9 +527,16 @@ void CanvasEditorArea::resizeStep(const QPointF& translation) {
 
 void CanvasEditorArea::commitRect(const QUuid& mappingId, const PixelRect& rect,
                                   const QString& action, const QString& mergeKey) {
+    commitRects({{mappingId, rect}}, action, mergeKey);
+}
+
+void CanvasEditorArea::commitRects(const QHash<QUuid, PixelRect>& rects, const QString& action,
+                                   const QString& mergeKey) {
     store_.transact(action, [&](Project& project) {
-        if (const qsizetype index = indexOfId(project.mappings, mappingId); index >= 0) {
-            project.mappings[index].rect = rect;
+        for (Mapping& m : project.mappings) {
+            if (const auto it = rects.constFind(m.id); it != rects.cend()) {
+                m.rect = *it;
+            }
         }
     }, mergeKey);
 }
@@ -408,7 +552,7 @@ void CanvasEditorArea::pan(const QPointF& to) {
 }
 
 void CanvasEditorArea::hover(const QPointF& at) {
-    if (const Mapping* selected = selectedMapping()) {
+    if (const Mapping* selected = selectedMapping(); selected != nullptr && selection_.size() == 1) {
         if (const auto handle = CanvasEditorHandles::hit(at, drawnRect(*selected))) {
             setCursor(CanvasEditorHandles::cursor(*handle));
         } else if (spaceHeld_) {
@@ -432,8 +576,14 @@ void CanvasEditorArea::hover(const QPointF& at) {
     update(dirty);
 }
 
+void CanvasEditorArea::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    pointerInside_ = true;
+}
+
 void CanvasEditorArea::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
+    pointerInside_ = false;
     if (gesture_ == Gesture::none) {
         hover(QPointF(-1e6, -1e6));
     }
@@ -462,7 +612,72 @@ void CanvasEditorArea::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+namespace {
+
+enum class KeyCommand { none, copy, paste, duplicate, selectAll, fit, fullSize, zoomIn, zoomOut };
+
+KeyCommand keyCommand(const QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        return KeyCommand::copy;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        return KeyCommand::paste;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        return KeyCommand::selectAll;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) {
+        return KeyCommand::none;
+    }
+    const bool shift = mods & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_D: return shift ? KeyCommand::none : KeyCommand::duplicate;
+    case Qt::Key_0: return shift ? KeyCommand::none : KeyCommand::fit;
+    case Qt::Key_1: return shift ? KeyCommand::none : KeyCommand::fullSize;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return KeyCommand::zoomIn;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return KeyCommand::zoomOut;
+    default: return KeyCommand::none;
+    }
+}
+
+}  // namespace
+
+// The editor's own keys go to it even where a window shortcut uses the same keys.
+bool CanvasEditorArea::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (keyCommand(key) != KeyCommand::none ||
+            (key->key() == Qt::Key_Escape && !selection_.isEmpty())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool CanvasEditorArea::handleShortcut(QKeyEvent* event) {
+    switch (keyCommand(event)) {
+    case KeyCommand::none: return false;
+    case KeyCommand::copy: copySelection(); break;
+    case KeyCommand::paste: paste(); break;
+    case KeyCommand::duplicate: duplicateSelection(); break;
+    case KeyCommand::selectAll: selectAll(); break;
+    case KeyCommand::fit: fitCanvas(); break;
+    case KeyCommand::fullSize: setZoomScale(1.0); break;
+    case KeyCommand::zoomIn: adjustZoom(CanvasZoom::kStep); break;
+    case KeyCommand::zoomOut: adjustZoom(-CanvasZoom::kStep); break;
+    }
+    return true;
+}
+
 void CanvasEditorArea::keyPressEvent(QKeyEvent* event) {
+    if (handleShortcut(event)) {
+        event->accept();
+        return;
+    }
     const qint64 step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
     switch (event->key()) {
     case Qt::Key_Left: nudge(-step, 0, event->isAutoRepeat()); break;
@@ -471,12 +686,17 @@ void CanvasEditorArea::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: nudge(0, step, event->isAutoRepeat()); break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace: removeSelected(); break;
-    case Qt::Key_Space:
-        spaceHeld_ = true;
-        if (gesture_ == Gesture::none) {
-            setCursor(Qt::OpenHandCursor);
+    case Qt::Key_Escape:
+        if (gesture_ == Gesture::pressedBand || gesture_ == Gesture::banding) {
+            setSelection(bandBase_);
+            gesture_ = Gesture::none;
+            bandRect_ = {};
+            update();
+        } else if (gesture_ == Gesture::none) {
+            clearSelection();
         }
         break;
+    case Qt::Key_Space: setSpaceHeld(true); break;
     default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
@@ -484,84 +704,282 @@ void CanvasEditorArea::keyPressEvent(QKeyEvent* event) {
 
 void CanvasEditorArea::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        spaceHeld_ = false;
-        if (gesture_ != Gesture::panning) {
-            unsetCursor();
-        }
+        setSpaceHeld(false);
         return;
     }
     QWidget::keyReleaseEvent(event);
 }
 
+bool CanvasEditorArea::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched != this &&
+        spaceKey(event)) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Space held while the pointer is over the area pans, wherever the keyboard focus is (a button
+// that has it is not pressed), unless a text field has it: there Space types a space.
+bool CanvasEditorArea::spaceKey(QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space) {
+        return false;
+    }
+    if (event->type() == QEvent::KeyRelease) {
+        if (!spaceHeld_) {
+            return false;
+        }
+        if (!key->isAutoRepeat()) {
+            setSpaceHeld(false);
+        }
+        return true;
+    }
+    if (spaceHeld_) {
+        return true;  // the key repeating
+    }
+    if (!isVisible() || !pointerInside_ || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus != this && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
+        return false;
+    }
+    setSpaceHeld(true);
+    return true;
+}
+
+void CanvasEditorArea::setSpaceHeld(bool held) {
+    spaceHeld_ = held;
+    if (held && gesture_ == Gesture::none) {
+        setCursor(Qt::OpenHandCursor);
+    } else if (!held && gesture_ != Gesture::panning) {
+        unsetCursor();
+    }
+}
+
 void CanvasEditorArea::nudge(qint64 dx, qint64 dy, bool repeated) {
-    const Mapping* selected = selectedMapping();
-    if (selected == nullptr || gesture_ != Gesture::none) {
+    const QList<Mapping> selected = selectedMappings();
+    if (selected.isEmpty() || gesture_ != Gesture::none) {
         return;
     }
     if (!repeated || nudgeKey_.isEmpty()) {
         nudgeKey_ = QStringLiteral("nudge-%1").arg(++gestureSerial_);
     }
     using PixelMath::Wide;
-    PixelRect moved = selected->rect;
-    moved.x = PixelMath::clamp(Wide(moved.x) + dx);
-    moved.y = PixelMath::clamp(Wide(moved.y) + dy);
-    commitRect(selected->id, moved, QStringLiteral("Move Mapping"), nudgeKey_);
+    QHash<QUuid, PixelRect> moved;
+    for (const Mapping& m : selected) {
+        PixelRect r = m.rect;
+        r.x = PixelMath::clamp(Wide(r.x) + dx);
+        r.y = PixelMath::clamp(Wide(r.y) + dy);
+        moved.insert(m.id, r);
+    }
+    commitRects(moved, moved.size() > 1 ? QStringLiteral("Move Mappings") : QStringLiteral("Move Mapping"),
+                nudgeKey_);
 }
 
 void CanvasEditorArea::removeSelected() {
-    const Mapping* selected = selectedMapping();
-    if (selected == nullptr || gesture_ != Gesture::none) {
+    QList<QUuid> ids;
+    for (const Mapping& m : selectedMappings()) {
+        ids.append(m.id);
+    }
+    if (ids.isEmpty() || gesture_ != Gesture::none) {
         return;
     }
-    const QUuid id = selected->id;
-    setSelectedMappingId({});
-    store_.removeMapping(id);
+    setSelection({});
+    store_.removeMappings(ids);
+}
+
+void CanvasEditorArea::selectAll() {
+    QList<QUuid> ids;
+    for (const Mapping& m : mappings_) {
+        ids.append(m.id);
+    }
+    setSelection(ids);
+}
+
+void CanvasEditorArea::copySelection() {
+    QList<QUuid> ids;
+    for (const Mapping& m : selectedMappings()) {
+        ids.append(m.id);
+    }
+    if (!ids.isEmpty()) {
+        QGuiApplication::clipboard()->setText(
+            MappingClipboard::encode(MappingClipboard::clip(store_.project(), ids)));
+    }
+}
+
+bool CanvasEditorArea::canPaste() {
+    return MappingClipboard::decode(QGuiApplication::clipboard()->text()).has_value();
+}
+
+void CanvasEditorArea::paste() {
+    const std::optional<MappingClip> clip = MappingClipboard::decode(QGuiApplication::clipboard()->text());
+    if (!clip || !canvas_ || gesture_ != Gesture::none) {
+        return;
+    }
+    setSelection(store_.pasteMappings(*clip, canvasId_, SnapAxisTargets::kGridStep, QStringLiteral("Paste")));
+}
+
+void CanvasEditorArea::duplicateSelection() {
+    QList<QUuid> ids;
+    for (const Mapping& m : selectedMappings()) {
+        ids.append(m.id);
+    }
+    if (ids.isEmpty() || gesture_ != Gesture::none) {
+        return;
+    }
+    const MappingClip clip = MappingClipboard::clip(store_.project(), ids);
+    setSelection(store_.pasteMappings(clip, canvasId_, SnapAxisTargets::kGridStep, QStringLiteral("Duplicate")));
 }
 
 void CanvasEditorArea::align(CanvasEditorArrangement::Alignment alignment) {
-    if (const Mapping* m = selectedMapping(); m != nullptr && canvas_) {
-        commitRect(m->id, CanvasEditorArrangement::aligned(m->rect, alignment, *canvas_),
-                   QStringLiteral("Align Mapping"));
+    const QList<Mapping> selected = selectedMappings();
+    if (selected.isEmpty() || !canvas_) {
+        return;
     }
+    if (selected.size() == 1) {
+        commitRect(selected.first().id, CanvasEditorArrangement::aligned(selected.first().rect, alignment, *canvas_),
+                   QStringLiteral("Align Mapping"));
+        return;
+    }
+    QList<PixelRect> rects;
+    for (const Mapping& m : selected) {
+        rects.append(m.rect);
+    }
+    const QList<PixelRect> aligned = CanvasEditorArrangement::alignedAmong(rects, alignment);
+    QHash<QUuid, PixelRect> moved;
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        moved.insert(selected[i].id, aligned[i]);
+    }
+    commitRects(moved, QStringLiteral("Align Mappings"));
+}
+
+void CanvasEditorArea::distribute(bool horizontally) {
+    const QList<Mapping> selected = selectedMappings();
+    QList<PixelRect> rects;
+    for (const Mapping& m : selected) {
+        rects.append(m.rect);
+    }
+    const QList<PixelRect> spread = CanvasEditorArrangement::distributed(rects, horizontally);
+    QHash<QUuid, PixelRect> moved;
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        moved.insert(selected[i].id, spread[i]);
+    }
+    commitRects(moved, QStringLiteral("Distribute Mappings"));
 }
 
 void CanvasEditorArea::place(CanvasEditorArrangement::Placement placement) {
     using CanvasEditorArrangement::Placement;
-    const Mapping* m = selectedMapping();
-    if (m == nullptr || !canvas_) {
+    if (!canvas_) {
         return;
     }
-    const std::optional<PixelRect> rect =
-        CanvasEditorArrangement::placed(m->rect, placement, *canvas_, sourceFor(*m));
+    QHash<QUuid, PixelRect> placed;
+    for (const Mapping& m : selectedMappings()) {
+        if (const std::optional<PixelRect> rect =
+                CanvasEditorArrangement::placed(m.rect, placement, *canvas_, sourceFor(m))) {
+            placed.insert(m.id, *rect);
+        }
+    }
     const QString name = placement == Placement::fill     ? QStringLiteral("Fill Canvas")
                          : placement == Placement::center ? QStringLiteral("Center on Canvas")
                                                           : QStringLiteral("Native Size");
-    if (rect) {
-        commitRect(m->id, *rect, name);
-    }
+    commitRects(placed, name);
 }
 
 void CanvasEditorArea::reorder(CanvasEditorArrangement::Order order) {
     using CanvasEditorArrangement::Order;
-    const Mapping* m = selectedMapping();
-    if (m == nullptr) {
+    QList<QUuid> ids;
+    for (const Mapping& m : selectedMappings()) {
+        ids.append(m.id);
+    }
+    if (ids.isEmpty()) {
         return;
     }
     const QString name = order == Order::toFront    ? QStringLiteral("Bring to Front")
                          : order == Order::forward  ? QStringLiteral("Bring Forward")
                          : order == Order::backward ? QStringLiteral("Send Backward")
                                                     : QStringLiteral("Send to Back");
-    const QUuid id = m->id;
     store_.transact(name, [&](Project& project) {
-        CanvasEditorArrangement::reorder(project.mappings, id, order);
+        if (ids.size() == 1) {
+            CanvasEditorArrangement::reorder(project.mappings, ids.first(), order);
+        } else {
+            CanvasEditorArrangement::reorder(project.mappings, ids, order);
+        }
     });
+}
+
+void CanvasEditorArea::contextMenuEvent(QContextMenuEvent* event) {
+    if (gesture_ != Gesture::none) {
+        return;
+    }
+    QMenu* menu = contextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu* CanvasEditorArea::contextMenu(const QPointF& at) {
+    using namespace CanvasEditorArrangement;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("canvasContextMenu"));
+    const std::optional<Mapping> hit = hitTest(at);
+    if (!hit) {
+        QAction* pasteItem = menu->addAction(QStringLiteral("Paste"), this, &CanvasEditorArea::paste);
+        pasteItem->setShortcut(QKeySequence::Paste);
+        pasteItem->setEnabled(canvas_.has_value() && canPaste());
+        QAction* all = menu->addAction(QStringLiteral("Select All"), this, &CanvasEditorArea::selectAll);
+        all->setShortcut(QKeySequence::SelectAll);
+        all->setEnabled(!mappings_.isEmpty());
+        menu->addAction(QStringLiteral("Fit"), this, &CanvasEditorArea::fitCanvas)
+            ->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+        return menu;
+    }
+    if (!isSelected(hit->id)) {
+        setSelectedMappingId(hit->id);
+    }
+    menu->addAction(QStringLiteral("Bring to Front"), this, [this] { reorder(Order::toFront); });
+    menu->addAction(QStringLiteral("Send to Back"), this, [this] { reorder(Order::toBack); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Fill"), this, [this] { place(Placement::fill); });
+    menu->addAction(QStringLiteral("Center"), this, [this] { place(Placement::center); });
+    menu->addAction(QStringLiteral("Native"), this, [this] { place(Placement::native); });
+    menu->addSeparator();
+    QMenu* change = menu->addMenu(QStringLiteral("Change Source"));
+    change->setObjectName(QStringLiteral("changeSourceSubmenu"));
+    const QUuid mappingId = hit->id;
+    const QList<DetectedSource> detected = detected_ ? detected_() : QList<DetectedSource>{};
+    if (!detected.isEmpty()) {
+        change->addSection(QStringLiteral("Detected"));
+        for (const DetectedSource& d : detected) {
+            change->addAction(d.name, this, [this, mappingId, d] { store_.changeMappingToDetectedSource(mappingId, d); });
+        }
+    }
+    QList<Source> existing;
+    for (const Source& s : store_.project().sources) {
+        if (s.id != hit->sourceId) {
+            existing.append(s);
+        }
+    }
+    if (!existing.isEmpty()) {
+        change->addSection(QStringLiteral("Existing"));
+        for (const Source& s : existing) {
+            change->addAction(s.name, this, [this, mappingId, id = s.id] { store_.changeMappingSource(mappingId, id); });
+        }
+    }
+    change->setEnabled(!change->isEmpty());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Duplicate"), this, &CanvasEditorArea::duplicateSelection)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    menu->addAction(QStringLiteral("Delete"), this, &CanvasEditorArea::removeSelected)
+        ->setShortcut(QKeySequence::Delete);
+    return menu;
 }
 
 // ---- painting ----
 
 void CanvasEditorArea::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (gesture_ == Gesture::movingBody && canvas_ && selectedMapping() != nullptr) {
+    if (gesture_ == Gesture::movingBody && canvas_ && selectedMapping() != nullptr &&
+        gestureExcluded_.size() == 1) {
         paintDragFrame(painter, event->region());
     } else {
         dropDragLayers();
@@ -610,12 +1028,19 @@ void CanvasEditorArea::paintMappings(QPainter& painter, const QRegion& dirty, qi
 
 void CanvasEditorArea::paintOverlays(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const Mapping* selected = selectedMapping()) {
+    if (const Mapping* selected = selectedMapping(); selected != nullptr && selection_.size() == 1) {
         paintHandles(painter, gesture_ == Gesture::movingBody ? shownRect(*selected)
                                                               : drawnRect(*selected));
     }
     paintGuides(painter);
     paintCanvasLabel(painter);
+    if (gesture_ == Gesture::banding && !bandRect_.isEmpty()) {
+        QPen pen(withAlpha(DarkTheme::accent(), 0.8), 1, Qt::CustomDashLine);
+        pen.setDashPattern({4, 3});
+        painter.setPen(pen);
+        painter.setBrush(withAlpha(DarkTheme::accent(), 0.1));
+        painter.drawRect(visiblePart(bandRect_, size()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 // A frame of a body drag: the still layers where the frame changed, the dragged mapping between
@@ -743,7 +1168,7 @@ void CanvasEditorArea::paintMapping(QPainter& painter, const Mapping& mapping, q
     const QColor colour = MappingColors::palette(index);
     const bool inside = canvas_ && MappingTexts::isInside(mapping.rect, *canvas_);
     const QColor accent = inside ? colour : DarkTheme::orange();
-    const bool selected = mapping.id == selectedId_;
+    const bool selected = isSelected(mapping.id);
     const bool hovered = mapping.id == hoveredId_;
     const QRectF full = shownRect(mapping);
     const QRectF drawn = visiblePart(full, size());

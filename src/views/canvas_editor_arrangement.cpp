@@ -3,6 +3,8 @@
 #include "store/record_lookup.h"
 #include "views/canvas_editor_pixel_math.h"
 
+#include <algorithm>
+
 namespace tavorin::CanvasEditorArrangement {
 
 using PixelMath::Wide;
@@ -89,6 +91,130 @@ bool reorder(QList<Mapping>& mappings, const QUuid& id, Order order) {
     case Order::toBack: return moveToEnd(mappings, index, false);
     }
     return false;
+}
+
+bool reorder(QList<Mapping>& mappings, const QList<QUuid>& ids, Order order) {
+    const QList<Mapping> before = mappings;
+    const auto selected = [&ids](const Mapping& m) { return ids.contains(m.id); };
+    switch (order) {
+    case Order::forward:
+        for (qint64 i = mappings.size() - 2; i >= 0; --i) {
+            if (selected(mappings[i]) && !selected(mappings[i + 1])) {
+                swapWithNeighbour(mappings, i, i + 1);
+            }
+        }
+        break;
+    case Order::backward:
+        for (qint64 i = 1; i < mappings.size(); ++i) {
+            if (selected(mappings[i]) && !selected(mappings[i - 1])) {
+                swapWithNeighbour(mappings, i, i - 1);
+            }
+        }
+        break;
+    case Order::toFront:
+    case Order::toBack: {
+        QList<Mapping> moved;
+        QList<Mapping> rest;
+        for (const Mapping& m : mappings) {
+            (selected(m) ? moved : rest).append(m);
+        }
+        if (moved.isEmpty()) {
+            return false;
+        }
+        const QUuid canvasId = moved.first().canvasId;
+        qint64 at = order == Order::toFront ? rest.size() : 0;
+        if (order == Order::toFront) {
+            for (qint64 i = rest.size() - 1; i >= 0; --i) {
+                if (rest[i].canvasId == canvasId) {
+                    at = i + 1;
+                    break;
+                }
+            }
+        } else {
+            for (qint64 i = 0; i < rest.size(); ++i) {
+                if (rest[i].canvasId == canvasId) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        for (qint64 i = 0; i < moved.size(); ++i) {
+            rest.insert(at + i, moved[i]);
+        }
+        mappings = rest;
+        break;
+    }
+    }
+    return mappings != before;
+}
+
+PixelRect bounds(const QList<PixelRect>& rects) {
+    if (rects.isEmpty()) {
+        return {};
+    }
+    Wide left = rects.first().x;
+    Wide top = rects.first().y;
+    Wide right = Wide(rects.first().x) + rects.first().w;
+    Wide bottom = Wide(rects.first().y) + rects.first().h;
+    for (const PixelRect& r : rects) {
+        left = std::min(left, Wide(r.x));
+        top = std::min(top, Wide(r.y));
+        right = std::max(right, Wide(r.x) + r.w);
+        bottom = std::max(bottom, Wide(r.y) + r.h);
+    }
+    return {PixelMath::clamp(left), PixelMath::clamp(top), PixelMath::clamp(right - left),
+            PixelMath::clamp(bottom - top)};
+}
+
+QList<PixelRect> alignedAmong(const QList<PixelRect>& rects, Alignment alignment) {
+    const PixelRect b = bounds(rects);
+    QList<PixelRect> result;
+    for (PixelRect r : rects) {
+        switch (alignment) {
+        case Alignment::left: r.x = b.x; break;
+        case Alignment::horizontalCenter: r.x = PixelMath::clamp(Wide(b.x) + (Wide(b.w) - r.w) / 2); break;
+        case Alignment::right: r.x = PixelMath::clamp(Wide(b.x) + b.w - r.w); break;
+        case Alignment::top: r.y = b.y; break;
+        case Alignment::verticalCenter: r.y = PixelMath::clamp(Wide(b.y) + (Wide(b.h) - r.h) / 2); break;
+        case Alignment::bottom: r.y = PixelMath::clamp(Wide(b.y) + b.h - r.h); break;
+        }
+        result.append(r);
+    }
+    return result;
+}
+
+QList<PixelRect> distributed(const QList<PixelRect>& rects, bool horizontally) {
+    const qint64 n = rects.size();
+    if (n < 3) {
+        return rects;
+    }
+    const auto start = [horizontally](const PixelRect& r) { return horizontally ? r.x : r.y; };
+    const auto extent = [horizontally](const PixelRect& r) { return horizontally ? r.w : r.h; };
+    QList<qint64> order;
+    for (qint64 i = 0; i < n; ++i) {
+        order.append(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qint64 a, qint64 b) { return start(rects[a]) < start(rects[b]); });
+    const PixelRect& first = rects[order.first()];
+    Wide end = Wide(start(first)) + extent(first);  // the far edge of the one that ends last
+    Wide sizes = 0;
+    for (const PixelRect& r : rects) {
+        end = std::max(end, Wide(start(r)) + extent(r));
+        sizes += extent(r);
+    }
+    const Wide from = start(first);
+    const Wide gaps = end - from - sizes;
+    QList<PixelRect> result = rects;
+    Wide at = from;
+    for (qint64 k = 0; k < n; ++k) {
+        const qint64 i = order[k];
+        // Gap k is the total of the gaps so far, truncated: the gaps differ by one at most.
+        const Wide position = at + gaps * k / (n - 1);
+        (horizontally ? result[i].x : result[i].y) = PixelMath::clamp(position);
+        at += extent(rects[i]);
+    }
+    return result;
 }
 
 }  // namespace tavorin::CanvasEditorArrangement

@@ -28,6 +28,17 @@ std::optional<PixelRect> placed(const PixelRect& rect, Placement placement, cons
 // neighbour only when it is on the same canvas; to front and to back move it next to the last
 // or first other mapping of its canvas. Returns whether the list changed.
 bool reorder(QList<Mapping>& mappings, const QUuid& id, Order order);
+// The same for several mappings of one canvas at once, keeping their order among themselves;
+// a selected neighbour does not block a step.
+bool reorder(QList<Mapping>& mappings, const QList<QUuid>& ids, Order order);
+
+// The union of rectangles (none: an empty rectangle at the origin).
+PixelRect bounds(const QList<PixelRect>& rects);
+// Aligns rectangles among themselves: to the left, centre or right of their union, and so on.
+QList<PixelRect> alignedAmong(const QList<PixelRect>& rects, Alignment alignment);
+// Spreads three or more rectangles so the gaps between them are equal (the first and the last
+// along the axis stay where they are; a remainder goes to the later gaps). Fewer stay as they are.
+QList<PixelRect> distributed(const QList<PixelRect>& rects, bool horizontally);
 
 }  // namespace CanvasEditorArrangement
 }  // namespace tavorin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tavorin {
 
@@ -36,19 +37,25 @@ SnapAxisTargets::SnapAxisTargets(qint64 extent, std::vector<qint64> lines)
     sortUnique(lines_);
 }
 
-std::vector<qint64> SnapAxisTargets::near(qint64 value) const {
-    const Wide low = Wide(value) - (kThreshold - 1);
-    const Wide high = Wide(value) + (kThreshold - 1);
-    std::vector<qint64> found;
+std::vector<SnapTarget> SnapAxisTargets::near(qint64 value, qint64 threshold) const {
+    const Wide low = Wide(value) - (threshold - 1);
+    const Wide high = Wide(value) + (threshold - 1);
+    std::vector<SnapTarget> found;
     auto it = std::lower_bound(lines_.begin(), lines_.end(), PixelMath::clamp(low));
     for (; it != lines_.end() && *it <= high; ++it) {
-        found.push_back(*it);
+        found.push_back({*it, false});
     }
-    const Wide below = floorDiv(high, kGridStep) * kGridStep;
-    if (below >= low && below >= kGridStep && below < extent_) {
-        found.push_back(static_cast<qint64>(below));
+    // Every grid line in reach (one at the default threshold, more when zoomed far out).
+    const Wide from = std::max(floorDiv(low + kGridStep - 1, kGridStep), Wide(1));
+    const Wide to = floorDiv(std::min(high, Wide(extent_) - 1), kGridStep);
+    for (Wide g = from; g <= to && g - from < 64; ++g) {
+        const qint64 line = static_cast<qint64>(g * kGridStep);
+        if (!std::binary_search(lines_.begin(), lines_.end(), line)) {
+            found.push_back({line, true});
+        }
     }
-    sortUnique(found);
+    std::sort(found.begin(), found.end(),
+              [](const SnapTarget& a, const SnapTarget& b) { return a.value < b.value; });
     return found;
 }
 
@@ -61,14 +68,14 @@ std::vector<qint64> SnapAxisTargets::all() const {
     return values;
 }
 
-SnapTargets SnapTargets::make(const Canvas& canvas, const QList<Mapping>& mappings,
-                              const QUuid& exclude) {
+SnapTargets SnapTargets::makeWithout(const Canvas& canvas, const QList<Mapping>& mappings,
+                                     const QList<QUuid>& moving) {
     std::vector<qint64> xs = canvasLines(canvas.pixelWidth);
     std::vector<qint64> ys = canvasLines(canvas.pixelHeight);
     xs.reserve(xs.size() + 3 * static_cast<size_t>(mappings.size()));
     ys.reserve(ys.size() + 3 * static_cast<size_t>(mappings.size()));
     for (const Mapping& m : mappings) {
-        if (m.id == exclude) {
+        if (moving.contains(m.id)) {
             continue;
         }
         const PixelRect& r = m.rect;
@@ -90,25 +97,32 @@ struct AxisSnap {
     std::optional<qint64> guide;
 };
 
-// Left (top) edge, centre and right (bottom) edge against every nearby target, in that order;
-// a candidate wins only when strictly nearer than the best so far.
-AxisSnap snapAxis(qint64 position, qint64 size, const SnapAxisTargets& targets) {
+// The best candidate so far: nearer wins, and at the same distance a canvas or mapping line
+// wins over a grid line.
+struct Best {
+    Wide distance;
+    bool isGrid = true;
+    bool beatenBy(Wide d, bool grid) const { return d < distance || (d == distance && isGrid && !grid); }
+};
+
+// Left (top) edge, centre and right (bottom) edge against every nearby target, in that order.
+AxisSnap snapAxis(qint64 position, qint64 size, const SnapAxisTargets& targets, qint64 threshold) {
     const qint64 half = size / 2;
     const std::array<qint64, 3> offsets{0, half, size};
-    std::vector<qint64> candidates;
+    std::vector<SnapTarget> candidates;
     for (qint64 offset : offsets) {
-        const std::vector<qint64> close = targets.near(PixelMath::clamp(Wide(position) + offset));
+        const std::vector<SnapTarget> close =
+            targets.near(PixelMath::clamp(Wide(position) + offset), threshold);
         candidates.insert(candidates.end(), close.begin(), close.end());
     }
-    sortUnique(candidates);
     AxisSnap result{position, std::nullopt};
-    Wide best = kThreshold;
-    for (qint64 target : candidates) {
+    Best best{threshold};
+    for (const SnapTarget& target : candidates) {
         for (qint64 offset : offsets) {
-            const Wide distance = PixelMath::magnitude(Wide(position) + offset - target);
-            if (distance < best) {
-                best = distance;
-                result = {PixelMath::clamp(Wide(target) - offset), target};
+            const Wide distance = PixelMath::magnitude(Wide(position) + offset - target.value);
+            if (best.beatenBy(distance, target.isGrid)) {
+                best = {distance, target.isGrid};
+                result = {PixelMath::clamp(Wide(target.value) - offset), target.value};
             }
         }
     }
@@ -117,23 +131,28 @@ AxisSnap snapAxis(qint64 position, qint64 size, const SnapAxisTargets& targets) 
 
 }  // namespace
 
-std::optional<qint64> nearestSnap(qint64 value, const SnapAxisTargets& targets) {
+qint64 thresholdAt(double scale) {
+    const double pixels = scale > 0 ? std::ceil(double(kThreshold) / scale) : 1e15;
+    return static_cast<qint64>(std::clamp(pixels, 1.0, 1e15));
+}
+
+std::optional<qint64> nearestSnap(qint64 value, const SnapAxisTargets& targets, qint64 threshold) {
     std::optional<qint64> nearest;
-    Wide best = kThreshold;
-    for (qint64 target : targets.near(value)) {
-        const Wide distance = PixelMath::magnitude(Wide(value) - target);
-        if (distance < best) {
-            best = distance;
-            nearest = target;
+    Best best{threshold};
+    for (const SnapTarget& target : targets.near(value, threshold)) {
+        const Wide distance = PixelMath::magnitude(Wide(value) - target.value);
+        if (best.beatenBy(distance, target.isGrid)) {
+            best = {distance, target.isGrid};
+            nearest = target.value;
         }
     }
     return nearest;
 }
 
-SnapResult snapPosition(const PixelRect& rect, const SnapTargets& targets) {
+SnapResult snapPosition(const PixelRect& rect, const SnapTargets& targets, qint64 threshold) {
     SnapResult result{rect, {}};
-    const AxisSnap x = snapAxis(rect.x, rect.w, targets.x);
-    const AxisSnap y = snapAxis(rect.y, rect.h, targets.y);
+    const AxisSnap x = snapAxis(rect.x, rect.w, targets.x, threshold);
+    const AxisSnap y = snapAxis(rect.y, rect.h, targets.y, threshold);
     result.rect.x = x.position;
     result.rect.y = y.position;
     if (x.guide) {
@@ -145,7 +164,8 @@ SnapResult snapPosition(const PixelRect& rect, const SnapTargets& targets) {
     return result;
 }
 
-SnapResult snapEdges(const PixelRect& rect, HandlePosition handle, const SnapTargets& targets) {
+SnapResult snapEdges(const PixelRect& rect, HandlePosition handle, const SnapTargets& targets,
+                     qint64 threshold) {
     using namespace CanvasEditorHandles;
     Wide x = rect.x;
     Wide y = rect.y;
@@ -153,27 +173,27 @@ SnapResult snapEdges(const PixelRect& rect, HandlePosition handle, const SnapTar
     Wide h = rect.h;
     SnapGuides guides;
     if (movesLeft(handle)) {
-        if (const auto n = nearestSnap(rect.x, targets.x)) {
+        if (const auto n = nearestSnap(rect.x, targets.x, threshold)) {
             w += x - *n;
             x = *n;
             guides.vertical.push_back(*n);
         }
     }
     if (movesRight(handle)) {
-        if (const auto n = nearestSnap(PixelMath::clamp(x + w), targets.x)) {
+        if (const auto n = nearestSnap(PixelMath::clamp(x + w), targets.x, threshold)) {
             w = *n - x;
             guides.vertical.push_back(*n);
         }
     }
     if (movesTop(handle)) {
-        if (const auto n = nearestSnap(rect.y, targets.y)) {
+        if (const auto n = nearestSnap(rect.y, targets.y, threshold)) {
             h += y - *n;
             y = *n;
             guides.horizontal.push_back(*n);
         }
     }
     if (movesBottom(handle)) {
-        if (const auto n = nearestSnap(PixelMath::clamp(y + h), targets.y)) {
+        if (const auto n = nearestSnap(PixelMath::clamp(y + h), targets.y, threshold)) {
             h = *n - y;
             guides.horizontal.push_back(*n);
         }

@@ -140,7 +140,7 @@ QToolButton* CanvasEditorToolbar::actionLabel(const QString& text, const QString
 QWidget* CanvasEditorToolbar::makeZoomControls() {
     auto* controls = new QWidget;
     auto* layout = row(controls, 4);
-    QToolButton* fit = textButton(QStringLiteral("Fit"), QStringLiteral("Fit canvas to view"),
+    QToolButton* fit = textButton(QStringLiteral("Fit"), QStringLiteral("Fit canvas to view (Ctrl+0)"),
                                   QStringLiteral("fitButton"));
     QToolButton* all = textButton(QStringLiteral("All"),
                                   QStringLiteral("Show all objects including outside canvas"),
@@ -160,9 +160,9 @@ QWidget* CanvasEditorToolbar::makeZoomControls() {
         connect(item, &QAction::triggered, this, [this, value = value] { area_.setZoomScale(value); });
     }
     zoomMenu_->setMenu(menu);
-    QToolButton* in = toggle(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom in"),
+    QToolButton* in = toggle(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom in (Ctrl+=)"),
                              QStringLiteral("zoomInButton"));
-    QToolButton* out = toggle(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom out"),
+    QToolButton* out = toggle(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom out (Ctrl+-)"),
                               QStringLiteral("zoomOutButton"));
     styleToggle(in, false);
     styleToggle(out, false);
@@ -219,6 +219,20 @@ QWidget* CanvasEditorToolbar::makeAlignmentControls() {
         connect(b, &QToolButton::clicked, this, [this, o = item.order] { area_.reorder(o); });
         layout->addWidget(b);
     }
+    distribute_ = new QWidget;
+    auto* spread = row(distribute_, 2);
+    spread->addWidget(separator(16));
+    const std::array<std::pair<const char*, bool>, 2> distributions{{{"Distribute horizontally", true},
+                                                                     {"Distribute vertically", false}}};
+    for (const auto& [help, horizontally] : distributions) {
+        QToolButton* b = actionLabel(horizontally ? QStringLiteral("↔") : QStringLiteral("↕"),
+                                     QString::fromLatin1(help),
+                                     horizontally ? QStringLiteral("distributeHorizontallyButton")
+                                                  : QStringLiteral("distributeVerticallyButton"));
+        connect(b, &QToolButton::clicked, this, [this, h = horizontally] { area_.distribute(h); });
+        spread->addWidget(b);
+    }
+    layout->addWidget(distribute_);
     layout->addWidget(separator(16));
     return alignment_;
 }
@@ -263,15 +277,23 @@ void CanvasEditorToolbar::refresh() {
     styleToggle(grid_, area_.showGrid());
     styleToggle(snap_, area_.snapEnabled());
     zoomMenu_->setText(area_.zoom().label());
-    const Mapping* selected = area_.selectedMapping();
-    alignment_->setVisible(selected != nullptr);
-    selectionInfo_->setVisible(selected != nullptr);
-    if (selected != nullptr) {
-        const PixelRect& r = selected->rect;
-        selectionName_->setText(MappingTexts::label(area_.sourceFor(*selected)));
-        selectionPosition_->setText(QStringLiteral("X:%1 Y:%2").arg(r.x).arg(r.y));
-        selectionSize_->setText(QStringLiteral("W:%1 H:%2").arg(r.w).arg(r.h));
+    const QList<Mapping> selected = area_.selectedMappings();
+    alignment_->setVisible(!selected.isEmpty());
+    distribute_->setVisible(selected.size() >= 3);
+    selectionInfo_->setVisible(!selected.isEmpty());
+    if (selected.isEmpty()) {
+        return;
     }
+    // Several mappings show their count and the rectangle around them.
+    QList<PixelRect> rects;
+    for (const Mapping& m : selected) {
+        rects.append(m.rect);
+    }
+    const PixelRect r = CanvasEditorArrangement::bounds(rects);
+    selectionName_->setText(selected.size() == 1 ? MappingTexts::label(area_.sourceFor(selected.first()))
+                                                 : QStringLiteral("%1 mappings").arg(selected.size()));
+    selectionPosition_->setText(QStringLiteral("X:%1 Y:%2").arg(r.x).arg(r.y));
+    selectionSize_->setText(QStringLiteral("W:%1 H:%2").arg(r.w).arg(r.h));
 }
 
 }  // namespace tavorin

@@ -38,6 +38,7 @@ private:
     QToolButton* snap_;
     QToolButton* zoomMenu_ = nullptr;
     QWidget* alignment_ = nullptr;
+    QWidget* distribute_ = nullptr;
     QWidget* selectionInfo_ = nullptr;
     QLabel* selectionName_ = nullptr;
     QLabel* selectionPosition_ = nullptr;

@@ -3,6 +3,7 @@
 #include "store/project_store.h"
 #include "store/record_lookup.h"
 #include "views/canvas_editor_palette.h"
+#include "views/canvas_mapping_fields.h"
 #include "views/canvas_editor_symbols.h"
 #include "views/canvas_workspace_model.h"
 #include "views/canvas_workspace_style.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QAction>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -47,14 +47,19 @@ CanvasWorkspaceSources::CanvasWorkspaceSources(ProjectStore& store, Frames frame
                                                QWidget* parent)
     : QFrame(parent), store_(store), frames_(std::move(frames)), detected_(std::move(detected)) {
     Style::makeCard(this, QStringLiteral("sourcesCard"));
-    content_ = new QVBoxLayout(this);
-    content_->setContentsMargins(14, 12, 14, 12);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(14, 12, 14, 12);
+    column_->setSpacing(6);
+    content_ = new QVBoxLayout;
+    content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(6);
+    column_->addLayout(content_);
+    column_->addStretch(1);
 }
 
-void CanvasWorkspaceSources::display(const QUuid& canvasId, const QUuid& selectedMappingId) {
+void CanvasWorkspaceSources::display(const QUuid& canvasId, const QList<QUuid>& selection) {
     canvasId_ = canvasId;
-    selectedId_ = selectedMappingId;
+    selection_ = selection;
     rebuild();
 }
 
@@ -77,14 +82,27 @@ void CanvasWorkspaceSources::rebuild() {
     if (const Source* previewing = findById(project.sources, previewingSourceId_)) {
         content_->addWidget(sourcePreview(*previewing));
     }
-    if (!selectedId_.isNull()) {
-        for (const Mapping& m : mappings) {
-            if (m.id == selectedId_ && store_.bindingForMapping(m.id)) {
-                content_->addWidget(mappingEditor(m));
-            }
+    showMappingFields(mappings);
+}
+
+// The fields exist while a mapping of the canvas is selected and are not rebuilt with the list.
+void CanvasWorkspaceSources::showMappingFields(const QList<Mapping>& mappings) {
+    QList<QUuid> shown;
+    for (const Mapping& m : mappings) {
+        if (selection_.contains(m.id)) {
+            shown.append(m.id);
         }
     }
-    content_->addStretch(1);
+    if (shown.isEmpty()) {
+        delete mappingFields_;
+        mappingFields_ = nullptr;
+        return;
+    }
+    if (mappingFields_ == nullptr) {
+        mappingFields_ = new CanvasMappingFields(store_, this);  // in the window's Tab order from the start
+        column_->insertWidget(1, mappingFields_);
+    }
+    mappingFields_->showMappings(shown);
 }
 
 QWidget* CanvasWorkspaceSources::header(const Project& project) {
@@ -178,10 +196,12 @@ void CanvasWorkspaceSources::fillChangeSourceMenu(QMenu* menu, const QUuid& mapp
 
 QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mapping& mapping, qint64 index) {
     const QUuid id = mapping.id;
-    auto* row = new ClickableRow([this, id] { emit selectionRequested(selectedId_ == id ? QUuid() : id); });
+    auto* row = new ClickableRow([this, id] {
+        emit selectionRequested(selection_ == QList<QUuid>{id} ? QUuid() : id);
+    });
     row->setObjectName(QStringLiteral("mappingRow"));
     row->setProperty("mappingId", id);
-    const bool selected = id == selectedId_;
+    const bool selected = selection_.contains(id);
     row->setStyleSheet(QStringLiteral("QFrame#mappingRow { background: %1; border-radius: 6px; }")
                            .arg(selected ? Style::rgba(Style::withAlpha(DarkTheme::accent(), 0.15))
                                          : QStringLiteral("transparent")));
@@ -222,7 +242,7 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
     QToolButton* remove = Style::iconButton(QStringLiteral("xmark"), DarkTheme::white(0.5), QStringLiteral("Remove"),
                                             QStringLiteral("removeMappingButton"));
     connect(remove, &QToolButton::clicked, this, [this, id] {
-        if (selectedId_ == id) {
+        if (selection_ == QList<QUuid>{id}) {
             emit selectionRequested({});
         }
         store_.removeMapping(id);
@@ -261,45 +281,6 @@ void CanvasWorkspaceSources::showNewFrames() {
     if (preview_) {
         preview_->frameArrived();
     }
-}
-
-QWidget* CanvasWorkspaceSources::mappingEditor(const Mapping& mapping) {
-    auto* editor = new QWidget;
-    editor->setObjectName(QStringLiteral("mappingEditor"));
-    auto* row = new QHBoxLayout(editor);
-    row->setContentsMargins(0, 6, 0, 0);
-    row->setSpacing(4);
-    const QUuid id = mapping.id;
-    const struct {
-        const char* label;
-        qint64 value;
-        qint64 PixelRect::*field;
-    } fields[] = {{"X", mapping.rect.x, &PixelRect::x},
-                  {"Y", mapping.rect.y, &PixelRect::y},
-                  {"W", mapping.rect.w, &PixelRect::w},
-                  {"H", mapping.rect.h, &PixelRect::h}};
-    for (const auto& f : fields) {
-        const QString label = QString::fromLatin1(f.label);
-        row->addWidget(Style::text(label, DarkTheme::white(0.4), 9));
-        QLineEdit* field = Style::integerField(QStringLiteral("mappingField") + label, 52);
-        field->setText(QString::number(f.value));
-        connect(field, &QLineEdit::editingFinished, this, [this, field, id, member = f.field] {
-            bool ok = false;
-            const qint64 value = field->text().toLongLong(&ok);
-            const auto binding = store_.bindingForMapping(id);
-            if (!ok || !binding) {
-                return;
-            }
-            Mapping edited = binding->get();
-            if (edited.rect.*member != value) {
-                edited.rect.*member = value;
-                binding->set(edited);
-            }
-        });
-        row->addWidget(field);
-    }
-    row->addStretch(1);
-    return editor;
 }
 
 }  // namespace tavorin

@@ -16,11 +16,13 @@ class QMenu;
 namespace tavorin {
 
 class LivePreview;
+class CanvasMappingFields;
 class ProjectStore;
 
 // The workspace's "Sources" card: the canvas's mappings with their palette colours, the
 // add-source and change-source menus, a live preview of one source and the selected
-// mapping's X / Y / W / H fields.
+// mappings' X / Y / W / H fields (kept while the selection lasts, so typing survives every
+// change of the project).
 class CanvasWorkspaceSources : public QFrame {
     Q_OBJECT
 
@@ -31,7 +33,8 @@ public:
     CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,
                            QWidget* parent = nullptr);
 
-    void display(const QUuid& canvasId, const QUuid& selectedMappingId);
+    // `selection` is the editor's, the last one being the one clicked last.
+    void display(const QUuid& canvasId, const QList<QUuid>& selection);
     const QUuid& previewingSourceId() const { return previewingSourceId_; }
     // New frames arrived: the open source preview follows them.
     void showNewFrames();
@@ -43,7 +46,7 @@ private:
     QWidget* header(const Project& project);
     QWidget* mappingRow(const Project& project, const Mapping& mapping, qint64 index);
     QWidget* sourcePreview(const Source& source);
-    QWidget* mappingEditor(const Mapping& mapping);
+    void showMappingFields(const QList<Mapping>& mappings);
     QMenu* addSourceMenu(QWidget* owner);
     QMenu* changeSourceMenu(QWidget* owner, const QUuid& mappingId);
     void fillAddSourceMenu(QMenu* menu);
@@ -55,10 +58,12 @@ private:
     Frames frames_;
     Detected detected_;
     QUuid canvasId_;
-    QUuid selectedId_;
+    QList<QUuid> selection_;
     QUuid previewingSourceId_;
+    QVBoxLayout* column_;
     QVBoxLayout* content_;
     QPointer<LivePreview> preview_;
+    CanvasMappingFields* mappingFields_ = nullptr;
 };
 
 }  // namespace tavorin

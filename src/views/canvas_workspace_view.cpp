@@ -50,6 +50,7 @@ CanvasWorkspaceView::CanvasWorkspaceView(ProjectStore& store, Frames frames, Det
     column->addWidget(makeEditorCard());
     diagnostics_ = new CanvasWorkspaceDiagnostics;
     column->addWidget(diagnostics_);
+    editor_->area().setDetectedSources(detected);
     sources_ = new CanvasWorkspaceSources(store_, frames, std::move(detected));
     outputs_ = new CanvasWorkspaceOutputs(store_, std::move(frames));
     auto* cards = new QHBoxLayout;
@@ -62,7 +63,7 @@ CanvasWorkspaceView::CanvasWorkspaceView(ProjectStore& store, Frames frames, Det
 
     connect(&store_, &ProjectStore::projectChanged, this, &CanvasWorkspaceView::projectChanged);
     connect(&store_, &ProjectStore::validationIssuesChanged, this, &CanvasWorkspaceView::refreshDiagnostics);
-    connect(&editor_->area(), &CanvasEditorArea::selectionChanged, this, &CanvasWorkspaceView::setSelectedMappingId);
+    connect(&editor_->area(), &CanvasEditorArea::selectionChanged, this, &CanvasWorkspaceView::followEditorSelection);
     connect(&editor_->area(), &CanvasEditorArea::gestureEnded, this, [this] {
         if (cardsBehind_) {
             refreshCards();
@@ -157,12 +158,12 @@ void CanvasWorkspaceView::setStatuses(const OutputStatusById& statuses) {
 }
 
 void CanvasWorkspaceView::setSelectedMappingId(const QUuid& id) {
-    if (id == selectedId_) {
-        return;
-    }
-    selectedId_ = id;
     editor_->area().setSelectedMappingId(id);
-    sources_->display(canvasId_, selectedId_);
+}
+
+void CanvasWorkspaceView::followEditorSelection() {
+    selectedId_ = editor_->area().selectedMappingId();
+    sources_->display(canvasId_, editor_->area().selectedMappingIds());
 }
 
 void CanvasWorkspaceView::projectChanged() {
@@ -214,7 +215,7 @@ void CanvasWorkspaceView::commitCanvasField(QLineEdit* field) {
 void CanvasWorkspaceView::refreshCards() {
     cardsBehind_ = false;
     sinceCardRefresh_.start();
-    sources_->display(canvasId_, selectedId_);
+    sources_->display(canvasId_, editor_->area().selectedMappingIds());
     outputs_->display(canvasId_, statuses_);
 }
 

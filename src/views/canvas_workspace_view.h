@@ -22,8 +22,8 @@ class ProjectStore;
 
 // Everything about one canvas on one scrolling page: its name and size, the interactive
 // editor in a card whose height the user drags (180 … 800 points), the issues and engine
-// errors that concern it, its sources and its outputs. The selected mapping is shared by the
-// editor, the mapping list and the mapping editor.
+// errors that concern it, its sources and its outputs. The selection is shared by the editor,
+// the mapping list and the mapping fields.
 class CanvasWorkspaceView : public QScrollArea {
     Q_OBJECT
 
@@ -57,6 +57,7 @@ private:
     QWidget* makeHeader();
     QWidget* makeEditorCard();
     void setEditorHeight(double height);
+    void followEditorSelection();
     void projectChanged();
     void refreshHeader();
     void refreshCards();

@@ -250,11 +250,12 @@ TEST_F(ProjectStoreTest, NewMappingsFitTheirSourceIntoTheCanvas) {
         std::optional<PixelSize> source;
         std::optional<PixelSize> canvas;
         PixelRect expected;
+        std::optional<PixelRect> second;  // where a second mapping of it goes, when elsewhere
     };
     const QList<Case> cases = {
         {PixelSize{3840, 2160}, PixelSize{1920, 1080}, {0, 0, 1920, 1080}},
-        {PixelSize{1280, 720}, PixelSize{1920, 1080}, {0, 0, 1280, 720}},
-        {PixelSize{2000, 500}, PixelSize{1000, 1000}, {0, 0, 1000, 500}},
+        {PixelSize{1280, 720}, PixelSize{1920, 1080}, {0, 0, 1280, 720}, PixelRect{320, 180, 1280, 720}},
+        {PixelSize{2000, 500}, PixelSize{1000, 1000}, {0, 0, 1000, 500}, PixelRect{0, 500, 1000, 500}},
         {std::nullopt, PixelSize{1280, 720}, {0, 0, 1280, 720}},
         {std::nullopt, PixelSize{3840, 2160}, {0, 0, 1920, 1080}},
         {PixelSize{1000, 3000}, std::nullopt, {0, 0, 1000, 3000}},
@@ -277,8 +278,50 @@ TEST_F(ProjectStoreTest, NewMappingsFitTheirSourceIntoTheCanvas) {
         }
         const QUuid mappingId = store.addMapping(canvasId, sourceId);
         const Mapping& mapping = store.project().mappings.last();
-        EXPECT_EQ(mapping, (Mapping{mappingId, canvasId, sourceId, c.expected, false}));
+        EXPECT_EQ(mapping,
+                  (Mapping{mappingId, canvasId, sourceId, c.second.value_or(c.expected), false}));
     }
+}
+
+// A new mapping goes to the first free place, top to bottom and left to right, and to the
+// centre when the canvas is full; new records get names nothing else has.
+TEST_F(ProjectStoreTest, NewMappingsTakeTheFirstFreePlaceAndNewRecordsUniqueNames) {
+    Project project = makeProject();
+    const Canvas canvas = makeCanvas(3840, 2160, QStringLiteral("Wall"));
+    project.canvases << canvas;
+    ProjectStore store(project);
+    for (int i = 0; i < 5; ++i) {
+        store.addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, {1920, 1080},
+                                  canvas.id);
+    }
+    QList<PixelRect> rects;
+    QStringList names;
+    for (const Mapping& m : store.project().mappings) {
+        rects << m.rect;
+    }
+    for (const Source& s : store.project().sources) {
+        names << s.name;
+    }
+    EXPECT_EQ(rects, (QList<PixelRect>{{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, {0, 1080, 1920, 1080},
+                                       {1920, 1080, 1920, 1080}, {960, 540, 1920, 1080}}));
+    EXPECT_EQ(names, QStringList({"Placeholder", "Placeholder 2", "Placeholder 3", "Placeholder 4",
+                                  "Placeholder 5"}));
+    store.addCanvas();
+    store.addCanvas();
+    store.addOutputRoutedToCanvas(QStringLiteral("Wall NDI"), OutputType::ndiOutput, canvas.id);
+    store.addOutputRoutedToCanvas(QStringLiteral("Wall NDI"), OutputType::ndiOutput, canvas.id);
+    store.addOutput();
+    store.addOutput();
+    QStringList canvases;
+    QStringList outputs;
+    for (const Canvas& c : store.project().canvases) {
+        canvases << c.name;
+    }
+    for (const Output& o : store.project().outputs) {
+        outputs << o.name;
+    }
+    EXPECT_EQ(canvases, QStringList({"Wall", "New Canvas", "New Canvas 2"}));
+    EXPECT_EQ(outputs, QStringList({"Wall NDI", "Wall NDI 2", "New Output", "New Output 2"}));
 }
 
 TEST_F(ProjectStoreTest, AddedSourcesTakeTheirKindFromTheType) {

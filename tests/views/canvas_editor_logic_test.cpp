@@ -143,6 +143,25 @@ TEST(CanvasEditorSnapping, TargetsCoverCanvasLinesGridAndOtherMappings) {
     EXPECT_EQ(CanvasEditorSnapping::nearestSnap(60, t.x), std::nullopt);
 }
 
+// At equal distance a canvas line or another mapping's edge or centre wins over a grid line; the
+// snap distance in canvas pixels follows the zoom (8 view points).
+TEST(CanvasEditorSnapping, CanvasAndMappingLinesWinOverTheGridAtEqualDistance) {
+    const Canvas canvas = makeCanvas(1920, 1080);
+    const Mapping other = makeMapping(canvas.id, {}, {56, 600, 100, 100});  // left edge 56
+    const SnapTargets targets = SnapTargets::make(canvas, {other}, {});
+    const SnapResult moved = CanvasEditorSnapping::snapPosition({53, 515, 20, 10}, targets);
+    EXPECT_EQ(moved.rect.x, 56);  // 3 from 50 and 3 from 56
+    EXPECT_EQ(moved.guides.vertical, std::vector<qint64>{56});
+    EXPECT_EQ(CanvasEditorSnapping::nearestSnap(53, targets.x), 56);
+    const SnapResult resized =  // the right edge 103: 3 from the grid and from the other's centre
+        CanvasEditorSnapping::snapEdges({0, 0, 103, 20}, HandlePosition::rightCenter, targets);
+    EXPECT_EQ(resized.rect.w, 106);
+    EXPECT_EQ(CanvasEditorSnapping::thresholdAt(1.0), 8);
+    EXPECT_EQ(CanvasEditorSnapping::thresholdAt(0.5), 16);
+    EXPECT_EQ(CanvasEditorSnapping::thresholdAt(0.3), 27);
+    EXPECT_EQ(CanvasEditorSnapping::thresholdAt(4.0), 2);
+}
+
 TEST(CanvasEditorSnapping, HostileCoordinatesSnapWithoutOverflow) {
     Canvas huge = makeCanvas(INT64_MAX, kTwoTo40);
     QList<Mapping> mappings;
@@ -261,6 +280,51 @@ TEST(CanvasEditorArrangement, OrderStaysAmongTheCanvasMappings) {
     QList<Mapping> only{b, a};
     CanvasEditorArrangement::reorder(only, b.id, Order::toFront);
     EXPECT_EQ(ids(only), (QList<QUuid>{a.id, b.id}));  // the only one of its canvas goes last
+}
+
+
+TEST(CanvasEditorArrangement, GroupsAlignAmongThemselvesAndDistributeEvenly) {
+    using CanvasEditorArrangement::Alignment;
+    const QList<PixelRect> rects{{10, 10, 100, 50}, {300, 40, 50, 100}, {120, 200, 31, 10}};
+    EXPECT_EQ(CanvasEditorArrangement::bounds(rects), (PixelRect{10, 10, 340, 200}));
+    EXPECT_EQ(CanvasEditorArrangement::alignedAmong(rects, Alignment::left),
+              (QList<PixelRect>{{10, 10, 100, 50}, {10, 40, 50, 100}, {10, 200, 31, 10}}));
+    EXPECT_EQ(CanvasEditorArrangement::alignedAmong(rects, Alignment::horizontalCenter),
+              (QList<PixelRect>{{130, 10, 100, 50}, {155, 40, 50, 100}, {164, 200, 31, 10}}));
+    EXPECT_EQ(CanvasEditorArrangement::alignedAmong(rects, Alignment::bottom),
+              (QList<PixelRect>{{10, 160, 100, 50}, {300, 110, 50, 100}, {120, 200, 31, 10}}));
+    // Widths 100 + 31 + 50 over 10 … 350 leave 159 pixels: gaps of 79 and 80.
+    EXPECT_EQ(CanvasEditorArrangement::distributed(rects, true),
+              (QList<PixelRect>{{10, 10, 100, 50}, {300, 40, 50, 100}, {189, 200, 31, 10}}));
+    EXPECT_EQ(CanvasEditorArrangement::distributed(rects.mid(0, 2), true), rects.mid(0, 2));
+}
+
+TEST(CanvasEditorArrangement, SelectedMappingsMoveInTheStackTogether) {
+    using CanvasEditorArrangement::Order;
+    const QUuid one = QUuid::createUuid();
+    const QUuid two = QUuid::createUuid();
+    const Mapping a = makeMapping(one, {}, {});
+    const Mapping b = makeMapping(one, {}, {});
+    const Mapping c = makeMapping(two, {}, {});
+    const Mapping d = makeMapping(one, {}, {});
+    const Mapping e = makeMapping(one, {}, {});
+    const QList<Mapping> start{a, b, c, d, e};
+    const struct {
+        QList<QUuid> selected;
+        Order order;
+        QList<QUuid> expected;
+    } cases[] = {
+        {{a.id, d.id}, Order::toFront, {b.id, c.id, e.id, a.id, d.id}},
+        {{b.id, e.id}, Order::toBack, {b.id, e.id, a.id, c.id, d.id}},
+        {{a.id, b.id}, Order::forward, {a.id, b.id, c.id, d.id, e.id}},  // c is on another canvas
+        {{d.id, e.id}, Order::backward, {a.id, b.id, c.id, d.id, e.id}},
+        {{a.id, d.id}, Order::forward, {b.id, a.id, c.id, e.id, d.id}},
+    };
+    for (const auto& k : cases) {
+        QList<Mapping> list = start;
+        CanvasEditorArrangement::reorder(list, k.selected, k.order);
+        EXPECT_EQ(ids(list), k.expected) << static_cast<int>(k.order);
+    }
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include "support/store_fixtures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QUndoStack>
 #include <QSignalSpy>
 #include <QTest>
@@ -285,6 +288,141 @@ TEST_F(CanvasEditorTest, EveryGestureIsOneUndoStepAndUndoRestoresIt) {
     }
 }
 
+// Shift and Ctrl toggle, a band on empty canvas adds what it touches, Ctrl+A takes the whole
+// canvas, Escape clears; a plain click inside a selection keeps only that mapping.
+TEST_F(CanvasEditorTest, MultiSelectByModifierClicksBandSelectAllAndEscape) {
+    Project project = store_->project();
+    const Mapping third = makeMapping(canvas_.id, project.sources[0].id, {500, 200, 100, 100});
+    project.mappings.append(third);
+    store_->setProject(project);
+    const auto selected = [this] { return area_->selectedMappingIds(); };
+    QTest::mouseClick(area_.get(), Qt::LeftButton, {}, at(120, 120));
+    QTest::mouseClick(area_.get(), Qt::LeftButton, Qt::ShiftModifier, at(240, 240));
+    EXPECT_EQ(selected(), (QList<QUuid>{first_.id, second_.id}));
+    QTest::mouseClick(area_.get(), Qt::LeftButton, Qt::ControlModifier, at(120, 120));
+    EXPECT_EQ(selected(), (QList<QUuid>{second_.id}));
+    QTest::mouseClick(area_.get(), Qt::LeftButton, Qt::ControlModifier, at(550, 250));
+    EXPECT_EQ(selected(), (QList<QUuid>{second_.id, third.id}));
+    QTest::mouseClick(area_.get(), Qt::LeftButton, {}, at(550, 250));  // inside the selection
+    EXPECT_EQ(selected(), (QList<QUuid>{third.id}));
+    // A band from empty canvas across the first mapping's corner only.
+    drag(at(20, 20), {at(60, 60), at(110, 110)});
+    EXPECT_EQ(selected(), (QList<QUuid>{first_.id}));
+    QTest::keyClick(area_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(selected().isEmpty());
+    QTest::keyClick(area_.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selected().size(), 3);  // not the mapping of the other canvas
+    EXPECT_FALSE(selected().contains(elsewhere_.id));
+    QTest::mouseClick(area_.get(), Qt::LeftButton, {}, at(700, 380));  // empty canvas clears
+    EXPECT_TRUE(selected().isEmpty());
+}
+
+// Every edit of a selection of two is one undo step that restores both mappings.
+TEST_F(CanvasEditorTest, GroupEditsAreOneUndoStepEach) {
+    using namespace CanvasEditorArrangement;
+    area_->setSnapEnabled(false);
+    const struct {
+        const char* name;
+        std::function<void()> gesture;
+        PixelRect first;
+        PixelRect second;
+    } cases[] = {
+        {"drag one, both move", [this] { drag(at(120, 120), {at(130, 125), at(150, 140)}); },
+         {130, 120, 100, 100}, {180, 170, 100, 100}},
+        {"nudge", [this] { QTest::keyClick(area_.get(), Qt::Key_Left, Qt::ShiftModifier); },
+         {90, 100, 100, 100}, {140, 150, 100, 100}},
+        {"align right among them", [this] { area_->align(Alignment::right); },
+         {150, 100, 100, 100}, {150, 150, 100, 100}},
+        {"align to the middle", [this] { area_->align(Alignment::verticalCenter); },
+         {100, 125, 100, 100}, {150, 125, 100, 100}},
+        {"fill", [this] { area_->place(Placement::fill); }, {0, 0, 800, 400}, {0, 0, 800, 400}},
+    };
+    for (const auto& c : cases) {
+        area_->setSelection({first_.id, second_.id});
+        const Project before = store_->project();
+        QUndoStack& undo = store_->undoStack();
+        const int index = undo.index();
+        c.gesture();
+        EXPECT_EQ(undo.index() - index, 1) << c.name;
+        EXPECT_EQ(rectOf(first_.id), c.first) << c.name;
+        EXPECT_EQ(rectOf(second_.id), c.second) << c.name;
+        undo.undo();
+        EXPECT_EQ(store_->project().mappings, before.mappings) << c.name;
+    }
+    area_->setSelection({first_.id, second_.id});
+    QTest::keyClick(area_.get(), Qt::Key_Delete);
+    EXPECT_EQ(store_->project().mappings.size(), 1);
+    EXPECT_EQ(store_->undoStack().undoText(), QStringLiteral("Remove Mappings"));
+    store_->undoStack().undo();
+    EXPECT_EQ(store_->project().mappings.size(), 3);
+}
+
+TEST_F(CanvasEditorTest, StackingOrderMovesTheSelectionTogether) {
+    Project project = store_->project();
+    const Mapping third = makeMapping(canvas_.id, project.sources[0].id, {500, 200, 100, 100});
+    project.mappings.append(third);
+    store_->setProject(project);
+    const auto order = [this] {
+        QList<QUuid> ids;
+        for (const Mapping& m : store_->project().mappings) {
+            ids.append(m.id);
+        }
+        return ids;
+    };
+    area_->setSelection({first_.id, second_.id});
+    area_->reorder(CanvasEditorArrangement::Order::toFront);
+    EXPECT_EQ(order(), (QList<QUuid>{elsewhere_.id, third.id, first_.id, second_.id}));
+    area_->setSelection({second_.id, first_.id});
+    area_->reorder(CanvasEditorArrangement::Order::toBack);
+    EXPECT_EQ(order(), (QList<QUuid>{elsewhere_.id, first_.id, second_.id, third.id}));
+}
+
+TEST_F(CanvasEditorTest, ZoomKeysFitFullAndStep) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* label;
+    } steps[] = {
+        {Qt::Key_0, Qt::ControlModifier, "Fit"},
+        {Qt::Key_Equal, Qt::ControlModifier, "125%"},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "150%"},
+        {Qt::Key_Minus, Qt::ControlModifier, "125%"},
+        {Qt::Key_1, Qt::ControlModifier, "100%"},
+        {Qt::Key_Minus, Qt::ControlModifier, "75%"},
+        {Qt::Key_0, Qt::ControlModifier, "Fit"},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(area_.get(), s.key, s.modifiers);
+        EXPECT_EQ(area_->zoom().label(), QString::fromLatin1(s.label)) << s.label;
+    }
+}
+
+// The snap distance is 8 screen points at any zoom: a left edge 12 canvas pixels from the grid
+// line 300 snaps at half size (6 points) and not at full size; Alt held suspends snapping.
+TEST_F(CanvasEditorTest, SnapDistanceIsOnScreenAndAltSuspendsIt) {
+    Project project = store_->project();
+    project.mappings = {project.mappings[0]};
+    project.mappings[0].rect = {312, 170, 20, 10};  // nothing else within 16 pixels
+    const struct {
+        double scale;
+        Qt::KeyboardModifiers modifiers;
+        qint64 expectedX;
+    } cases[] = {{1.0, {}, 312}, {0.5, {}, 300}, {0.5, Qt::AltModifier, 312}};
+    for (const auto& c : cases) {
+        store_->setProject(project);
+        area_->setSelectedMappingId({});
+        area_->setZoomScale(c.scale / 1.1);
+        const CanvasEditorMetrics& m = area_->metrics();
+        const QPoint from(int(std::lround(m.viewX(322))), int(std::lround(m.viewY(175))));
+        QTest::mousePress(area_.get(), Qt::LeftButton, c.modifiers, from);
+        QTest::mouseMove(area_.get(), from + QPoint(20, 0));
+        QTest::mouseMove(area_.get(), from);  // back where it started
+        QTest::mouseRelease(area_.get(), Qt::LeftButton, c.modifiers, from);
+        EXPECT_EQ(rectOf(first_.id), (PixelRect{c.expectedX, 170, 20, 10}))
+            << c.scale << " alt " << (c.modifiers != Qt::NoModifier);
+    }
+}
+
 TEST(CanvasEditorHostile, ZeroCanvasFarMappingsAndManyMappingsStayUsable) {
     const Canvas empty = makeCanvas(0, 0);
     Project project;
@@ -414,6 +552,141 @@ TEST_F(CanvasEditorToolbarTest, GridAndSnapToggle) {
     EXPECT_FALSE(view_.area().showGrid());
     EXPECT_FALSE(view_.area().snapEnabled());
     EXPECT_FALSE(button("gridButton")->property("active").toBool());
+}
+
+
+// After a zoom is chosen from the zoom menu the keyboard focus is not on the drawing area; Space
+// held with the pointer over the area still pans, and the selected mapping stays where it is.
+TEST_F(CanvasEditorToolbarTest, SpaceDragPansAfterAZoomChosenFromTheMenu) {
+    CanvasEditorArea& area = view_.area();
+    select(first_);
+    QToolButton* zoomMenu = button("zoomMenu");
+    for (QAction* item : zoomMenu->menu()->actions()) {
+        if (item->text() == QStringLiteral("200%")) {
+            item->trigger();
+        }
+    }
+    ASSERT_EQ(zoomLabel(), QStringLiteral("200%"));
+    // A point of the first mapping that is still in view, clear of its handles and of the second.
+    const QPoint onMapping = area.metrics().viewRect({195, 120, 0, 0}).topLeft().toPoint();
+    ASSERT_TRUE(area.rect().contains(onMapping));
+    const double offsetBefore = area.metrics().offsetX;
+    QTest::mouseMove(&area, onMapping);
+    QTest::keyPress(zoomMenu, Qt::Key_Space);  // the key goes to the widget with the focus
+    QTest::mousePress(&area, Qt::LeftButton, {}, onMapping);
+    QTest::mouseMove(&area, onMapping + QPoint(20, 10));
+    QTest::mouseMove(&area, onMapping + QPoint(40, 20));
+    QTest::mouseRelease(&area, Qt::LeftButton, {}, onMapping + QPoint(40, 20));
+    QTest::keyRelease(zoomMenu, Qt::Key_Space);
+    EXPECT_EQ(rectOf(first_.id), first_.rect);
+    EXPECT_NEAR(area.metrics().offsetX, offsetBefore + 40, 1e-6);
+    EXPECT_EQ(store_->undoStack().count(), 0);
+    // Space released: a drag moves the mapping again.
+    QTest::mousePress(&area, Qt::LeftButton, {}, onMapping + QPoint(40, 20));
+    QTest::mouseMove(&area, onMapping + QPoint(50, 20));
+    QTest::mouseMove(&area, onMapping + QPoint(60, 20));
+    QTest::mouseRelease(&area, Qt::LeftButton, {}, onMapping + QPoint(60, 20));
+    EXPECT_NE(rectOf(first_.id), first_.rect);
+}
+
+QMenu* openContextMenu(CanvasEditorArea& area, const QPoint& at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, area.mapToGlobal(at));
+    QApplication::sendEvent(&area, &event);
+    return area.findChild<QMenu*>(QStringLiteral("canvasContextMenu"));
+}
+
+void choose(QMenu* menu, const QString& text) {
+    for (QAction* item : menu->actions()) {
+        if (item->text() == text) {
+            item->trigger();
+            menu->close();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no item " << text.toStdString();
+}
+
+QStringList itemTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* item : menu->actions()) {
+        if (!item->isSeparator()) {
+            texts.append(item->text());
+        }
+    }
+    return texts;
+}
+
+TEST_F(CanvasEditorToolbarTest, ContextMenusOnAMappingAndOnEmptyCanvas) {
+    CanvasEditorArea& area = view_.area();
+    const auto point = [&area](qint64 x, qint64 y) {
+        return area.metrics().viewRect({x, y, 0, 0}).topLeft().toPoint();
+    };
+    QMenu* menu = openContextMenu(area, point(120, 120));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(itemTexts(menu), QStringList({"Bring to Front", "Send to Back", "Fill", "Center", "Native",
+                                            "Change Source", "Duplicate", "Delete"}));
+    EXPECT_EQ(area.selectedMappingIds(), QList<QUuid>{first_.id});
+    choose(menu, QStringLiteral("Native"));
+    EXPECT_EQ(rectOf(first_.id), (PixelRect{80, 20, 640, 360}));
+    QTest::qWait(0);  // the closed menu goes away
+    menu = openContextMenu(area, point(5, 390));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(itemTexts(menu), QStringList({"Paste", "Select All", "Fit"}));
+    choose(menu, QStringLiteral("Select All"));
+    EXPECT_EQ(area.selectedMappingIds().size(), 2);
+    QTest::qWait(0);
+    menu = openContextMenu(area, point(5, 390));
+    area.setZoomScale(2.0);
+    choose(menu, QStringLiteral("Fit"));
+    EXPECT_EQ(zoomLabel(), QStringLiteral("Fit"));
+}
+
+// Ctrl+C puts the selection on the system clipboard as text; Ctrl+V puts it back on the canvas
+// moved by grid steps until no copy lands exactly on a mapping (the copy of the first would land
+// on the second after one step), or in the same place on a canvas where that place is free
+// (another window's, whose project gets the source); Ctrl+D duplicates. Each paste is one undo
+// step and selects what it added.
+TEST_F(CanvasEditorToolbarTest, CopyPasteAndDuplicateThroughTheClipboard) {
+    CanvasEditorArea& area = view_.area();
+    area.setSelection({first_.id, second_.id});
+    area.setFocus();
+    QTest::keyClick(&area, Qt::Key_C, Qt::ControlModifier);
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("tavorin.mappings"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Camera")));
+    QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(store_->project().mappings.size(), 5);
+    const QList<QUuid> pasted = area.selectedMappingIds();
+    ASSERT_EQ(pasted.size(), 2);
+    EXPECT_EQ(rectOf(pasted[0]), (PixelRect{200, 200, 100, 100}));
+    EXPECT_EQ(rectOf(pasted[1]), (PixelRect{250, 250, 100, 100}));
+    EXPECT_EQ(store_->undoStack().undoText(), QStringLiteral("Paste"));
+    store_->undoStack().undo();
+    EXPECT_EQ(store_->project().mappings.size(), 3);
+
+    area.setSelection({first_.id});
+    QTest::keyClick(&area, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(store_->project().mappings.size(), 4);
+    EXPECT_EQ(rectOf(area.selectedMappingId()), (PixelRect{200, 200, 100, 100}));
+    EXPECT_EQ(store_->undoStack().undoText(), QStringLiteral("Duplicate"));
+
+    // Another window: an empty canvas of its own, without the source.
+    const Canvas theirs = makeCanvas(1920, 1080);
+    Project other;
+    other.canvases = {theirs};
+    ProjectStore otherStore(other);
+    CanvasEditorArea otherArea(otherStore);
+    otherArea.resize(600, 400);
+    otherArea.setCanvasId(theirs.id);
+    otherArea.paste();
+    const Project& pastedThere = otherStore.project();
+    ASSERT_EQ(pastedThere.mappings.size(), 2);
+    EXPECT_EQ(pastedThere.mappings[0].rect, first_.rect);
+    EXPECT_EQ(pastedThere.mappings[1].rect, second_.rect);
+    ASSERT_EQ(pastedThere.sources.size(), 1);
+    EXPECT_EQ(pastedThere.sources[0].name, QStringLiteral("Camera"));
+    EXPECT_EQ(pastedThere.mappings[0].sourceId, pastedThere.sources[0].id);
+    EXPECT_EQ(otherStore.undoStack().count(), 1);
 }
 
 }  // namespace

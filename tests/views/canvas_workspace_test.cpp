@@ -300,6 +300,94 @@ TEST_F(WorkspaceViewTest, SelectionIsSharedBetweenListEditorAndFields) {
     EXPECT_EQ(find<QWidget>(QStringLiteral("mappingEditor")), nullptr);
 }
 
+// Typing into the mapping fields as a person does: "X 1920, Tab, 540, Enter" changes both, the
+// focus lands in the next field after each commit and Shift+Tab goes back; X takes a negative
+// value (validation then reports the mapping off the canvas); W and H refuse 0 and negatives
+// with a message and change nothing.
+TEST_F(WorkspaceViewTest, MappingFieldsKeepFocusTypedValuesAndSigns) {
+    store_->addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, {1920, 1080}, canvas_.id);
+    settle();
+    const QUuid id = store_->project().mappings[0].id;
+    view_->setSelectedMappingId(id);
+    settle();
+    view_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+    settle();
+    const auto field = [this](const char* name) {
+        return find<QLineEdit>(QStringLiteral("mappingField") + QString::fromLatin1(name));
+    };
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto rect = [this] { return store_->project().mappings[0].rect; };
+    ASSERT_NE(field("X"), nullptr);
+    field("X")->setFocus(Qt::TabFocusReason);  // as a Tab into it: the text is selected
+    QTest::keyClicks(focused(), QStringLiteral("1920"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), field("Y"));
+    QTest::keyClicks(focused(), QStringLiteral("540"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(rect(), (PixelRect{1920, 540, 1920, 1080}));
+    EXPECT_EQ(focused(), field("Y"));
+    QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), field("X"));
+    QTest::keyClicks(focused(), QStringLiteral("-100"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(rect(), (PixelRect{-100, 540, 1920, 1080}));
+    EXPECT_EQ(focused(), field("Y"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), field("W"));
+    QTest::keyClicks(focused(), QStringLiteral("0"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QTest::keyClicks(focused(), QStringLiteral("-5"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(rect(), (PixelRect{-100, 540, 1920, 1080}));
+    EXPECT_EQ(field("W")->text(), QStringLiteral("1920"));
+    EXPECT_TRUE(field("W")->property("invalid").toBool());
+    EXPECT_TRUE(field("H")->property("invalid").toBool());
+    auto* message = find<QLabel>(QStringLiteral("mappingFieldMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("H must be at least 1 pixel; -5 was not applied."));
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        for (const ValidationIssue& issue : store_->validationIssues()) {
+            if (issue.kind == ValidationIssue::Kind::mappingOutOfBounds) {
+                return true;
+            }
+        }
+        return false;
+    }, 3000));
+}
+
+// Several selected mappings: a field shows a value only when they all have it, and a value
+// typed there sets it on all of them as one undo step.
+TEST_F(WorkspaceViewTest, MappingFieldsEditTheWholeSelection) {
+    const Source source = makeSource(QStringLiteral("Cam"), SourceType::camera);
+    Project project = store_->project();
+    project.sources = {source};
+    project.mappings = {makeMapping(canvas_.id, source.id, {0, 100, 640, 360}),
+                        makeMapping(canvas_.id, source.id, {700, 100, 640, 480})};
+    store_->setProject(project);
+    view_->editor().area().setSelection({project.mappings[0].id, project.mappings[1].id});
+    settle();
+    const auto field = [this](const char* name) {
+        return find<QLineEdit>(QStringLiteral("mappingField") + QString::fromLatin1(name));
+    };
+    ASSERT_NE(field("X"), nullptr);
+    EXPECT_EQ(field("X")->text(), QString());
+    EXPECT_EQ(field("Y")->text(), QStringLiteral("100"));
+    EXPECT_EQ(field("W")->text(), QStringLiteral("640"));
+    EXPECT_EQ(field("H")->text(), QString());
+    field("H")->setFocus();
+    QTest::keyClicks(field("H"), QStringLiteral("720"));
+    QTest::keyClick(field("H"), Qt::Key_Return);
+    EXPECT_EQ(store_->project().mappings[0].rect.h, 720);
+    EXPECT_EQ(store_->project().mappings[1].rect.h, 720);
+    EXPECT_EQ(field("H")->text(), QStringLiteral("720"));
+    EXPECT_EQ(store_->undoStack().count(), 1);
+    store_->undoStack().undo();
+    EXPECT_EQ(store_->project().mappings, project.mappings);
+}
+
 TEST_F(WorkspaceViewTest, GoLiveAllThenStopAll) {
     const Output a = makeOutput(QStringLiteral("A"), OutputType::ndiOutput, true, true);
     const Output b = makeOutput(QStringLiteral("B"), OutputType::syphonOutput, true, true);
