@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test twice: a normal optimised build
-# and one with AddressSanitizer and UndefinedBehaviorSanitizer (the fuzz corpus is replayed in
-# both). With TAVORIN_CI_TSAN=1 it then also builds the output engine and session tests with
+# (whose Debian package is then made and checked) and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the fuzz corpus is replayed in both). With TAVORIN_CI_TSAN=1 it then also builds the output engine and session tests with
 # ThreadSanitizer and runs them; that third build is left out by default because it would take
 # the whole run past an hour on a two-core machine.
 set -euo pipefail
