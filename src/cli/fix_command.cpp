@@ -2,12 +2,12 @@
 
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
+#include "cli/project_fingerprint.h"
 #include "model/project_file.h"
 #include "store/issue_presentation.h"
 #include "store/project_validator.h"
 #include "store/quick_fix.h"
 
-#include <QCryptographicHash>
 #include <QSet>
 
 #include <algorithm>
@@ -17,14 +17,6 @@
 namespace tavorin::cli {
 
 namespace {
-
-// A fingerprint of the project's contents, leaving out when it was last edited.
-QByteArray fingerprint(Project project) {
-    project.updatedAt = project.createdAt;
-    const auto bytes = ProjectFile::encode(project);
-    return bytes ? QCryptographicHash::hash(bytes.value(), QCryptographicHash::Sha256)
-                 : QByteArray();
-}
 
 std::optional<QuickFix> firstFixNeedingNoChoice(const ValidationIssue& issue,
                                                 const Project& project) {
@@ -120,7 +112,7 @@ std::optional<QString> applyOneFix(Project& project, const QList<ValidationIssue
         if (!fix || !fix->applyTo(next)) {
             continue;
         }
-        const QByteArray key = fingerprint(next);
+        const QByteArray key = projectFingerprint(next);
         if (seen.contains(key)) {
             continue;
         }
@@ -147,7 +139,7 @@ FixOutcome fixProject(Project project) {
     QList<ValidationIssue> issues = ProjectValidator::validate(project);
     FixOutcome best{project, {}, issues};
     QStringList appliedFixes;
-    QSet<QByteArray> seen{fingerprint(project)};
+    QSet<QByteArray> seen{projectFingerprint(project)};
     const qsizetype maxRounds = 8 * issues.size() + 16;
     for (qsizetype round = 0; round < maxRounds && !issues.isEmpty(); ++round) {
         Project next = project;
@@ -155,7 +147,7 @@ FixOutcome fixProject(Project project) {
         if (lines.isEmpty()) {
             break;
         }
-        const QByteArray key = fingerprint(next);
+        const QByteArray key = projectFingerprint(next);
         if (seen.contains(key)) {
             next = project;
             const std::optional<QString> line = applyOneFix(next, issues, seen);
