@@ -83,6 +83,7 @@ QString fixLine(const QuickFix& fix, const ValidationIssue& issue, const Project
 QStringList applyFixesOfEveryIssue(Project& project, const QList<ValidationIssue>& issues) {
     QStringList lines;
     QSet<QUuid> changed;
+    const RecordPositions<Mapping> mappings(project.mappings);
     for (const ValidationIssue& issue : issues) {
         const QList<QUuid> records = recordsOf(issue);
         if (std::any_of(records.cbegin(), records.cend(),
@@ -94,7 +95,7 @@ QStringList applyFixesOfEveryIssue(Project& project, const QList<ValidationIssue
             continue;
         }
         const QString line = fixLine(*fix, issue, project);
-        if (fix->applyTo(project)) {
+        if (fix->applyUsing(project, mappings)) {
             lines << line;
             changed.insert(editedRecord(*fix));
         }

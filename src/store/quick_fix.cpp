@@ -73,11 +73,10 @@ QString sizeTitle(const PixelSize& size) {
     return QStringLiteral("Set to %1x%2").arg(size.w).arg(size.h);
 }
 
-// Edits the record with `id` in place; whether it changed. Only that record is compared, so a
-// fix costs no copy of the project.
+// Edits the record at `index` (none when negative) in place; whether it changed. Only that
+// record is compared, so a fix costs no copy of the project.
 template <typename Record, typename Edit>
-bool editRecord(QList<Record>& records, const QUuid& id, Edit edit) {
-    const qsizetype index = indexOfId(records, id);
+bool editRecordAt(QList<Record>& records, qsizetype index, Edit edit) {
     if (index < 0) {
         return false;
     }
@@ -88,6 +87,12 @@ bool editRecord(QList<Record>& records, const QUuid& id, Edit edit) {
     }
     records[index] = std::move(edited);
     return true;
+}
+
+// Edits the record with `id` in place; whether it changed.
+template <typename Record, typename Edit>
+bool editRecord(QList<Record>& records, const QUuid& id, Edit edit) {
+    return editRecordAt(records, indexOfId(records, id), edit);
 }
 
 template <typename Sized>
@@ -104,27 +109,31 @@ bool dropPlaceholderImage(Project& project, const QUuid& sourceId,
     });
 }
 
-bool matchSource(Project& project, const QUuid& mappingId) {
-    const Mapping* mapping = findById(project.mappings, mappingId);
-    const Source* source = mapping ? findById(project.sources, mapping->sourceId) : nullptr;
+bool matchSource(Project& project, const QUuid& mappingId,
+                 const RecordPositions<Mapping>& mappings) {
+    const qsizetype index = mappings.indexIn(project.mappings, mappingId);
+    const Source* source =
+        index >= 0 ? findById(project.sources, project.mappings.at(index).sourceId) : nullptr;
     if (source == nullptr) {
         return false;
     }
     const PixelSize size{source->pixelWidth, source->pixelHeight};
-    return editRecord(project.mappings, mappingId, [&size](Mapping& edited) {
+    return editRecordAt(project.mappings, index, [&size](Mapping& edited) {
         edited.rect = {edited.rect.x, edited.rect.y, size.w, size.h};
     });
 }
 
-bool clampMapping(Project& project, const ValidationIssue& issue) {
+bool clampMapping(Project& project, const ValidationIssue& issue,
+                  const RecordPositions<Mapping>& mappings) {
     const Canvas* canvas = findById(project.canvases, issue.canvasId);
     if (canvas == nullptr) {
         return false;
     }
     const PixelSize size{canvas->pixelWidth, canvas->pixelHeight};
-    return editRecord(project.mappings, issue.mappingId, [&size](Mapping& mapping) {
-        mapping.rect = QuickFix::clampedRect(mapping.rect, size);
-    });
+    return editRecordAt(project.mappings, mappings.indexIn(project.mappings, issue.mappingId),
+                        [&size](Mapping& mapping) {
+                            mapping.rect = QuickFix::clampedRect(mapping.rect, size);
+                        });
 }
 
 bool addChosenRoute(Project& project, const QUuid& canvasId, const QUuid& outputId) {
@@ -234,6 +243,16 @@ QList<QuickFix> QuickFix::offeredFor(const ValidationIssue& issue, const Project
 }
 
 bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& now) const {
+    return apply(project, choice, RecordPositions<Mapping>(), now);
+}
+
+bool QuickFix::applyUsing(Project& project, const RecordPositions<Mapping>& mappings,
+                          const QDateTime& now) const {
+    return apply(project, QUuid(), mappings, now);
+}
+
+bool QuickFix::apply(Project& project, const QUuid& choice,
+                     const RecordPositions<Mapping>& mappings, const QDateTime& now) const {
     bool changed = false;
     switch (action) {
         case Action::setCanvasSize:
@@ -255,10 +274,10 @@ bool QuickFix::applyTo(Project& project, const QUuid& choice, const QDateTime& n
             }
             break;
         case Action::matchSource:
-            changed = matchSource(project, issue.mappingId);
+            changed = matchSource(project, issue.mappingId, mappings);
             break;
         case Action::clampMapping:
-            changed = clampMapping(project, issue);
+            changed = clampMapping(project, issue, mappings);
             break;
         case Action::addRoute:
             changed = addChosenRoute(project, issue.canvasId, choice);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/project.h"
+#include "store/record_lookup.h"
 #include "store/validation_issue.h"
 
 #include <QDateTime>
@@ -61,6 +62,11 @@ struct QuickFix {
     bool applyTo(Project& project, const QUuid& choice = {},
                  const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
 
+    // applyTo for a fix that needs no choice, finding its mapping through `mappings`, the
+    // positions in `project.mappings`: applying the fixes of many mappings costs no search each.
+    bool applyUsing(Project& project, const RecordPositions<Mapping>& mappings,
+                    const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+
     // Applies the fix to the store's project as one undo step named after the fix's title.
     // Returns whether it changed anything.
     bool applyIn(ProjectStore& store, const QUuid& choice = {}) const;
@@ -72,6 +78,10 @@ struct QuickFix {
     // becomes 1, the position is pulled in to the canvas; a rectangle larger than the canvas
     // ends at the left or top edge and stays out of bounds.
     static PixelRect clampedRect(const PixelRect& rect, const PixelSize& canvas);
+
+private:
+    bool apply(Project& project, const QUuid& choice, const RecordPositions<Mapping>& mappings,
+               const QDateTime& now) const;
 };
 
 }  // namespace tavorin

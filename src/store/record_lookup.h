@@ -51,4 +51,32 @@ QHash<QUuid, const Record*> firstById(const QList<Record>& records) {
     return table;
 }
 
+// The position of the first record of each id in a list, taken once, so that many records of
+// a list whose records are only edited in place are found without a search each. The table
+// stands while the list keeps the length it had when taken; after a record was added or
+// removed, and for an empty table, positions are searched for as indexOfId does.
+template <typename Record>
+class RecordPositions {
+public:
+    RecordPositions() = default;
+    explicit RecordPositions(const QList<Record>& records) : length_(records.size()) {
+        positions_.reserve(records.size());
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (!positions_.contains(records[i].id)) {
+                positions_.insert(records[i].id, i);
+            }
+        }
+    }
+
+    // indexOfId(records, id), for `records` being the list the table was taken of.
+    qsizetype indexIn(const QList<Record>& records, const QUuid& id) const {
+        const qsizetype index = records.size() == length_ ? positions_.value(id, -1) : -1;
+        return index >= 0 && records[index].id == id ? index : indexOfId(records, id);
+    }
+
+private:
+    QHash<QUuid, qsizetype> positions_;
+    qsizetype length_ = -1;
+};
+
 }  // namespace tavorin
