@@ -10,13 +10,17 @@ namespace tavorin::cli {
 
 namespace {
 
-// Appends each field as fixed-size bytes, texts and lists behind their length, optional
-// values behind whether they are set, so that different contents never give the same bytes.
+// Hashes each field as fixed-size bytes, texts and lists behind their length, optional values
+// behind whether they are set, so that different contents never give the same bytes. The bytes
+// go to the hash a few kilobytes at a time, so a large project needs no large buffer.
 class FieldBytes {
 public:
-    explicit FieldBytes(qsizetype reserve) { bytes_.reserve(reserve); }
+    FieldBytes() : hash_(QCryptographicHash::Sha256) { bytes_.reserve(kChunk + 1024); }
 
-    const QByteArray& bytes() const { return bytes_; }
+    QByteArray result() {
+        hash_.addData(bytes_);
+        return hash_.result();
+    }
 
     void add(qint64 value) { bytes_.append(reinterpret_cast<const char*>(&value), sizeof value); }
     void add(bool value) { bytes_.append(value ? '\1' : '\0'); }
@@ -24,7 +28,10 @@ public:
         const double zeroed = value == 0 ? 0.0 : value;  // -0 and 0 are the same number
         bytes_.append(reinterpret_cast<const char*>(&zeroed), sizeof zeroed);
     }
-    void add(const QUuid& id) { bytes_.append(id.toRfc4122()); }
+    void add(const QUuid& id) {
+        static_assert(sizeof(QUuid) == 16, "an id is its 16 bytes");
+        bytes_.append(reinterpret_cast<const char*>(&id), sizeof id);
+    }
     void add(const QString& text) {
         add(qint64(text.size()));
         bytes_.append(reinterpret_cast<const char*>(text.constData()),
@@ -55,6 +62,10 @@ public:
         add(qint64(records.size()));
         for (const Record& record : records) {
             add(record);
+            if (bytes_.size() >= kChunk) {
+                hash_.addData(bytes_);
+                bytes_.resize(0);
+            }
         }
     }
 
@@ -94,13 +105,15 @@ private:
         (add(fields), ...);
     }
 
+    static constexpr qsizetype kChunk = 16 * 1024;
+    QCryptographicHash hash_;
     QByteArray bytes_;
 };
 
 }  // namespace
 
 QByteArray projectFingerprint(const Project& project) {
-    FieldBytes fields(64 * 1024);
+    FieldBytes fields;
     fields.add(project.id);
     fields.add(project.name);
     fields.add(project.schemaVersion);
@@ -111,7 +124,7 @@ QByteArray projectFingerprint(const Project& project) {
     fields.add(project.routes);
     fields.add(project.splits);
     fields.add(project.createdAt);
-    return QCryptographicHash::hash(fields.bytes(), QCryptographicHash::Sha256);
+    return fields.result();
 }
 
 }  // namespace tavorin::cli
