@@ -173,6 +173,24 @@ TEST(QuickFix, ClampingATooWideMappingLeavesItOutOfBounds) {
     EXPECT_FALSE(clamp.applyTo(fixed));  // a second clamp changes nothing
 }
 
+// Positions of the mappings taken before one was removed still lead to the first mapping with
+// the fix's id, also when a damaged file holds the id twice.
+TEST(QuickFix, ClampsThroughMappingPositionsTakenBeforeARemoval) {
+    Wall wall;
+    const Mapping outside = makeMapping(wall.canvas.id, wall.source.id, {1900, 0, 100, 100});
+    Mapping twin = outside;
+    twin.rect = {1900, 500, 100, 100};
+    wall.project.mappings << outside << twin;
+    Project fixed = wall.project;
+    const RecordPositions<Mapping> positions(fixed.mappings);
+    const QuickFix clamp = firstFixFor(fixed, Issue::Kind::mappingOutOfBounds);
+    fixed.mappings.removeFirst();
+    ASSERT_TRUE(clamp.applyUsing(fixed, positions));
+    Mapping clamped = outside;
+    clamped.rect = {1820, 0, 100, 100};
+    EXPECT_EQ(fixed.mappings, (QList<Mapping>{clamped, twin}));
+}
+
 TEST(QuickFix, MatchSourceTakesTheSourceSizeAndNeedsTheSource) {
     Wall wall;
     wall.project.mappings[0].rect = {30, 40, 0, 720};
