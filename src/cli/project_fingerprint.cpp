@@ -46,10 +46,8 @@ public:
         add(time.isValid() ? time.toMSecsSinceEpoch() : qint64(0));
     }
     template <typename Enum>
-        requires std::is_enum_v<Enum>
-    void add(Enum value) {
-        add(qint64(value));
-    }
+    requires std::is_enum_v<Enum>
+    void add(Enum value) { add(qint64(value)); }
     template <typename Value>
     void add(const std::optional<Value>& value) {
         add(value.has_value());
@@ -85,8 +83,7 @@ public:
                source.placeholderImageData, source.externalId, source.isPlaceholder);
     }
     void add(const Mapping& mapping) {
-        addAll(mapping.id, mapping.canvasId, mapping.sourceId, mapping.rect,
-               mapping.allowOverflow);
+        addAll(mapping.id, mapping.canvasId, mapping.sourceId, mapping.rect, mapping.allowOverflow);
     }
     void add(const Output& output) {
         addAll(output.id, output.name, output.displayName, output.type, output.isEnabled,

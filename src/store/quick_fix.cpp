@@ -130,10 +130,9 @@ bool clampMapping(Project& project, const ValidationIssue& issue,
         return false;
     }
     const PixelSize size{canvas->pixelWidth, canvas->pixelHeight};
-    return editRecordAt(project.mappings, mappings.indexIn(project.mappings, issue.mappingId),
-                        [&size](Mapping& mapping) {
-                            mapping.rect = QuickFix::clampedRect(mapping.rect, size);
-                        });
+    return editRecordAt(
+        project.mappings, mappings.indexIn(project.mappings, issue.mappingId),
+        [&size](Mapping& mapping) { mapping.rect = QuickFix::clampedRect(mapping.rect, size); });
 }
 
 bool addChosenRoute(Project& project, const QUuid& canvasId, const QUuid& outputId) {
