@@ -180,6 +180,7 @@ TEST_P(CliCommandsTest, ExitStatusOutputAndFilesAreAsExpected) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAVORIN_LOG_PATH"), path("tavorin.log"));
     environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"), path("missing/libndi.so.6"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
     environment.remove(QStringLiteral("TAVORIN_LOG_STDERR"));
     cli.setProcessEnvironment(environment);
     if (c.standardOutputFile != nullptr) {
@@ -348,6 +349,9 @@ const CliCase kCases[] = {
     {"devices", words("devices --json"), 0, "^\\{\"outputs\":\\[", ""},
     {"devices bad interval", words("devices --watch --interval never"), 2, "^$",
      "^tavorin-cli: devices: --interval needs a number of seconds"},
+    {"control-token", words("control-token"), 0, "^[0-9a-f]{32}\n$", kNothing},
+    {"control-token unknown option", words("control-token --bogus"), 2, kNothing,
+     "^tavorin-cli: "},
     {"doctor", words("doctor --json"), 0, "^\\{\"machine\":\\[\\{", ""},
     {"doctor unreadable file", words("doctor {dir}/absent.tvrn"), 2, "^$",
      "^tavorin-cli: doctor: "},

@@ -425,7 +425,7 @@ TEST_F(PlayCommandTest, PlayThatNeverPlayedExitsWith1AndSaysWhy) {
     const QStringList neverRan = said.filter(QStringLiteral(" never ran: "));
     ASSERT_EQ(neverRan.size(), 3) << said.join('\n').toStdString();
     EXPECT_TRUE(neverRan[0].startsWith(
-        QStringLiteral("tavorin-cli: play: Output 1 never ran: libndi.so.6: ")));
+        QStringLiteral("tavorin-cli: play: Output 1 never ran: NDI library unavailable")));
     EXPECT_TRUE(neverRan[1].startsWith(QStringLiteral("tavorin-cli: play: Output 2 never ran: ")));
     EXPECT_EQ(neverRan[2],
               QStringLiteral("tavorin-cli: play: SDI A never ran: DeckLink output failed to open"));
