@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/process_figures.h"
+#include "diagnostics/process_figures.h"
 #include "model/output.h"
 #include "model/result.h"
 #include "outputs/output_engine_registry.h"

@@ -1,4 +1,4 @@
-#include "cli/process_figures.h"
+#include "diagnostics/process_figures.h"
 
 #include <QFile>
 
@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace tavorin::cli {
+namespace tavorin {
 namespace {
 
 double cpuSecondsSoFar() {
@@ -53,4 +53,4 @@ ProcessFigures ProcessFigures::now() {
     return {cpuSecondsSoFar(), residentBytesNow(), openDescriptorsNow()};
 }
 
-}  // namespace tavorin::cli
+}  // namespace tavorin

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace tavorin::cli {
+namespace tavorin {
 
 // What this process uses of the machine at one moment, as Linux reports it.
 struct ProcessFigures {
@@ -14,4 +14,4 @@ struct ProcessFigures {
     static ProcessFigures now();
 };
 
-}  // namespace tavorin::cli
+}  // namespace tavorin
