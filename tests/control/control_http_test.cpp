@@ -304,28 +304,41 @@ TEST_F(ControlHttpTest, ABodyOverOneMebibyteIsRefusedBeforeItArrives) {
     EXPECT_EQ(answer->status, 413);
 }
 
-TEST_F(ControlHttpTest, AClientOverTwoHundredRequestsASecondIsToldToSlowDown) {
+// A low allowance, so that the burst outruns the refill however slowly the machine serves it.
+class ControlHttpRateTest : public ControlServerTest {
+protected:
+    static constexpr int kPerSecond = 20;
+    ControlHttpRateTest() : ControlServerTest(lowRate()) {}
+    static ControlServerOptions lowRate() {
+        ControlServerOptions options = testOptions();
+        options.maxRequestsPerSecond = kPerSecond;
+        return options;
+    }
+};
+
+TEST_F(ControlHttpRateTest, AClientOverItsRequestsASecondIsToldToSlowDown) {
     HttpClient client(port());
     QByteArray burst;
-    for (int i = 0; i < 260; ++i) {
+    const int requests = 3 * kPerSecond;
+    for (int i = 0; i < requests; ++i) {
         burst += "GET /api/v1/status HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
                  kToken.toLatin1() + "\r\n\r\n";
     }
     client.send(burst);
     int tooMany = 0;
     int served = 0;
-    for (int i = 0; i < 260; ++i) {
+    for (int i = 0; i < requests; ++i) {
         const std::optional<HttpAnswer> answer = client.next();
         ASSERT_TRUE(answer) << i;
         if (answer->status == 429) {
             ++tooMany;
             EXPECT_EQ(answer->header("Retry-After"), "1");
-            EXPECT_TRUE(answer->error().contains(QStringLiteral("200 requests a second")));
+            EXPECT_TRUE(answer->error().contains(QStringLiteral("more than 20 requests a second")));
         } else {
             ++served;
         }
     }
-    EXPECT_GE(served, 200);
+    EXPECT_GE(served, kPerSecond);
     EXPECT_GT(tooMany, 0);
     // Another client has its own allowance.
     EXPECT_EQ(HttpClient(port()).request("GET", "/api/v1/status").status, 200);
