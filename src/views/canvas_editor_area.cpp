@@ -842,30 +842,32 @@ void CanvasEditorArea::align(CanvasEditorArrangement::Alignment alignment) {
                    QStringLiteral("Align Mapping"));
         return;
     }
-    QList<PixelRect> rects;
-    for (const Mapping& m : selected) {
-        rects.append(m.rect);
-    }
-    const QList<PixelRect> aligned = CanvasEditorArrangement::alignedAmong(rects, alignment);
-    QHash<QUuid, PixelRect> moved;
-    for (qsizetype i = 0; i < selected.size(); ++i) {
-        moved.insert(selected[i].id, aligned[i]);
-    }
-    commitRects(moved, QStringLiteral("Align Mappings"));
+    rearrange(selected, QStringLiteral("Align Mappings"), [alignment](const QList<PixelRect>& rects) {
+        return CanvasEditorArrangement::alignedAmong(rects, alignment);
+    });
 }
 
 void CanvasEditorArea::distribute(bool horizontally) {
-    const QList<Mapping> selected = selectedMappings();
+    rearrange(selectedMappings(), QStringLiteral("Distribute Mappings"),
+              [horizontally](const QList<PixelRect>& rects) {
+                  return CanvasEditorArrangement::distributed(rects, horizontally);
+              });
+}
+
+// Gives the mappings the rectangles `arrange` makes of theirs, in one undo step.
+void CanvasEditorArea::rearrange(
+    const QList<Mapping>& mappings, const QString& action,
+    const std::function<QList<PixelRect>(const QList<PixelRect>&)>& arrange) {
     QList<PixelRect> rects;
-    for (const Mapping& m : selected) {
+    for (const Mapping& m : mappings) {
         rects.append(m.rect);
     }
-    const QList<PixelRect> spread = CanvasEditorArrangement::distributed(rects, horizontally);
+    const QList<PixelRect> arranged = arrange(rects);
     QHash<QUuid, PixelRect> moved;
-    for (qsizetype i = 0; i < selected.size(); ++i) {
-        moved.insert(selected[i].id, spread[i]);
+    for (qsizetype i = 0; i < mappings.size(); ++i) {
+        moved.insert(mappings[i].id, arranged[i]);
     }
-    commitRects(moved, QStringLiteral("Distribute Mappings"));
+    commitRects(moved, action);
 }
 
 void CanvasEditorArea::place(CanvasEditorArrangement::Placement placement) {

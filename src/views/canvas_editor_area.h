@@ -145,6 +145,8 @@ private:
     bool handleShortcut(QKeyEvent* event);
     bool spaceKey(QEvent* event);
     void setSpaceHeld(bool held);
+    void rearrange(const QList<Mapping>& mappings, const QString& action,
+                   const std::function<QList<PixelRect>(const QList<PixelRect>&)>& arrange);
     void commitRects(const QHash<QUuid, PixelRect>& rects, const QString& action,
                      const QString& mergeKey = {});
     void pan(const QPointF& to);
