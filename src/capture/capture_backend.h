@@ -29,6 +29,13 @@ public:
     virtual void update(const Source& source) = 0;
     // Stops delivering the source's frames: none reaches its slot once this returns.
     virtual void close(const QUuid& sourceId) = 0;
+    // Closes these sources together, as close() does each. Backends whose sources each take a
+    // while to stop (a thread waiting on a runtime) stop them all at once.
+    virtual void closeAll(const QList<QUuid>& sourceIds) {
+        for (const QUuid& id : sourceIds) {
+            close(id);
+        }
+    }
     // The largest size, per side, at which each source's frames are shown (sources shown
     // nowhere are not listed), for backends that make their frames at a size of their choice.
     // Until this is first called, every source counts as shown at its own size.

@@ -35,4 +35,18 @@ void NDIReceiveBackend::close(const QUuid& sourceId) {
     openSources_.remove(sourceId);
 }
 
+// Every receiver is told to stop before the first is waited for, so that closing many costs
+// one capture wait, not one each.
+void NDIReceiveBackend::closeAll(const QList<QUuid>& sourceIds) {
+    for (const QUuid& id : sourceIds) {
+        const auto open = openSources_.constFind(id);
+        if (open != openSources_.constEnd() && open->receiver) {
+            open->receiver->requestStop();
+        }
+    }
+    for (const QUuid& id : sourceIds) {
+        close(id);
+    }
+}
+
 }  // namespace tavorin

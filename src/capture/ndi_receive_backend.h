@@ -23,6 +23,7 @@ public:
     void open(const Source& source, std::shared_ptr<FrameSlot> slot) override;
     void update(const Source& source) override;
     void close(const QUuid& sourceId) override;
+    void closeAll(const QList<QUuid>& sourceIds) override;
 
 private:
     struct OpenSource {

@@ -34,6 +34,9 @@ public:
     NDIReceiver(const NDIReceiver&) = delete;
     NDIReceiver& operator=(const NDIReceiver&) = delete;
 
+    // Tells the thread to stop after its capture call under way; destroying waits for it.
+    void requestStop() { stopping_ = true; }
+
     // The wait of one capture call, the longest a stop waits for the thread.
     static constexpr std::uint32_t kCaptureTimeoutMs = 50;
     // Runtime frames lent to readers at most at a time; beyond, frames are copied.

@@ -51,9 +51,14 @@ bool SourceCaptureService::readSlots() {
 }
 
 void SourceCaptureService::stopAll() {
-    for (const QUuid& id : openSources_.keys()) {
-        close(id);
+    QHash<CaptureBackend*, QList<QUuid>> sourcesOfBackend;
+    for (auto open = openSources_.cbegin(); open != openSources_.cend(); ++open) {
+        sourcesOfBackend[open->backend].append(open.key());
     }
+    for (auto backend = sourcesOfBackend.cbegin(); backend != sourcesOfBackend.cend(); ++backend) {
+        backend.key()->closeAll(backend.value());
+    }
+    openSources_.clear();
     frames_.clear();
     awaitingFrames_.clear();
     trackedSources_.clear();

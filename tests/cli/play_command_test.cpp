@@ -358,6 +358,29 @@ TEST_F(PlayCommandTest, StandardOutputWithoutReaderIsReportedWithStatus2) {
     }
 }
 
+// Forty network sources that send nothing: each receiver waits out a capture call before it
+// stops, so stopping them one after another would outlast the second play allows for its end.
+TEST_F(PlayCommandTest, AShowWithManyNetworkSourcesEndsInOrder) {
+    const QString path = log_.folder() + QStringLiteral("/many-sources.tvrn");
+    QProcess maker;
+    maker.start(QStringLiteral(TAVORIN_CLI_PATH),
+                {QStringLiteral("stress-test"), QStringLiteral("--canvases"), QStringLiteral("1"),
+                 QStringLiteral("--sources"), QStringLiteral("40"), QStringLiteral("--outputs"),
+                 QStringLiteral("1"), QStringLiteral("-o"), path});
+    ASSERT_TRUE(maker.waitForFinished(kGenerousMs));
+    ASSERT_EQ(maker.exitCode(), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray live = file.readAll().replace("\"is_live\": false", "\"is_live\": true");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(live);
+    file.close();
+
+    startPlayer({path, QStringLiteral("--duration"), QStringLiteral("1.2")});
+    expectCleanExit();
+}
+
 // Hostile drivers: a FIFO as the driver path (loading would wait for a writer), a device walk
 // that never ends, and a card whose call never returns. Play ends in time whatever they do.
 TEST_F(PlayCommandTest, PlayEndsInTimeWhateverTheSdiDriverDoes) {
