@@ -16,6 +16,7 @@ import fcntl
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -80,7 +81,7 @@ class DevTools:
              "--disable-gpu", "--no-first-run", "--no-default-browser-check",
              f"--user-data-dir={profile}", f"--window-size={WIDTH},{HEIGHT}", "about:blank"],
             pass_fds=(3, 4, to_browser_r, from_browser_w), preexec_fn=wire,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(to_browser_r)
         os.close(from_browser_w)
         self.buffer = b""
@@ -124,7 +125,12 @@ class DevTools:
         raise RuntimeError(f"timed out waiting for {what}")
 
     def close(self):
-        self.process.kill()
+        # The browser's helper processes share its process group; none may outlive it and
+        # write into the profile while it is removed.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.process.wait()
 
 
@@ -145,7 +151,7 @@ def main():
         print("SKIP: no chromium (scripts/install-deps.sh installs it)")
         return 77
 
-    with tempfile.TemporaryDirectory() as work:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as work:
         project = os.path.join(work, "demo.tvrn")
         with open(project, "w") as file:
             json.dump(project_json(), file)
