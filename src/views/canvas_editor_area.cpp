@@ -84,10 +84,12 @@ void CanvasEditorArea::runCommand(CanvasEditorOutcome::Command command, const QL
     case Command::none: break;
     case Command::remove: store_.removeMappings(ids); break;
     case Command::copy:
-        QGuiApplication::clipboard()->setText(MappingClipboard::encode(MappingClipboard::clip(store_.project(), ids)));
+        QGuiApplication::clipboard()->setText(
+            MappingClipboard::encode(MappingClipboard::clip(store_.project(), ids)));
         break;
     case Command::paste:
-        if (const std::optional<MappingClip> clip = MappingClipboard::decode(QGuiApplication::clipboard()->text())) {
+        if (const std::optional<MappingClip> clip =
+                MappingClipboard::decode(QGuiApplication::clipboard()->text())) {
             setSelection(store_.pasteMappings(*clip, canvasId(), step, QStringLiteral("Paste")));
         }
         break;
@@ -220,7 +222,8 @@ void CanvasEditorArea::wheelEvent(QWheelEvent* event) {
 
 // The editor's own keys go to it even where a window shortcut uses the same keys.
 bool CanvasEditorArea::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && controller_.wantsKey(keyOf(static_cast<QKeyEvent*>(event)))) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        controller_.wantsKey(keyOf(static_cast<QKeyEvent*>(event)))) {
         event->accept();
         return true;
     }
@@ -246,8 +249,8 @@ void CanvasEditorArea::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool CanvasEditorArea::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched != this &&
-        spaceKey(event)) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        watched != this && spaceKey(event)) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -272,7 +275,8 @@ bool CanvasEditorArea::spaceKey(QEvent* event) {
     if (controller_.spaceHeld()) {
         return true;  // the key repeating
     }
-    if (!isVisible() || !pointerInside_ || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    if (!isVisible() || !pointerInside_ ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         return false;
     }
     const QWidget* focus = QApplication::focusWidget();
@@ -298,10 +302,12 @@ QMenu* CanvasEditorArea::contextMenu(const QPointF& at) {
     menu->setObjectName(QStringLiteral("canvasContextMenu"));
     const std::optional<Mapping> hit = hitTest(at);
     if (!hit) {
-        QAction* pasteItem = menu->addAction(QStringLiteral("Paste"), this, &CanvasEditorArea::paste);
+        QAction* pasteItem =
+            menu->addAction(QStringLiteral("Paste"), this, &CanvasEditorArea::paste);
         pasteItem->setShortcut(QKeySequence::Paste);
         pasteItem->setEnabled(canvas().has_value() && canPaste());
-        QAction* all = menu->addAction(QStringLiteral("Select All"), this, &CanvasEditorArea::selectAll);
+        QAction* all =
+            menu->addAction(QStringLiteral("Select All"), this, &CanvasEditorArea::selectAll);
         all->setShortcut(QKeySequence::SelectAll);
         all->setEnabled(!mappings().isEmpty());
         menu->addAction(QStringLiteral("Fit"), this, &CanvasEditorArea::fitCanvas)
@@ -325,7 +331,9 @@ QMenu* CanvasEditorArea::contextMenu(const QPointF& at) {
     if (!detected.isEmpty()) {
         change->addSection(QStringLiteral("Detected"));
         for (const DetectedSource& d : detected) {
-            change->addAction(d.name, this, [this, mappingId, d] { store_.changeMappingToDetectedSource(mappingId, d); });
+            change->addAction(d.name, this, [this, mappingId, d] {
+                store_.changeMappingToDetectedSource(mappingId, d);
+            });
         }
     }
     QList<Source> existing;
@@ -337,7 +345,9 @@ QMenu* CanvasEditorArea::contextMenu(const QPointF& at) {
     if (!existing.isEmpty()) {
         change->addSection(QStringLiteral("Existing"));
         for (const Source& s : existing) {
-            change->addAction(s.name, this, [this, mappingId, id = s.id] { store_.changeMappingSource(mappingId, id); });
+            change->addAction(s.name, this, [this, mappingId, id = s.id] {
+                store_.changeMappingSource(mappingId, id);
+            });
         }
     }
     change->setEnabled(!change->isEmpty());

@@ -25,13 +25,14 @@ class ProjectStore;
 // on empty canvas for a rubber band; drag a body to move the selection (snapped live in whole
 // pixels, written once on release; Alt suspends snapping), drag a handle to resize (written on
 // every step, one undo step per drag). Arrow keys nudge, Delete removes, Ctrl+A selects all,
-// Escape clears (or, during a drag, puts everything back as it was), Ctrl+C / Ctrl+V / Ctrl+D copy, paste and duplicate, Ctrl+0 fits, Ctrl+1 is
-// 100 %, Ctrl+= and Ctrl+- step the zoom, Ctrl + wheel zooms about the pointer, Space + drag
-// (wherever the keyboard focus is, while the pointer is over the area) or the middle button pans
-// a zoomed canvas; a right click opens the mapping's or the canvas's menu. Reads the project
-// from the store and writes it only through one transaction per user action. The gestures are
-// the CanvasEditorController's and the drawing the CanvasEditorPainter's; this widget forwards
-// the events and does what comes out.
+// Escape clears (during a drag it puts everything back as it was before the press), Ctrl+C /
+// Ctrl+V / Ctrl+D copy, paste and duplicate, Ctrl+0 fits, Ctrl+1 is 100 %, Ctrl+= and Ctrl+-
+// step the zoom, Ctrl + wheel zooms about the pointer, Space + drag (wherever the keyboard focus
+// is, while the pointer is over the area) or the middle button pans a zoomed canvas; a right
+// click opens the mapping's or the canvas's menu. Reads the project from the store and writes it
+// only through one transaction per user action. The gestures are the CanvasEditorController's
+// and the drawing the CanvasEditorPainter's; this widget forwards the events and carries out
+// what comes back.
 class CanvasEditorArea : public QWidget {
     Q_OBJECT
 

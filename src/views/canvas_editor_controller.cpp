@@ -83,7 +83,8 @@ void CanvasEditorOutcome::merge(const CanvasEditorOutcome& later) {
 
 namespace {
 
-CanvasEditorOutcome cursorOutcome(CanvasEditorOutcome::Cursor cursor, Qt::CursorShape shape = Qt::ArrowCursor) {
+CanvasEditorOutcome cursorOutcome(CanvasEditorOutcome::Cursor cursor,
+                                  Qt::CursorShape shape = Qt::ArrowCursor) {
     CanvasEditorOutcome out;
     out.cursor = cursor;
     out.cursorShape = shape;
@@ -101,7 +102,8 @@ CanvasEditorOutcome stateOutcome(bool repaintAll) {
 
 // ---- records, selection, framing ----
 
-CanvasEditorOutcome CanvasEditorController::setCanvas(const QUuid& canvasId, const Project& project) {
+CanvasEditorOutcome CanvasEditorController::setCanvas(const QUuid& canvasId,
+                                                      const Project& project) {
     Outcome out;
     if (canvasId != canvasId_) {
         canvasId_ = canvasId;
@@ -267,7 +269,8 @@ CanvasEditorOutcome CanvasEditorController::adjustZoom(double delta) {
 
 const SnapTargets& CanvasEditorController::targets() {
     if (!targets_ || targetsExclude_ != gestureExcluded_) {
-        targets_ = SnapTargets::makeWithout(canvas_.value_or(Canvas{}), mappings_, gestureExcluded_);
+        targets_ =
+            SnapTargets::makeWithout(canvas_.value_or(Canvas{}), mappings_, gestureExcluded_);
         targetsExclude_ = gestureExcluded_;
     }
     return *targets_;
@@ -297,8 +300,10 @@ QRect CanvasEditorController::mappingRepaintBox(const Mapping& mapping) const {
 
 QRegion CanvasEditorController::guideRegion(const SnapGuides& guides) const {
     QRegion region;
-    for (const CanvasEditorLayout::GuideMark& mark : CanvasEditorLayout::guideMarks(guides, metrics_, size_)) {
-        region += CanvasEditorLayout::repaintBox(QRectF(mark.line.p1(), mark.line.p2()).normalized(), size_);
+    for (const CanvasEditorLayout::GuideMark& mark :
+         CanvasEditorLayout::guideMarks(guides, metrics_, size_)) {
+        region += CanvasEditorLayout::repaintBox(
+            QRectF(mark.line.p1(), mark.line.p2()).normalized(), size_);
         region += CanvasEditorLayout::repaintBox(mark.label, size_);
     }
     return region;
@@ -327,8 +332,8 @@ PixelRect CanvasEditorController::proposedMove(const QPointF& translation) const
     const qint64 dx = PixelMath::roundedPixels(translation.x(), metrics_.scale);
     const qint64 dy = PixelMath::roundedPixels(translation.y(), metrics_.scale);
     using PixelMath::Wide;
-    return {PixelMath::clamp(Wide(originalRect_.x) + dx), PixelMath::clamp(Wide(originalRect_.y) + dy),
-            originalRect_.w, originalRect_.h};
+    return {PixelMath::clamp(Wide(originalRect_.x) + dx),
+            PixelMath::clamp(Wide(originalRect_.y) + dy), originalRect_.w, originalRect_.h};
 }
 
 // ---- pointer ----
@@ -347,7 +352,8 @@ CanvasEditorOutcome CanvasEditorController::press(const CanvasEditorPointer& poi
         return out;
     }
     const bool toggle = pointer.modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
-    if (const Mapping* selected = selectedMapping(); selected != nullptr && !toggle && selection_.size() == 1) {
+    if (const Mapping* selected = selectedMapping();
+        selected != nullptr && !toggle && selection_.size() == 1) {
         if (const auto handle = CanvasEditorHandles::hit(at, drawnRect(*selected))) {
             gesture_ = Gesture::pressedHandle;
             activeHandle_ = handle;
@@ -448,7 +454,8 @@ CanvasEditorOutcome CanvasEditorController::release(const CanvasEditorPointer& p
     out.repaint += guideRegion(guides_);
     endGesture();
     if (ended == Gesture::panning) {
-        out.merge(cursorOutcome(spaceHeld_ ? Outcome::Cursor::set : Outcome::Cursor::unset, Qt::OpenHandCursor));
+        out.merge(cursorOutcome(spaceHeld_ ? Outcome::Cursor::set : Outcome::Cursor::unset,
+                                Qt::OpenHandCursor));
     }
     if (ended == Gesture::movingBody || ended == Gesture::resizing || ended == Gesture::banding) {
         out.repaintAll = true;
@@ -489,7 +496,8 @@ CanvasEditorOutcome CanvasEditorController::cancelGesture() {
         zoom_.panX = panStart_.x();
         zoom_.panY = panStart_.y();
         out.merge(zoomChanged());
-        out.merge(cursorOutcome(spaceHeld_ ? Outcome::Cursor::set : Outcome::Cursor::unset, Qt::OpenHandCursor));
+        out.merge(cursorOutcome(spaceHeld_ ? Outcome::Cursor::set : Outcome::Cursor::unset,
+                                Qt::OpenHandCursor));
         break;
     default: break;
     }
@@ -519,8 +527,8 @@ void CanvasEditorController::moveBody(const QPointF& translation, Outcome& out) 
     QPointF offset = translation;
     SnapGuides guides;
     if (snapping()) {
-        const SnapResult snapped =
-            CanvasEditorSnapping::snapPosition(proposedMove(translation), targets(), snapThreshold());
+        const SnapResult snapped = CanvasEditorSnapping::snapPosition(proposedMove(translation),
+                                                                      targets(), snapThreshold());
         offset = QPointF(metrics_.scale * static_cast<double>(snapped.rect.x - originalRect_.x),
                          metrics_.scale * static_cast<double>(snapped.rect.y - originalRect_.y));
         guides = snapped.guides;
@@ -561,7 +569,8 @@ void CanvasEditorController::resizeStep(const QPointF& translation, Outcome& out
     PixelRect next = CanvasEditorHandles::resized(originalRect_, *activeHandle_, dx, dy);
     SnapGuides guides;
     if (snapping()) {
-        SnapResult snapped = CanvasEditorSnapping::snapEdges(next, *activeHandle_, targets(), snapThreshold());
+        SnapResult snapped =
+            CanvasEditorSnapping::snapEdges(next, *activeHandle_, targets(), snapThreshold());
         next = snapped.rect;
         guides = std::move(snapped.guides);
     }
@@ -569,7 +578,8 @@ void CanvasEditorController::resizeStep(const QPointF& translation, Outcome& out
         out.repaint += guideRegion(guides_) + guideRegion(guides);
         guides_ = std::move(guides);
     }
-    out.transactions.append(rectsTransaction({{gestureMappingId_, next}}, QStringLiteral("Resize Mapping"), resizeKey_));
+    out.transactions.append(rectsTransaction({{gestureMappingId_, next}},
+                                             QStringLiteral("Resize Mapping"), resizeKey_));
 }
 
 void CanvasEditorController::pan(const QPointF& to, Outcome& out) {
@@ -583,7 +593,8 @@ void CanvasEditorController::pan(const QPointF& to, Outcome& out) {
 }
 
 void CanvasEditorController::hover(const QPointF& at, Outcome& out) {
-    if (const Mapping* selected = selectedMapping(); selected != nullptr && selection_.size() == 1) {
+    if (const Mapping* selected = selectedMapping();
+        selected != nullptr && selection_.size() == 1) {
         if (const auto handle = CanvasEditorHandles::hit(at, drawnRect(*selected))) {
             out.merge(cursorOutcome(Outcome::Cursor::set, CanvasEditorHandles::cursor(*handle)));
         } else if (spaceHeld_) {
@@ -614,7 +625,8 @@ CanvasEditorOutcome CanvasEditorController::leave() {
     return out;
 }
 
-CanvasEditorOutcome CanvasEditorController::wheel(const QPointF& at, double notches, Qt::KeyboardModifiers modifiers) {
+CanvasEditorOutcome CanvasEditorController::wheel(const QPointF& at, double notches,
+                                                  Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::ControlModifier) || !canvas_) {
         Outcome ignored;
         ignored.accepted = false;
@@ -626,7 +638,8 @@ CanvasEditorOutcome CanvasEditorController::wheel(const QPointF& at, double notc
     const double canvasX = metrics_.canvasX(at.x());
     const double canvasY = metrics_.canvasY(at.y());
     const double current = zoom_.showAll || zoom_.zoomScale == 0 ? 1.0 : zoom_.zoomScale;
-    const double next = std::clamp(current * std::pow(1.25, notches), CanvasZoom::kMinimum, CanvasZoom::kMaximum);
+    const double next =
+        std::clamp(current * std::pow(1.25, notches), CanvasZoom::kMinimum, CanvasZoom::kMaximum);
     zoom_.setFixed(next);
     recomputeMetrics();
     zoom_.panX = at.x() - metrics_.viewX(canvasX);
@@ -693,9 +706,8 @@ CanvasEditorOutcome CanvasEditorController::setSpaceHeld(bool held) {
 
 // ---- edits ----
 
-CanvasEditorOutcome::Transaction CanvasEditorController::rectsTransaction(const QHash<QUuid, PixelRect>& rects,
-                                                                         const QString& action,
-                                                                         const QString& mergeKey) {
+CanvasEditorOutcome::Transaction CanvasEditorController::rectsTransaction(
+    const QHash<QUuid, PixelRect>& rects, const QString& action, const QString& mergeKey) {
     return {action, mergeKey, [rects](Project& project) {
                 for (Mapping& m : project.mappings) {
                     if (const auto it = rects.constFind(m.id); it != rects.cend()) {
@@ -771,13 +783,15 @@ CanvasEditorOutcome CanvasEditorController::align(CanvasEditorArrangement::Align
     if (selected.size() == 1) {
         Outcome out;
         out.transactions.append(rectsTransaction(
-            {{selected.first().id, CanvasEditorArrangement::aligned(selected.first().rect, alignment, *canvas_)}},
+            {{selected.first().id,
+              CanvasEditorArrangement::aligned(selected.first().rect, alignment, *canvas_)}},
             QStringLiteral("Align Mapping")));
         return out;
     }
-    return rearrange(selected, QStringLiteral("Align Mappings"), [alignment](const QList<PixelRect>& rects) {
-        return CanvasEditorArrangement::alignedAmong(rects, alignment);
-    });
+    return rearrange(selected, QStringLiteral("Align Mappings"),
+                     [alignment](const QList<PixelRect>& rects) {
+                         return CanvasEditorArrangement::alignedAmong(rects, alignment);
+                     });
 }
 
 CanvasEditorOutcome CanvasEditorController::distribute(bool horizontally) {
@@ -838,7 +852,8 @@ CanvasEditorOutcome CanvasEditorController::reorder(CanvasEditorArrangement::Ord
     Outcome out;
     out.transactions.append({name, {}, [ids, order](Project& project) {
                                  if (ids.size() == 1) {
-                                     CanvasEditorArrangement::reorder(project.mappings, ids.first(), order);
+                                     CanvasEditorArrangement::reorder(project.mappings, ids.first(),
+                                                                      order);
                                  } else {
                                      CanvasEditorArrangement::reorder(project.mappings, ids, order);
                                  }

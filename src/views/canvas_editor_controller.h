@@ -139,7 +139,16 @@ public:
     QRegion guideRegion(const SnapGuides& guides) const;
 
 private:
-    enum class Gesture { none, pressedBody, movingBody, pressedHandle, resizing, panning, pressedBand, banding };
+    enum class Gesture {
+        none,
+        pressedBody,
+        movingBody,
+        pressedHandle,
+        resizing,
+        panning,
+        pressedBand,
+        banding
+    };
 
     Outcome reloadFrom(const Project& project);
     void recomputeMetrics();
@@ -160,10 +169,12 @@ private:
     Outcome cancelGesture();
     void endGesture();
     Outcome shortcut(const CanvasEditorKey& key);
-    static Outcome::Transaction rectsTransaction(const QHash<QUuid, PixelRect>& rects, const QString& action,
+    static Outcome::Transaction rectsTransaction(const QHash<QUuid, PixelRect>& rects,
+                                                 const QString& action,
                                                  const QString& mergeKey = {});
-    Outcome rearrange(const QList<Mapping>& mappings, const QString& action,
-                      const std::function<QList<PixelRect>(const QList<PixelRect>&)>& arrange) const;
+    Outcome rearrange(
+        const QList<Mapping>& mappings, const QString& action,
+        const std::function<QList<PixelRect>(const QList<PixelRect>&)>& arrange) const;
     QList<QUuid> selectedIds() const;
 
     QUuid canvasId_;

@@ -36,7 +36,8 @@ QRect repaintBox(const QRectF& drawn, const QSize& size) {
     return visiblePart(grown, size).toAlignedRect();
 }
 
-QList<GuideMark> guideMarks(const SnapGuides& guides, const CanvasEditorMetrics& m, const QSize& size) {
+QList<GuideMark> guideMarks(const SnapGuides& guides, const CanvasEditorMetrics& m,
+                            const QSize& size) {
     QList<GuideMark> marks;
     if (guides.isEmpty()) {
         return marks;
@@ -50,7 +51,8 @@ QList<GuideMark> guideMarks(const SnapGuides& guides, const CanvasEditorMetrics&
         }
         const QString text = QString::number(g);
         const double w = fm.horizontalAdvance(text);
-        marks.append({QLineF(x, std::max(m.offsetY, view.top()), x, std::min(m.offsetY + m.scaledH, view.bottom())),
+        marks.append({QLineF(x, std::max(m.offsetY, view.top()), x,
+                             std::min(m.offsetY + m.scaledH, view.bottom())),
                       QRectF(x - w / 2 - 2, m.offsetY - 8 - fm.height(), w + 4, fm.height()), text,
                       Qt::AlignCenter});
     }
@@ -61,7 +63,8 @@ QList<GuideMark> guideMarks(const SnapGuides& guides, const CanvasEditorMetrics&
         }
         const QString text = QString::number(g);
         const double w = fm.horizontalAdvance(text);
-        marks.append({QLineF(std::max(m.offsetX, view.left()), y, std::min(m.offsetX + m.scaledW, view.right()), y),
+        marks.append({QLineF(std::max(m.offsetX, view.left()), y,
+                             std::min(m.offsetX + m.scaledW, view.right()), y),
                       QRectF(m.offsetX - 4 - w - 2, y - fm.height() / 2, w + 2, fm.height()), text,
                       Qt::AlignRight | Qt::AlignVCenter});
     }

@@ -32,7 +32,8 @@ QColor canvasYellow(double opacity) {
 void blit(QPainter& painter, const QImage& layer, const QRegion& dirty) {
     const qreal ratio = layer.devicePixelRatio();
     for (const QRect& r : dirty) {
-        painter.drawImage(QRectF(r), layer, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        painter.drawImage(QRectF(r), layer,
+                          QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
     }
 }
 
@@ -60,7 +61,8 @@ void CanvasEditorPainter::paintScene(QPainter& painter, const QRegion& dirty, qr
 }
 
 // The mappings from index `from` up to (not including) `to` whose repaint box reaches into `dirty`.
-void CanvasEditorPainter::paintMappings(QPainter& painter, const QRegion& dirty, qint64 from, qint64 to) const {
+void CanvasEditorPainter::paintMappings(QPainter& painter, const QRegion& dirty, qint64 from,
+                                        qint64 to) const {
     painter.setRenderHint(QPainter::Antialiasing);
     constexpr int grow = static_cast<int>(kDirtyMargin);
     const QRect bounds = dirty.boundingRect().marginsAdded({grow, grow, grow, grow});
@@ -77,7 +79,8 @@ void CanvasEditorPainter::paintOverlays(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     if (const Mapping* selected = state_.selectedMapping();
         selected != nullptr && state_.selectedMappingIds().size() == 1) {
-        paintHandles(painter, state_.isMovingBody() ? state_.shownRect(*selected) : state_.drawnRect(*selected));
+        paintHandles(painter, state_.isMovingBody() ? state_.shownRect(*selected)
+                                                    : state_.drawnRect(*selected));
     }
     paintGuides(painter);
     paintCanvasLabel(painter);
@@ -118,10 +121,10 @@ QImage CanvasEditorPainter::layerImage(qreal ratio) const {
 
 const QImage& CanvasEditorPainter::backdrop(qreal ratio) {
     const bool hasCanvas = state_.canvas().has_value();
-    const bool current = backdrop_ && backdrop_->metrics == state_.metrics() && backdrop_->hasCanvas == hasCanvas &&
-                         backdrop_->showGrid == state_.showGrid() &&
-                         backdrop_->image.devicePixelRatio() == ratio &&
-                         backdrop_->image.size() == (QSizeF(state_.size()) * ratio).toSize();
+    const bool current =
+        backdrop_ && backdrop_->metrics == state_.metrics() && backdrop_->hasCanvas == hasCanvas &&
+        backdrop_->showGrid == state_.showGrid() && backdrop_->image.devicePixelRatio() == ratio &&
+        backdrop_->image.size() == (QSizeF(state_.size()) * ratio).toSize();
     if (!current) {
         Backdrop made{layerImage(ratio), state_.metrics(), hasCanvas, state_.showGrid()};
         const QRect area(QPoint(0, 0), state_.size());
@@ -186,11 +189,13 @@ void CanvasEditorPainter::paintGrid(QPainter& painter, const QRectF& dirty) cons
             return;  // denser than the eye can tell apart
         }
         painter.setPen(pen);
-        const double firstX = m.offsetX + step * std::max(1.0, std::ceil((clip.left() - m.offsetX) / step));
+        const double firstX =
+            m.offsetX + step * std::max(1.0, std::ceil((clip.left() - m.offsetX) / step));
         for (double x = firstX; x < std::min(canvasRect.right(), clip.right()); x += step) {
             painter.drawLine(QPointF(x, clip.top()), QPointF(x, clip.bottom()));
         }
-        const double firstY = m.offsetY + step * std::max(1.0, std::ceil((clip.top() - m.offsetY) / step));
+        const double firstY =
+            m.offsetY + step * std::max(1.0, std::ceil((clip.top() - m.offsetY) / step));
         for (double y = firstY; y < std::min(canvasRect.bottom(), clip.bottom()); y += step) {
             painter.drawLine(QPointF(clip.left(), y), QPointF(clip.right(), y));
         }
@@ -211,7 +216,8 @@ void CanvasEditorPainter::paintGrid(QPainter& painter, const QRectF& dirty) cons
     }
 }
 
-void CanvasEditorPainter::paintMapping(QPainter& painter, const Mapping& mapping, qint64 index) const {
+void CanvasEditorPainter::paintMapping(QPainter& painter, const Mapping& mapping,
+                                       qint64 index) const {
     const QColor colour = MappingColors::palette(index);
     const bool inside = state_.canvas() && MappingTexts::isInside(mapping.rect, *state_.canvas());
     const QColor accent = inside ? colour : DarkTheme::orange();
@@ -267,14 +273,16 @@ void CanvasEditorPainter::paintMappingText(QPainter& painter, const Mapping& map
     painter.setFont(labelFont);
     painter.setPen(withAlpha(colour, 0.8));
     const double labelRoom = drawn.right() - padding - x - (inside ? 0 : 13);
-    const QString label = QFontMetricsF(labelFont).elidedText(MappingTexts::label(source),
-                                                             Qt::ElideRight, std::max(0.0, labelRoom));
-    painter.drawText(QRectF(x, y, std::max(0.0, labelRoom), rowHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+    const QString label = QFontMetricsF(labelFont).elidedText(
+        MappingTexts::label(source), Qt::ElideRight, std::max(0.0, labelRoom));
+    painter.drawText(QRectF(x, y, std::max(0.0, labelRoom), rowHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, label);
     if (!inside) {
         const double after = x + QFontMetricsF(labelFont).horizontalAdvance(label) + 4;
-        painter.drawPixmap(QPointF(after, y + (rowHeight - 9) / 2),
-                           CanvasEditorSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
-                                                       withAlpha(DarkTheme::orange(), 0.7), 9));
+        painter.drawPixmap(
+            QPointF(after, y + (rowHeight - 9) / 2),
+            CanvasEditorSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                        withAlpha(DarkTheme::orange(), 0.7), 9));
     }
     y += rowHeight + lineGap;
     const auto line = [&](const QString& text, double size, bool mono, double opacity) {
@@ -305,11 +313,14 @@ void CanvasEditorPainter::paintHandles(QPainter& painter, const QRectF& drawn) c
     using namespace CanvasEditorHandles;
     for (HandlePosition handle : kAll) {
         const QPointF c = point(handle, drawn);
-        if (!QRectF(QPointF(0, 0), QSizeF(state_.size())).adjusted(-kHandleSize, -kHandleSize, kHandleSize, kHandleSize).contains(c)) {
+        if (!QRectF(QPointF(0, 0), QSizeF(state_.size()))
+                 .adjusted(-kHandleSize, -kHandleSize, kHandleSize, kHandleSize)
+                 .contains(c)) {
             continue;
         }
         if (isCorner(handle)) {
-            const QRectF knob(c.x() - kHandleSize / 2, c.y() - kHandleSize / 2, kHandleSize, kHandleSize);
+            const QRectF knob(c.x() - kHandleSize / 2, c.y() - kHandleSize / 2, kHandleSize,
+                              kHandleSize);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 0, 0, 128));
             painter.drawRoundedRect(knob.translated(0, 1).adjusted(-1, -1, 1, 1), 3, 3);
@@ -345,12 +356,15 @@ void CanvasEditorPainter::paintGuides(QPainter& painter) const {
 void CanvasEditorPainter::paintCanvasLabel(QPainter& painter) const {
     const Canvas& canvas = *state_.canvas();
     const CanvasEditorMetrics& metrics = state_.metrics();
-    const QString text =
-        QStringLiteral("%1 \u2014 %2\u00d7%3").arg(canvas.name).arg(canvas.pixelWidth).arg(canvas.pixelHeight);
+    const QString text = QStringLiteral("%1 \u2014 %2\u00d7%3")
+                             .arg(canvas.name)
+                             .arg(canvas.pixelWidth)
+                             .arg(canvas.pixelHeight);
     const QFont font = monospaced(9, QFont::Medium);
     const QFontMetricsF fm(font);
-    const QRectF box(metrics.offsetX + metrics.scaledW - 170, metrics.offsetY + metrics.scaledH - 24,
-                     fm.horizontalAdvance(text) + 12, fm.height() + 6);
+    const QRectF box(metrics.offsetX + metrics.scaledW - 170,
+                     metrics.offsetY + metrics.scaledH - 24, fm.horizontalAdvance(text) + 12,
+                     fm.height() + 6);
     if (!QRectF(QPointF(0, 0), QSizeF(state_.size())).intersects(box)) {
         return;
     }

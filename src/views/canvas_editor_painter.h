@@ -21,7 +21,8 @@ class CanvasEditorPainter {
 public:
     explicit CanvasEditorPainter(const CanvasEditorController& state) : state_(state) {}
 
-    // Paints the part `dirty` of an area of the controller's size at `ratio` device pixels per point.
+    // Paints the part `dirty` of an area of the controller's size, at `ratio` device pixels
+    // per point.
     void paint(QPainter& painter, const QRegion& dirty, qreal ratio);
 
 private:
