@@ -4,6 +4,8 @@
 #include "decklink_sim/sim_device.h"
 #include "decklink_sim/sim_interface_query.h"
 
+#include <algorithm>
+
 namespace tavorin::sim {
 
 using namespace sdi;
@@ -75,8 +77,12 @@ SimDriver::SimDriver() {
         return;
     }
     endlessWalk_ = loaded.config.endlessWalk;
-    for (std::size_t index = 0; index < loaded.config.cards.size(); ++index) {
-        cards_.push_back(std::make_shared<SimCard>(loaded.config.cards[index], int(index)));
+    const auto& cards = loaded.config.cards;
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        const bool isLoopedBack = std::any_of(cards.begin(), cards.end(), [&](const auto& card) {
+            return card.loopFrom == int(index);
+        });
+        cards_.push_back(std::make_shared<SimCard>(cards[index], int(index), isLoopedBack));
     }
 }
 
