@@ -14,8 +14,8 @@
 namespace tavorin {
 
 // The output engines of one document, at most one per output type, the one composite cache
-// they draw through, and the one status table of all of them keyed by output id. Everything above the outputs layer reaches engines only
-// through this. Lives on the main thread.
+// they draw through, and the one status table of all of them keyed by output id. Everything above
+// the outputs layer reaches engines only through this. Lives on the main thread.
 //
 // A new engine plugs in by implementing OutputEngine (usually as a SessionOutputEngine with an
 // OutputSender of its own) and being added in `standard()`.

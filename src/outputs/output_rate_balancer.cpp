@@ -46,8 +46,8 @@ bool OutputRateBalancer::maySend(const void* output, const QUuid& group, qint64 
 
 void OutputRateBalancer::recordSent(const void* output, qint64 slot) {
     const std::lock_guard lock(mutex_);
-    senders_.try_emplace(output, Sender{{}, slot, {slot}, {}, 1, slot})
-        .first->second.lastSentSlot = slot;
+    senders_.try_emplace(output, Sender{{}, slot, {slot}, {}, 1, slot}).first->second.lastSentSlot =
+        slot;
 }
 
 void OutputRateBalancer::leave(const void* output) {
@@ -63,9 +63,8 @@ std::optional<double> OutputRateBalancer::allowedRate(const void* output, const 
     const qint64 after = upTo - kWindowSlots;
     std::optional<qint64> slowest;
     for (const auto& [other, sender] : senders_) {
-        const bool counts = other != output && sender.group == group &&
-                            sender.firstSlot <= after && sender.lastSentSlot &&
-                            *sender.lastSentSlot >= slot - kStalledSlots;
+        const bool counts = other != output && sender.group == group && sender.firstSlot <= after &&
+                            sender.lastSentSlot && *sender.lastSentSlot >= slot - kStalledSlots;
         if (counts) {
             const qint64 ready = slotsBetween(sender.readySlots, after, upTo);
             slowest = std::min(slowest.value_or(ready), ready);

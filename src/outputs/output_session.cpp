@@ -139,7 +139,8 @@ void OutputSession::sendFrame(qint64 slot) {
         return;
     }
     const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
-    const std::optional<Canvas> shown = context ? context->canvasForOutput(output_.id) : std::nullopt;
+    const std::optional<Canvas> shown =
+        context ? context->canvasForOutput(output_.id) : std::nullopt;
     if (!OutputRateBalancer::shared().maySend(this, shown ? shown->id : output_.id, slot)) {
         return;
     }
