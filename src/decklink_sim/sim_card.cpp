@@ -49,7 +49,7 @@ bool SimCard::show(sdi::ISdiVideoFrame* frame) {
         if (config_.failAfterFrames && framesShown_ >= *config_.failAfterFrames) {
             return false;
         }
-        if (isLoopedBack_) {
+        if (outputWatchers_ > 0) {
             picture = sparePicture();
         }
     }
@@ -85,6 +85,19 @@ SimSignal SimCard::outputSignal() const {
     }
     const std::lock_guard lock(mutex_);
     return signal_;
+}
+
+void SimCard::watchOutput() {
+    const std::lock_guard lock(mutex_);
+    ++outputWatchers_;
+}
+
+void SimCard::unwatchOutput() {
+    const std::lock_guard lock(mutex_);
+    if (--outputWatchers_ == 0) {
+        keptPictures_.clear();
+        signal_.picture.reset();
+    }
 }
 
 bool SimCard::isHanging() const {

@@ -22,14 +22,13 @@ struct SimSignal {
 };
 
 // The state one virtual card shares between its device, output and input objects: whether it
-// is still plugged in, who uses its connectors, and the picture its output shows. Only a card
-// whose output another card's input loops back keeps that picture: a copy of each frame shown,
-// made into memory the card reuses once no looped frame holds it any more. Other cards copy
-// nothing, as a real card's output hands the frame to the wire.
+// is still plugged in, who uses its connectors, and the picture its output shows. The picture
+// is kept only while another card's input loops the output back: a copy of each frame shown,
+// made into memory the card reuses once no looped frame holds it any more. Otherwise nothing is
+// copied, as a real card's output hands the frame to the wire.
 class SimCard {
 public:
-    SimCard(SimCardConfig config, int index, bool isLoopedBack = false)
-        : config_(std::move(config)), index_(index), isLoopedBack_(isLoopedBack) {}
+    SimCard(SimCardConfig config, int index) : config_(std::move(config)), index_(index) {}
 
     const SimCardConfig& config() const { return config_; }
     int index() const { return index_; }
@@ -46,6 +45,10 @@ public:
     // when its configured time is up.
     bool show(sdi::ISdiVideoFrame* frame);
     SimSignal outputSignal() const;
+    // An input that loops the output back starts or stops reading the signal: the pictures
+    // shown are kept while one reads it, from the next frame shown on.
+    void watchOutput();
+    void unwatchOutput();
     // Whether the configured hang has come: the output's calls then block as a hung driver's do.
     bool isHanging() const;
     // One more frame delivered by the input; unplugs the card when its time is up.
@@ -60,12 +63,12 @@ private:
 
     const SimCardConfig config_;
     const int index_;
-    const bool isLoopedBack_;
     std::atomic<bool> isPresent_{true};
     mutable std::mutex mutex_;
     bool isOutputClaimed_ = false;
     bool isInputClaimed_ = false;
     SimSignal signal_;
+    int outputWatchers_ = 0;
     std::vector<std::shared_ptr<SimPicture>> keptPictures_;
     std::int64_t framesShown_ = 0;
     std::int64_t framesDelivered_ = 0;

@@ -4,8 +4,6 @@
 #include "decklink_sim/sim_device.h"
 #include "decklink_sim/sim_interface_query.h"
 
-#include <algorithm>
-
 namespace tavorin::sim {
 
 using namespace sdi;
@@ -77,12 +75,8 @@ SimDriver::SimDriver() {
         return;
     }
     endlessWalk_ = loaded.config.endlessWalk;
-    const auto& cards = loaded.config.cards;
-    for (std::size_t index = 0; index < cards.size(); ++index) {
-        const bool isLoopedBack = std::any_of(cards.begin(), cards.end(), [&](const auto& card) {
-            return card.loopFrom == int(index);
-        });
-        cards_.push_back(std::make_shared<SimCard>(cards[index], int(index), isLoopedBack));
+    for (std::size_t index = 0; index < loaded.config.cards.size(); ++index) {
+        cards_.push_back(std::make_shared<SimCard>(loaded.config.cards[index], int(index)));
     }
 }
 
