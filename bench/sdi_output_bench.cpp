@@ -1,11 +1,12 @@
 // What sending one 1080p frame to an SDI output costs beyond drawing it: frames handed to the
 // bridge back to back, as fast as the simulated card takes them, against copying the same frame
-// once with memcpy, both measured in this run. Reports the CPU time per frame of each, their
-// ratio (target: 1 or less: the frame is copied at most once on its way to the card) and the
-// page faults per frame sent after a warm-up (target: about 0: no fresh memory per frame).
+// once with memcpy, both measured in this run (medians of five rounds of each in turn). Reports the
+// CPU time per frame of each, their ratio (target: 1 or less: the frame is copied at most once on
+// its way to the card) and the page faults per frame sent after a warm-up (target: about 0: no
+// fresh memory per frame).
 //
-//   sdi_output_bench [FRAMES] [DRIVER]   (default 600 frames, after 60 of warm-up; the
-//                                         simulated driver of this build)
+//   sdi_output_bench [FRAMES] [DRIVER]   (default 300 frames a round, after 60 of warm-up;
+//                                         the simulated driver of this build)
 
 #include "runtimes/decklink_bridge.h"
 
@@ -13,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@ constexpr std::uint32_t kMode1080p30 = sdi::sdiFourCC("Hp30");
 constexpr std::int32_t kWidth = 1920;
 constexpr std::int32_t kHeight = 1080;
 constexpr int kWarmUpFrames = 60;
+constexpr int kRounds = 5;
 
 struct Usage {
     double cpuSeconds = 0;
@@ -62,10 +65,21 @@ Usage perFrame(int count, Step step) {
             (end.minorFaults - start.minorFaults) / count};
 }
 
+// The median CPU time per frame, and the most page faults per frame of any round.
+Usage median(std::vector<Usage> rounds) {
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Usage& a, const Usage& b) { return a.cpuSeconds < b.cpuSeconds; });
+    long faults = 0;
+    for (const Usage& round : rounds) {
+        faults = std::max(faults, round.minorFaults);
+    }
+    return {rounds[rounds.size() / 2].cpuSeconds, faults};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     const QString driver =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SDI_SIM_DRIVER_PATH);
     setenv("TAVORIN_DECKLINK_SIM", R"({"cards": [{"name": "Out", "output": true}]})", 1);
@@ -81,23 +95,31 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> copy(frameBytes, 0);
     const QString loadBefore = loadAverage();
 
+    // Rounds of each in turn, so that other work on the machine weighs on both alike; the
+    // medians are compared.
     int failed = 0;
-    const Usage sent = perFrame(frames, [&](int frame) {
-        picture[std::size_t(frame % kWidth) * 4] ^= 0xFF;  // every frame differs
-        failed +=
-            bridge.outputSendFrame(output, picture.data(), kWidth, kHeight, kWidth * 4) ? 0 : 1;
-    });
-    const Usage copied = perFrame(frames, [&](int frame) {
-        picture[std::size_t(frame % kWidth) * 4] ^= 0xFF;
-        std::memcpy(copy.data(), picture.data(), frameBytes);
-    });
+    std::vector<Usage> sends;
+    std::vector<Usage> copies;
+    for (int round = 0; round < kRounds; ++round) {
+        sends.push_back(perFrame(frames, [&](int frame) {
+            picture[std::size_t(frame % kWidth) * 4] ^= 0xFF;  // every frame differs
+            failed +=
+                bridge.outputSendFrame(output, picture.data(), kWidth, kHeight, kWidth * 4) ? 0 : 1;
+        }));
+        copies.push_back(perFrame(frames, [&](int frame) {
+            picture[std::size_t(frame % kWidth) * 4] ^= 0xFF;
+            std::memcpy(copy.data(), picture.data(), frameBytes);
+        }));
+    }
+    const Usage sent = median(sends);
+    const Usage copied = median(copies);
     bridge.destroyOutput(output);
 
     const double ratio = sent.cpuSeconds / copied.cpuSeconds;
     std::printf(
-        "1080p frames to a simulated SDI output, %d frames; load average before: %s, "
-        "after: %s\n",
-        frames, qPrintable(loadBefore), qPrintable(loadAverage()));
+        "1080p frames to a simulated SDI output, %d rounds of %d frames; load average "
+        "before: %s, after: %s\n",
+        kRounds, frames, qPrintable(loadBefore), qPrintable(loadAverage()));
     std::printf("  sent:   %.3f ms CPU per frame, %ld page faults per frame, %d failed\n",
                 sent.cpuSeconds * 1e3, sent.minorFaults, failed);
     std::printf("  memcpy: %.3f ms CPU per frame\n", copied.cpuSeconds * 1e3);
