@@ -75,8 +75,9 @@ void CameraCaptureBackend::follow(OpenSource& open) {
     if (!connected) {
         return;
     }
-    open.feed = cameras().start(*connected, [slot = open.slot](const QVideoFrame& frame) {
-        if (std::optional<BgraBuffer> pixels = CameraFrameConverter::toBgra(frame)) {
+    auto pool = std::make_shared<FrameBufferPool>();
+    open.feed = cameras().start(*connected, [slot = open.slot, pool](const QVideoFrame& frame) {
+        if (std::optional<BgraBuffer> pixels = CameraFrameConverter::toBgra(frame, pool.get())) {
             slot->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));
         }
     });

@@ -240,7 +240,8 @@ bool isConvertedHere(Format format) {
 
 }  // namespace
 
-std::optional<BgraBuffer> CameraFrameConverter::toBgra(const QVideoFrame& frame) {
+std::optional<BgraBuffer> CameraFrameConverter::toBgra(const QVideoFrame& frame,
+                                                       FrameBufferPool* pool) {
     const Format format = frame.pixelFormat();
     const int width = frame.width();
     const int height = frame.height();
@@ -258,11 +259,14 @@ std::optional<BgraBuffer> CameraFrameConverter::toBgra(const QVideoFrame& frame)
         return decodeJpeg(mapped);
     }
     const YuvCoefficients k = coefficientsOf(frame.surfaceFormat());
+    const auto allocate = [&] {
+        return pool ? pool->take(width, height) : BgraBuffer::allocate(width, height);
+    };
     std::optional<BgraBuffer> out;
     if (format == Format::Format_NV12 || format == Format::Format_NV21 ||
         format == Format::Format_YUV420P || format == Format::Format_YV12) {
         const std::optional<Yuv420Layout> layout = yuv420Layout(mapped, format, width, height);
-        if (layout && (out = BgraBuffer::allocate(width, height))) {
+        if (layout && (out = allocate())) {
             convertYuv420(*layout, *out, k);
         }
         return out;
@@ -270,7 +274,7 @@ std::optional<BgraBuffer> CameraFrameConverter::toBgra(const QVideoFrame& frame)
     if (format == Format::Format_YUYV || format == Format::Format_UYVY) {
         const Plane packed = mapped.plane(0);
         const qsizetype rowBytes = qsizetype((width + 1) / 2) * 4;
-        if (packed.holds(rowBytes, height) && (out = BgraBuffer::allocate(width, height))) {
+        if (packed.holds(rowBytes, height) && (out = allocate())) {
             const std::array<int, 4> order = format == Format::Format_YUYV
                                                  ? std::array<int, 4>{0, 1, 2, 3}
                                                  : std::array<int, 4>{1, 0, 3, 2};
@@ -280,8 +284,7 @@ std::optional<BgraBuffer> CameraFrameConverter::toBgra(const QVideoFrame& frame)
     }
     if (const std::optional<RgbOrder> order = rgbOrderOf(format)) {
         const Plane pixels = mapped.plane(0);
-        if (pixels.holds(qsizetype(width) * 4, height) &&
-            (out = BgraBuffer::allocate(width, height))) {
+        if (pixels.holds(qsizetype(width) * 4, height) && (out = allocate())) {
             convertRgb(pixels, *order, *out);
         }
     }

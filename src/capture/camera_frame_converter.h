@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/frame_buffer_pool.h"
 #include "render/bgra_buffer.h"
 
 #include <QVideoFrame>
@@ -13,10 +14,11 @@ namespace tavorin {
 // undecoded JPEG (MJPEG) and the 32-bit RGB orders; YUV follows the frame's colour space
 // (BT.601 unless it says BT.709) and range (video range unless it says full). Nothing for an
 // unmappable frame, one whose planes are smaller than its size needs, or undecodable JPEG.
-// Safe on any thread.
+// Converted pixels are written into memory from `pool` when one is given. Safe on any thread.
 class CameraFrameConverter {
 public:
-    static std::optional<BgraBuffer> toBgra(const QVideoFrame& frame);
+    static std::optional<BgraBuffer> toBgra(const QVideoFrame& frame,
+                                            FrameBufferPool* pool = nullptr);
 };
 
 }  // namespace tavorin

@@ -103,7 +103,8 @@ void DeckLinkCaptureBackend::frameArrived(void* context, const void* pixels, std
     if (context == nullptr || pixels == nullptr || bytesPerRow < width * 4) {
         return;
     }
-    std::optional<BgraBuffer> copy = BgraBuffer::allocate(width, height);
+    auto* card = static_cast<CardInput*>(context);
+    std::optional<BgraBuffer> copy = card->frames.take(width, height);
     if (!copy) {
         return;
     }
@@ -113,7 +114,6 @@ void DeckLinkCaptureBackend::frameArrived(void* context, const void* pixels, std
                     source + qsizetype(row) * bytesPerRow, std::size_t(width) * 4);
     }
     const auto frame = std::make_shared<const BgraBuffer>(std::move(*copy));
-    auto* card = static_cast<CardInput*>(context);
     const std::lock_guard lock(card->mutex);
     for (const std::shared_ptr<FrameSlot>& slot : card->frameSlots) {
         slot->put(frame);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/capture_backend.h"
+#include "capture/frame_buffer_pool.h"
 #include "runtimes/decklink_loader.h"
 
 #include <QUuid>
@@ -19,7 +20,7 @@ namespace tavorin {
 // of the card its external id names ("decklink:" + persistent id), else of the
 // first card with an input. A card's input is opened once, however many sources
 // show it, and every frame the driver delivers is copied once, on the driver's
-// thread, into the slot of each of them.
+// thread, into memory of the input's pool, and put in the slot of each of them.
 class DeckLinkCaptureBackend : public CaptureBackend {
 public:
     explicit DeckLinkCaptureBackend(const DeckLinkLoader& loader = DeckLinkLoader::shared());
@@ -38,6 +39,7 @@ private:
         DLBridgeInput* input = nullptr;
         std::mutex mutex;  // guards `frameSlots` against the driver's threads
         std::vector<std::shared_ptr<FrameSlot>> frameSlots;
+        FrameBufferPool frames;
     };
     struct Session {
         Source source;

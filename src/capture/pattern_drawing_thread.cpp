@@ -34,11 +34,6 @@ void PatternDrawingThread::withdraw(const QUuid& sourceId) {
     }
 }
 
-bool PatternDrawingThread::isIdle() const {
-    const std::lock_guard lock(mutex_);
-    return isIdleLocked();
-}
-
 void PatternDrawingThread::waitUntilIdle() const {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return isIdleLocked(); });

@@ -34,9 +34,7 @@ public:
     // Drops the source's request: once this returns, nothing more reaches its slot.
     void withdraw(const QUuid& sourceId);
 
-    // Whether nothing waits to be drawn or is being drawn.
-    bool isIdle() const;
-    // Returns once the thread is idle.
+    // Returns once nothing waits to be drawn or is being drawn.
     void waitUntilIdle() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "decklink_sim/sim_card.h"
 
+#include "decklink_sim/sim_video_frame.h"
+
 #include <algorithm>
 
 namespace tavorin::sim {
@@ -38,14 +40,43 @@ void SimCard::releaseInput() {
     isInputClaimed_ = false;
 }
 
-bool SimCard::show(std::shared_ptr<const SimPicture> picture) {
-    const std::lock_guard lock(mutex_);
-    if (config_.failAfterFrames && framesShown_ >= *config_.failAfterFrames) {
+// The copy is made outside the lock: a looped input reading the signal meanwhile sees the
+// picture shown before.
+bool SimCard::show(sdi::ISdiVideoFrame* frame) {
+    std::shared_ptr<SimPicture> picture;
+    {
+        const std::lock_guard lock(mutex_);
+        if (config_.failAfterFrames && framesShown_ >= *config_.failAfterFrames) {
+            return false;
+        }
+        if (outputWatchers_ > 0) {
+            picture = sparePicture();
+        }
+    }
+    if (!readFramePicture(frame, picture.get())) {
         return false;
     }
-    signal_.picture = std::move(picture);
+    const std::lock_guard lock(mutex_);
+    if (picture) {
+        signal_.picture = std::move(picture);
+    }
     countFrame(framesShown_);
     return true;
+}
+
+// Call with the card locked. A kept picture that only this list holds is read by nobody (a
+// looped input gets its pictures only from the signal, under the lock), so it may be written.
+std::shared_ptr<SimPicture> SimCard::sparePicture() {
+    for (const std::shared_ptr<SimPicture>& kept : keptPictures_) {
+        if (kept.use_count() == 1) {
+            return kept;
+        }
+    }
+    auto picture = std::make_shared<SimPicture>();
+    if (keptPictures_.size() < kKeptPictures) {
+        keptPictures_.push_back(picture);
+    }
+    return picture;
 }
 
 SimSignal SimCard::outputSignal() const {
@@ -54,6 +85,19 @@ SimSignal SimCard::outputSignal() const {
     }
     const std::lock_guard lock(mutex_);
     return signal_;
+}
+
+void SimCard::watchOutput() {
+    const std::lock_guard lock(mutex_);
+    ++outputWatchers_;
+}
+
+void SimCard::unwatchOutput() {
+    const std::lock_guard lock(mutex_);
+    if (--outputWatchers_ == 0) {
+        keptPictures_.clear();
+        signal_.picture.reset();
+    }
 }
 
 bool SimCard::isHanging() const {

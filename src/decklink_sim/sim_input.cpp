@@ -60,7 +60,9 @@ SdiResult SimInput::EnableVideoInput(std::uint32_t displayMode, std::uint32_t pi
     detectsFormat_ = (flags & kSdiInputFlagEnableFormatDetection) != 0;
     detectedCode_ = mode->code;
     black_ = SimPicture::black(mode->width, mode->height);
-    if (!loopSource_) {
+    if (loopSource_) {
+        loopSource_->watchOutput();
+    } else {
         const QString style = card_->config().pattern;
         pattern_ = drawSimPattern(style.isEmpty() ? QStringLiteral("color_bars") : style,
                                   mode->width, mode->height);
@@ -79,6 +81,9 @@ SdiResult SimInput::DisableVideoInput() {
         pattern_.reset();
         black_.reset();
         card_->releaseInput();
+        if (loopSource_) {
+            loopSource_->unwatchOutput();
+        }
     }
     return kSdiOk;
 }

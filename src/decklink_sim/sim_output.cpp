@@ -115,11 +115,10 @@ SdiResult SimOutput::DisplayVideoFrameSync(ISdiVideoFrame* frame) {
             return kSdiFail;
         }
     }
-    auto picture = copyFramePicture(frame);
-    if (!picture) {
+    if (!readFramePicture(frame, nullptr)) {
         return kSdiInvalidArgument;
     }
-    return card_->show(std::move(picture)) ? kSdiOk : kSdiFail;
+    return card_->show(frame) ? kSdiOk : kSdiFail;
 }
 
 SdiResult SimOutput::SetScheduledFrameCompletionCallback(ISdiOutputCallback* callback) {
@@ -216,8 +215,7 @@ void SimOutput::tick() {
         completions = takeDueFrames(streamTime, shown);
     }
     if (shown) {
-        auto picture = copyFramePicture(shown.get());
-        if (!picture || !card_->show(std::move(picture))) {
+        if (!card_->show(shown.get())) {
             completions.back().result = SdiFrameCompletion::dropped;
         }
     }

@@ -6,7 +6,8 @@
 
 namespace tavorin::sim {
 
-// A BGRA picture, top row first. Once handed to a card's signal it is never written again.
+// A BGRA picture, top row first. Once handed to a card's signal it is never written again
+// while anyone but the card holds it.
 struct SimPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;

@@ -47,29 +47,28 @@ SdiResult SimVideoFrame::EndAccess(std::uint32_t /*accessFlags*/) {
     return kSdiOk;
 }
 
-std::shared_ptr<SimPicture> copyFramePicture(ISdiVideoFrame* frame) {
+bool readFramePicture(ISdiVideoFrame* frame, SimPicture* into) {
     if (frame == nullptr || frame->GetPixelFormat() != kSdiPixelFormatBGRA ||
         frame->GetWidth() <= 0 || frame->GetHeight() <= 0 ||
         frame->GetRowBytes() < frame->GetWidth() * 4) {
-        return nullptr;
+        return false;
     }
     const auto buffer = SdiRef<ISdiVideoBuffer>::query(frame, kSdiIidVideoBuffer);
     if (!buffer || !sdiSucceeded(buffer->StartAccess(kSdiBufferAccessRead))) {
-        return nullptr;
+        return false;
     }
-    std::shared_ptr<SimPicture> picture;
     void* bytes = nullptr;
-    if (sdiSucceeded(buffer->GetBytes(&bytes)) && bytes != nullptr) {
-        picture = std::make_shared<SimPicture>();
-        picture->width = frame->GetWidth();
-        picture->height = frame->GetHeight();
-        picture->rowBytes = frame->GetRowBytes();
-        const std::size_t size = std::size_t(picture->rowBytes) * std::size_t(picture->height);
+    const bool isReadable = sdiSucceeded(buffer->GetBytes(&bytes)) && bytes != nullptr;
+    if (isReadable && into != nullptr) {
+        into->width = frame->GetWidth();
+        into->height = frame->GetHeight();
+        into->rowBytes = frame->GetRowBytes();
+        const std::size_t size = std::size_t(into->rowBytes) * std::size_t(into->height);
         const auto* source = static_cast<const std::uint8_t*>(bytes);
-        picture->bytes.assign(source, source + size);
+        into->bytes.assign(source, source + size);
     }
     buffer->EndAccess(kSdiBufferAccessRead);
-    return picture;
+    return isReadable;
 }
 
 }  // namespace tavorin::sim

@@ -38,8 +38,9 @@ private:
     SimReferenceCount references_;
 };
 
-// A copy of any frame's pixels (read through its video buffer) as a picture of its own;
-// null when the frame is not BGRA or its pixels cannot be read.
-std::shared_ptr<SimPicture> copyFramePicture(sdi::ISdiVideoFrame* frame);
+// Reads any frame's pixels through its video buffer, copying them into `into` unless it is null
+// (its bytes are reused when they have room); false when the frame is not BGRA or its pixels
+// cannot be read.
+bool readFramePicture(sdi::ISdiVideoFrame* frame, SimPicture* into);
 
 }  // namespace tavorin::sim

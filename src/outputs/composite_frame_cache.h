@@ -14,8 +14,9 @@
 
 namespace tavorin {
 
-// The frames that the sessions of one output service send, shared between them: outputs that
-// show the same picture send one composite instead of each drawing its own. A frame is drawn
+// The frames that the output sessions of one document send, whatever their engine, shared
+// between them: outputs that show the same picture send one composite instead of each drawing
+// its own. A frame is drawn
 // once, by the first session that asks for it (others asking meanwhile wait for it), is never
 // written afterwards, and is kept while some session still holds it. A session that is stopped
 // while it draws or waits gets no frame at once; a drawing thrown away that way is taken up by
@@ -33,6 +34,8 @@ public:
     explicit CompositeFrameCache(QRgb nothingRoutedColour = kNothingRoutedColour);
     CompositeFrameCache(const CompositeFrameCache&) = delete;
     CompositeFrameCache& operator=(const CompositeFrameCache&) = delete;
+
+    QRgb nothingRoutedColour() const { return nothingRoutedColour_; }
 
     // The frame of `picture`: the canvas composited from `context` at the picture's size, or
     // a frame of the nothing-routed colour when nothing is routed or compositing fails. Null

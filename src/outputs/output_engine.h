@@ -11,9 +11,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace tavorin {
+
+class CompositeFrameCache;
 
 // Sends the live outputs of one output type to wherever that type sends them (the network, a
 // shared-memory server, a card's output). Lives on the main thread; every call below is made
@@ -45,6 +48,13 @@ public:
     virtual const QHash<QUuid, OutputEngineStatus>& statusByOutputId() const = 0;
     // What every running output has sent so far.
     virtual QHash<QUuid, OutputFrameStats::Snapshot> frameStatsByOutputId() const { return {}; }
+    // Draws the frames of the outputs started from now on through `composites`, the cache the
+    // engines of one registry share, so that outputs of several engines showing the same
+    // picture draw it once. An engine that draws no frames, or draws them differently, keeps
+    // its own way.
+    virtual void shareComposites(const std::shared_ptr<CompositeFrameCache>& composites) {
+        Q_UNUSED(composites);
+    }
 
 signals:
     void statusByOutputIdChanged();

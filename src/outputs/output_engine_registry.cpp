@@ -21,6 +21,7 @@ std::unique_ptr<OutputEngineRegistry> OutputEngineRegistry::standard() {
 void OutputEngineRegistry::add(std::unique_ptr<OutputEngine> engine) {
     connect(engine.get(), &OutputEngine::statusByOutputIdChanged, this,
             &OutputEngineRegistry::collectStatuses);
+    engine->shareComposites(composites_);
     engines_.insert_or_assign(engine->outputType(), std::move(engine));
     collectStatuses();
 }

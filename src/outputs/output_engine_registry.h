@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outputs/composite_frame_cache.h"
 #include "outputs/output_engine.h"
 
 #include <QHash>
@@ -12,9 +13,9 @@
 
 namespace tavorin {
 
-// The output engines of one document, at most one per output type, and the one status table of
-// all of them keyed by output id. Everything above the outputs layer reaches engines only
-// through this. Lives on the main thread.
+// The output engines of one document, at most one per output type, the one composite cache
+// they draw through, and the one status table of all of them keyed by output id. Everything above
+// the outputs layer reaches engines only through this. Lives on the main thread.
 //
 // A new engine plugs in by implementing OutputEngine (usually as a SessionOutputEngine with an
 // OutputSender of its own) and being added in `standard()`.
@@ -28,7 +29,8 @@ public:
     // Every engine this build has, over the process-wide runtime loaders.
     static std::unique_ptr<OutputEngineRegistry> standard();
 
-    // Adds `engine` for its output type; an engine of that type already there is destroyed.
+    // Adds `engine` for its output type, drawing through the registry's composite cache; an
+    // engine of that type already there is destroyed.
     void add(std::unique_ptr<OutputEngine> engine);
     // The engine of that type; null when there is none.
     OutputEngine* engineFor(OutputType type) const;
@@ -56,6 +58,8 @@ signals:
 private:
     void collectStatuses();
 
+    const std::shared_ptr<CompositeFrameCache> composites_ =
+        std::make_shared<CompositeFrameCache>();
     std::map<OutputType, std::unique_ptr<OutputEngine>> engines_;
     QHash<QUuid, OutputEngineStatus> statusByOutputId_;
 };

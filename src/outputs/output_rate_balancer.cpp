@@ -6,8 +6,8 @@ namespace tavorin {
 namespace {
 
 // Slots after `after` up to and including `upTo`.
-qint64 slotsBetween(const std::deque<qint64>& slots, qint64 after, qint64 upTo) {
-    return std::count_if(slots.cbegin(), slots.cend(),
+qint64 slotsBetween(const std::deque<qint64>& ready, qint64 after, qint64 upTo) {
+    return std::count_if(ready.cbegin(), ready.cend(),
                          [&](qint64 slot) { return slot > after && slot <= upTo; });
 }
 
@@ -18,14 +18,18 @@ OutputRateBalancer& OutputRateBalancer::shared() {
     return balancer;
 }
 
-bool OutputRateBalancer::maySend(const void* output, qint64 slot) {
+bool OutputRateBalancer::maySend(const void* output, const QUuid& group, qint64 slot) {
     const std::lock_guard lock(mutex_);
-    Sender& sender = senders_.try_emplace(output, Sender{slot, {}, {}, 1, slot}).first->second;
+    Sender& sender =
+        senders_.try_emplace(output, Sender{group, slot, {}, {}, 1, slot}).first->second;
+    if (sender.group != group) {
+        sender = Sender{group, slot, {}, {}, 1, slot};
+    }
     sender.readySlots.push_back(slot);
     while (sender.readySlots.front() <= slot - kWindowSlots - kSettlingSlots) {
         sender.readySlots.pop_front();
     }
-    const std::optional<double> rate = allowedRate(output, slot);
+    const std::optional<double> rate = allowedRate(output, group, slot);
     if (!rate || *rate >= 1) {
         sender.credit = 1;
     } else {
@@ -42,7 +46,7 @@ bool OutputRateBalancer::maySend(const void* output, qint64 slot) {
 
 void OutputRateBalancer::recordSent(const void* output, qint64 slot) {
     const std::lock_guard lock(mutex_);
-    senders_.try_emplace(output, Sender{slot, {slot}, {}, 1, slot}).first->second.lastSentSlot =
+    senders_.try_emplace(output, Sender{{}, slot, {slot}, {}, 1, slot}).first->second.lastSentSlot =
         slot;
 }
 
@@ -52,14 +56,15 @@ void OutputRateBalancer::leave(const void* output) {
 }
 
 // Call with the senders locked.
-std::optional<double> OutputRateBalancer::allowedRate(const void* output, qint64 slot) const {
+std::optional<double> OutputRateBalancer::allowedRate(const void* output, const QUuid& group,
+                                                      qint64 slot) const {
     constexpr double kMargin = 1.02;
     const qint64 upTo = slot - kSettlingSlots;
     const qint64 after = upTo - kWindowSlots;
     std::optional<qint64> slowest;
     for (const auto& [other, sender] : senders_) {
-        const bool counts = other != output && sender.firstSlot <= after && sender.lastSentSlot &&
-                            *sender.lastSentSlot >= slot - kStalledSlots;
+        const bool counts = other != output && sender.group == group && sender.firstSlot <= after &&
+                            sender.lastSentSlot && *sender.lastSentSlot >= slot - kStalledSlots;
         if (counts) {
             const qint64 ready = slotsBetween(sender.readySlots, after, upTo);
             slowest = std::min(slowest.value_or(ready), ready);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUuid>
 #include <QtGlobal>
 
 #include <deque>
@@ -9,10 +10,12 @@
 
 namespace tavorin {
 
-// Keeps the outputs of the process slowing down together when the machine cannot draw and send
-// every frame of every output. Each output counts the slots it was ready for (it sent a frame,
-// or was told to leave the slot out); an output may send frames at about the rate of the output
-// ready for the fewest slots over the last three seconds (plus one frame and 2 %). It earns its
+// Keeps the outputs that show the same picture (a canvas) slowing down together when the machine
+// cannot draw and send every frame of every output, so that they show the same moments; outputs
+// of other pictures keep their own rate, however slow one destination is. Each output counts the
+// slots it was ready for (it sent a frame, or was told to leave the slot out); an output may
+// send frames at about the rate of the output of its group ready for the fewest slots over the
+// last three seconds (plus one frame and 2 %). It earns its
 // frames at that rate slot by slot, so that it leaves slots out evenly rather than in bursts,
 // and the time it would have spent goes to the others. While every output keeps up, none is
 // held back.
@@ -31,15 +34,17 @@ public:
     // The balancer every output session of the process uses.
     static OutputRateBalancer& shared();
 
-    // Whether `output`, ready to send, may send a frame in `slot`; asked once for each slot it is
-    // ready for, in order.
-    bool maySend(const void* output, qint64 slot);
+    // Whether `output`, ready to send a frame of `group` (the canvas it shows), may send it in
+    // `slot`; asked once for each slot it is ready for, in order. An output whose group changed
+    // starts anew.
+    bool maySend(const void* output, const QUuid& group, qint64 slot);
     void recordSent(const void* output, qint64 slot);
     // The output stops sending; when it is ready again it starts anew.
     void leave(const void* output);
 
 private:
     struct Sender {
+        QUuid group;
         qint64 firstSlot;
         std::deque<qint64> readySlots;  // oldest first, only those the window can still reach
         std::optional<qint64> lastSentSlot;
@@ -47,9 +52,9 @@ private:
         qint64 creditSlot = 0;  // the slot the credit was last brought up to
     };
 
-    // Frames per slot that `output` may send: the readiness of the slowest other output, with a
-    // margin; nothing when no other output counts.
-    std::optional<double> allowedRate(const void* output, qint64 slot) const;
+    // Frames per slot that `output` may send: the readiness of the slowest other output of its
+    // group, with a margin; nothing when no other output counts.
+    std::optional<double> allowedRate(const void* output, const QUuid& group, qint64 slot) const;
 
     mutable std::mutex mutex_;
     std::unordered_map<const void*, Sender> senders_;

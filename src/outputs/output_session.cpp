@@ -132,9 +132,16 @@ void OutputSession::scheduleSlot(qint64 slot) {
     timer_.start(std::max(waitMs, std::chrono::milliseconds(0)));
 }
 
-// An output ahead of the others while the machine cannot keep up leaves the slot out.
+// An output ahead of the others of its canvas while the machine cannot keep up leaves the slot
+// out. An output to which nothing is routed is balanced against nobody.
 void OutputSession::sendFrame(qint64 slot) {
-    if (!isOpen_ || stop_.stop_requested() || !OutputRateBalancer::shared().maySend(this, slot)) {
+    if (!isOpen_ || stop_.stop_requested()) {
+        return;
+    }
+    const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
+    const std::optional<Canvas> shown =
+        context ? context->canvasForOutput(output_.id) : std::nullopt;
+    if (!OutputRateBalancer::shared().maySend(this, shown ? shown->id : output_.id, slot)) {
         return;
     }
     if (!isRenderable(output_)) {
@@ -142,7 +149,6 @@ void OutputSession::sendFrame(qint64 slot) {
         reportUnrenderable();
         return;
     }
-    const OutputRenderContext* context = renderContext_ ? &*renderContext_ : nullptr;
     const OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
     if (picture.awaitsFrames && !frame_) {
         return;  // nothing to show yet: the first frame waits for the sources' first frames

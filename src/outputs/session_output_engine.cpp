@@ -87,6 +87,13 @@ QHash<QUuid, OutputFrameStats::Snapshot> SessionOutputEngine::frameStatsByOutput
     return stats;
 }
 
+void SessionOutputEngine::shareComposites(
+    const std::shared_ptr<CompositeFrameCache>& composites) {
+    if (composites && composites->nothingRoutedColour() == composites_->nothingRoutedColour()) {
+        composites_ = composites;
+    }
+}
+
 bool SessionOutputEngine::isActive(const Output& output) const {
     return output.type == outputType_ && output.isEnabled && output.isLive;
 }

@@ -16,7 +16,8 @@ namespace tavorin {
 class OutputSession;
 
 // The engine machinery every output type shares: one OutputSession, on a thread of its own, per
-// enabled live output of the engine's type, all drawing through one composite cache, with their
+// enabled live output of the engine's type, all drawing through one composite cache (its own, or
+// the one the engines of its registry share), with their
 // statuses collected on the main thread. A concrete engine only says how a sender for one
 // output is made (OutputSender: open, send a BGRA frame, report connections) and what the
 // status of an output just started says.
@@ -37,6 +38,8 @@ public:
         return statusByOutputId_;
     }
     QHash<QUuid, OutputFrameStats::Snapshot> frameStatsByOutputId() const override;
+    // Taken only when it fills the frames of unrouted outputs with this engine's colour.
+    void shareComposites(const std::shared_ptr<CompositeFrameCache>& composites) override;
 
 protected:
     // `threadPrefix` names the session threads: prefix + the output's id. Outputs to which
@@ -74,7 +77,7 @@ private:
 
     const OutputType outputType_;
     const QString threadPrefix_;
-    const std::shared_ptr<CompositeFrameCache> composites_;
+    std::shared_ptr<CompositeFrameCache> composites_;
     std::optional<OutputRenderContext> renderContext_;
     std::map<QUuid, RunningSession> sessions_;
     // Threads of stopped sessions, until they have ended.

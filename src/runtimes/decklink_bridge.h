@@ -14,8 +14,8 @@ namespace tavorin {
 
 // The bridge to one SDI card driver library: loads it, walks its cards, and opens outputs and
 // inputs on them, hiding the driver's interfaces, reference counts and pixel-buffer access
-// behind plain values. The DLBridge_* functions use the process-wide instance; tests make
-// their own over other libraries. Failures are logged to the platform log (category
+// behind plain values. The program uses the process-wide instance; tests make their own over
+// other libraries. Failures are logged to the platform log (category
 // "DeckLink") and answered with null or 0. Every operation may be called from any thread.
 class DeckLinkBridge {
 public:

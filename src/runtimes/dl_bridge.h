@@ -1,8 +1,8 @@
 #pragma once
 
-// The flat DeckLink bridge: nine plain functions over the SDI card driver of the process
-// (loaded once from TAVORIN_DECKLINK_DRIVER). No objects or exceptions cross this boundary;
-// callers use plain integers, pointers and callbacks. Display modes are four-character codes
+// The plain values of the DeckLink bridge (DeckLinkBridge): device descriptions, opaque output
+// and input handles, and callbacks. No objects or exceptions cross this boundary; callers use
+// plain integers, pointers and callbacks. Display modes are four-character codes
 // with the first character in the most significant byte; pixels are always 8-bit BGRA.
 
 #include <cstddef>
@@ -43,19 +43,5 @@ typedef void (*DLBridgeFrameCallback)(void* context, const void* pixels, std::in
 typedef void (*DLBridgeFormatChangedCallback)(void* context, std::uint32_t displayMode,
                                               std::int32_t width, std::int32_t height,
                                               double framesPerSecond);
-
-int DLBridge_isAvailable(void);
-const char* DLBridge_getLoadError(void);
-std::int32_t DLBridge_getDeviceCount(void);
-int DLBridge_getDeviceInfo(std::int32_t index, DLBridgeDeviceInfo* info);
-DLBridgeOutput* DLBridge_createOutput(std::int32_t index, std::uint32_t displayMode);
-int DLBridge_outputSendFrame(DLBridgeOutput* output, const void* pixels, std::int32_t width,
-                             std::int32_t height, std::int32_t bytesPerRow);
-void DLBridge_destroyOutput(DLBridgeOutput* output);
-DLBridgeInput* DLBridge_createInput(std::int32_t index, std::uint32_t displayMode,
-                                    DLBridgeFrameCallback frameCallback,
-                                    DLBridgeFormatChangedCallback formatChangedCallback,
-                                    void* context);
-void DLBridge_destroyInput(DLBridgeInput* input);
 
 }  // extern "C"

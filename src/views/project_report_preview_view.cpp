@@ -137,7 +137,6 @@ void ProjectReportPreviewView::copyToClipboard() {
 }
 
 void ProjectReportPreviewView::setDidCopy(bool copied) {
-    didCopy_ = copied;
     copy_->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy JSON"));
 }
 

@@ -22,7 +22,6 @@ public:
                              QWidget* parent = nullptr);
 
     QString jsonText() const;
-    bool didCopy() const { return didCopy_; }
     // Puts the JSON text on the clipboard; the copy button reads "Copied" for a short while.
     void copyToClipboard();
 
@@ -37,7 +36,6 @@ private:
 
     QPlainTextEdit* text_;
     QPushButton* copy_ = nullptr;
-    bool didCopy_ = false;
 };
 
 }  // namespace tavorin
