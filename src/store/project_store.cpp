@@ -368,8 +368,10 @@ void ProjectStore::touch() {
 }
 
 void ProjectStore::assign(Project next) {
+    ProjectChange change = ProjectChange::between(project_, next);
+    change.revision = ++revision_;
     project_ = std::move(next);
-    emit projectChanged();
+    emit projectChanged(change);
     scheduleValidation();
 }
 

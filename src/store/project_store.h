@@ -2,6 +2,7 @@
 
 #include "model/detected_source.h"
 #include "model/project.h"
+#include "store/project_change.h"
 #include "store/mapping_clipboard.h"
 #include "store/record_binding.h"
 #include "store/validation_issue.h"
@@ -17,9 +18,9 @@
 namespace tavorin {
 
 // Owns the project of one document window and is the only place that edits it. One user
-// action is one commit: one `projectChanged` and one restart of the validation delay; the
-// issues follow 0.3 s after the last change of a burst. Every edit (an operation below or a
-// `transact`) is one named step on the undo stack; the operations also set `updatedAt`
+// action is one commit: one `projectChanged` notice saying what changed, and one restart of
+// the validation delay; the issues follow 0.3 s after the last change of a burst. Every edit
+// (an operation below or a `transact`) is one named step on the undo stack; the operations also set `updatedAt`
 // ("touch" it). Putting outputs live or off, enabling or disabling them, is never an undo step; undo
 // and redo keep every output's current `isLive` and `isEnabled`: an output that undo or redo
 // removes goes with its switches, and one that it brings back comes back off air.
@@ -34,6 +35,8 @@ public:
     explicit ProjectStore(Project project, QObject* parent = nullptr);
 
     const Project& project() const { return project_; }
+    // Grows by one with every commit (undo and redo included); the revision of the last notice.
+    quint64 revision() const { return revision_; }
     // Replaces the whole project (open, tests, tools); the undo history is cleared.
     void setProject(Project project);
 
@@ -86,7 +89,8 @@ public:
     void touch();
 
 signals:
-    void projectChanged();
+    // One per commit: what it changed and the new revision.
+    void projectChanged(const tavorin::ProjectChange& change);
     void validationIssuesChanged();
 
 private:
@@ -112,6 +116,7 @@ private:
     QUndoStack undoStack_;
     // Counts undos, redos and history resets; steps merge only within one generation.
     quint64 historyGeneration_ = 0;
+    quint64 revision_ = 0;
 };
 
 }  // namespace tavorin
