@@ -55,8 +55,6 @@ public:
     QUuid addCanvas();
     void removeCanvas(const QUuid& id);
     QUuid addSource();
-    QUuid addDetectedSource(const DetectedSource& detected, bool allowDuplicates);
-    QUuid addMapping(const QUuid& canvasId, const QUuid& sourceId);
     void changeMappingSource(const QUuid& mappingId, const QUuid& newSourceId);
     void removeMapping(const QUuid& id);
     // Removes every mapping of `ids` as one step, then the sources no mapping shows any more.
@@ -84,9 +82,6 @@ public:
     std::optional<RecordBinding<Canvas>> bindingForCanvas(const QUuid& id);
     std::optional<RecordBinding<Mapping>> bindingForMapping(const QUuid& id);
     std::optional<RecordBinding<Output>> bindingForOutput(const QUuid& id);
-
-    // Marks the current project as edited now and notifies observers; not an undo step.
-    void touch();
 
 signals:
     // One per commit: what it changed and the new revision.

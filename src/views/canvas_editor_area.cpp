@@ -76,7 +76,11 @@ CanvasEditorArea::CanvasEditorArea(ProjectStore& store, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 80);
-    connect(&store_, &ProjectStore::projectChanged, this, &CanvasEditorArea::reload);
+    connect(&store_, &ProjectStore::projectChanged, this, [this](const ProjectChange& change) {
+        if (!change.canvases.isEmpty() || !change.mappings.isEmpty() || !change.sources.isEmpty()) {
+            reload();
+        }
+    });
     // Space pans while the pointer is over the area, whichever widget has the keyboard focus.
     qApp->installEventFilter(this);
 }
