@@ -10,8 +10,10 @@ In one run of `tavorin-cli play --control 127.0.0.1:0 --stats`:
      outputs' fps meanwhile as a ratio of the baseline,
   3. POST .../live of a stopped output until the status shows its first frame sent,
   4. 500 PATCH of a mapping's rect within about a second, with a WebSocket client subscribed:
-     the events it got, the most in any one second, and whether the last carries the final
-     rectangle.
+     the events it got, the most in any one second, whether the last carries the final
+     rectangle, and the interface thread's CPU time per request (all it spends on the request,
+     the commit and the events, beyond what it spends idle; it depends little on how busy the
+     machine is).
 """
 
 import argparse
@@ -74,6 +76,12 @@ class Events:
             if not chunk:
                 raise EOFError
             self.buffer += chunk
+
+
+def main_thread_cpu_ms(pid):
+    """CPU time the process's main (interface) thread has used, in milliseconds."""
+    fields = Path(f"/proc/{pid}/task/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def main():
@@ -154,6 +162,9 @@ def main():
             print(f"POST live to first frame sent (status polled every 5 ms): "
                   f"{first:.1f} ms" if first is not None else "POST live: no frame within 5 s")
 
+            idle_cpu = main_thread_cpu_ms(play.pid)
+            time.sleep(2)
+            idle_ms_per_second = (main_thread_cpu_ms(play.pid) - idle_cpu) / 2
             events = Events(port, token)
             got = []
 
@@ -169,6 +180,7 @@ def main():
             reader = threading.Thread(target=collect)
             reader.start()
             mapping = project["mappings"][0]
+            cpu_before = main_thread_cpu_ms(play.pid)
             begin = time.monotonic()
             for i in range(500):
                 status, _ = call("PATCH", f"/api/v1/mappings/{mapping['id']}",
@@ -180,13 +192,17 @@ def main():
                     connection.close()
                     connection = http.client.HTTPConnection("127.0.0.1", port)
             patched = time.monotonic() - begin
+            cpu_per_request = (main_thread_cpu_ms(play.pid) - cpu_before
+                               - idle_ms_per_second * patched) / 500
             reader.join()
             per_second = max(sum(1 for m in got if s <= m["at"] - got[0]["at"] < s + 1)
                              for s in [x / 10 for x in range(int((got[-1]["at"] - got[0]["at"]) * 10) + 1)])
             last = got[-1]["data"]["changed"]["mappings"][0]["rect"]
             print(f"500 PATCH rect sent in {patched:.2f} s: {len(got)} projectChanged events, at most "
                   f"{per_second} in any second; last rect x={last['x']} "
-                  f"({'final' if last['x'] == 499 else 'NOT final'})")
+                  f"({'final' if last['x'] == 499 else 'NOT final'}); interface thread "
+                  f"{cpu_per_request:.2f} ms CPU per request beyond its idle rate of "
+                  f"{idle_ms_per_second:.0f} ms a second")
         finally:
             play.terminate()
             play.wait()

@@ -42,11 +42,25 @@ QFont badgeFont(const QFont& base) {
 CanvasRowButton::CanvasRowButton(const CanvasRow& row, bool selected, QWidget* parent)
     : QAbstractButton(parent), row_(row), selected_(selected) {
     setObjectName(QStringLiteral("canvasRow"));
-    setAccessibleName(row.name);
-    setToolTip(row.name + QStringLiteral(" \u2014 ") + row.sizeText);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    showTexts();
+}
+
+void CanvasRowButton::showRow(const CanvasRow& row, bool selected) {
+    if (row == row_ && selected == selected_) {
+        return;
+    }
+    row_ = row;
+    selected_ = selected;
+    showTexts();
+    update();
+}
+
+void CanvasRowButton::showTexts() {
+    setAccessibleName(row_.name);
+    setToolTip(row_.name + QStringLiteral(" \u2014 ") + row_.sizeText);
 }
 
 QString CanvasRowButton::liveBadgeText() const {

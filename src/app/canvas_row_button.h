@@ -16,6 +16,8 @@ public:
     CanvasRowButton(const CanvasRow& row, bool selected, QWidget* parent = nullptr);
 
     const CanvasRow& row() const { return row_; }
+    // Shows another state of the same canvas.
+    void showRow(const CanvasRow& row, bool selected);
     bool isSelected() const { return selected_; }
     // The badge's text: the live count, or nothing when no routed output is live.
     QString liveBadgeText() const;
@@ -28,6 +30,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showTexts();
     void paintTexts(QPainter& painter, const QRect& area) const;
     int paintBadge(QPainter& painter, const QRect& area) const;
 

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavorin {
 
 namespace {
@@ -113,6 +115,17 @@ QWidget* CanvasSidebar::makeAttribution() {
 }
 
 void CanvasSidebar::setRows(const QList<CanvasRow>& rows, const std::optional<QUuid>& selectedId) {
+    deleteButton_->setEnabled(selectedId.has_value());
+    const bool sameCanvases =
+        rows.size() == rowButtons_.size() &&
+        std::equal(rows.cbegin(), rows.cend(), rowButtons_.cbegin(),
+                   [](const CanvasRow& row, const CanvasRowButton* button) { return button->row().id == row.id; });
+    if (sameCanvases) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            rowButtons_[i]->showRow(rows[i], selectedId == rows[i].id);
+        }
+        return;
+    }
     // The rows go later: this may run inside the press of one of them.
     for (CanvasRowButton* button : std::as_const(rowButtons_)) {
         rowsLayout_->removeWidget(button);
@@ -127,7 +140,6 @@ void CanvasSidebar::setRows(const QList<CanvasRow>& rows, const std::optional<QU
         rowsLayout_->insertWidget(rowsLayout_->count() - 1, button);
         rowButtons_.append(button);
     }
-    deleteButton_->setEnabled(selectedId.has_value());
 }
 
 }  // namespace tavorin

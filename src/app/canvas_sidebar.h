@@ -23,6 +23,8 @@ class CanvasSidebar : public QWidget {
 public:
     explicit CanvasSidebar(QWidget* parent = nullptr);
 
+    // Rows of the canvases shown already are updated in place (they keep hover and focus); the
+    // list is made again only when canvases come, go or change places.
     void setRows(const QList<CanvasRow>& rows, const std::optional<QUuid>& selectedId);
     // The rows shown, in project order.
     const QList<CanvasRowButton*>& rowButtons() const { return rowButtons_; }

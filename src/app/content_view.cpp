@@ -85,7 +85,11 @@ void ContentView::deleteSelectedCanvas() {
     }
 }
 
-void ContentView::projectChanged() {
+// The rows show canvases and the outputs routed to them; nothing else concerns this view.
+void ContentView::projectChanged(const ProjectChange& change) {
+    if (change.canvases.isEmpty() && change.routes.isEmpty() && change.outputs.isEmpty()) {
+        return;
+    }
     selection_.canvasesChanged(store_.project().canvases);
     showSelection();
 }
@@ -101,8 +105,8 @@ void ContentView::showSelection() {
     }
 }
 
-// The rows are made again only when what they show changed: statuses come several times a
-// second while outputs are live.
+// The rows are told only when what they show changed: statuses come several times a second
+// while outputs are live.
 void ContentView::showSidebarRows() {
     QList<CanvasRow> rows = CanvasRow::rowsFor(store_.project(), statuses_);
     const std::optional<QUuid>& selected = selection_.selectedId();

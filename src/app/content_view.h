@@ -14,6 +14,7 @@ namespace tavorin {
 class CanvasSidebar;
 class OutputStatusBar;
 class ProjectStore;
+struct ProjectChange;
 class SelectCanvasView;
 
 // The content of a document window: the canvas sidebar beside the detail column, which
@@ -43,7 +44,7 @@ private:
     QWidget* makeDetailColumn();
     void createCanvas();
     void deleteSelectedCanvas();
-    void projectChanged();
+    void projectChanged(const ProjectChange& change);
     void showSelection();
     void showSidebarRows();
 

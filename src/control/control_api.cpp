@@ -67,11 +67,12 @@ int heightFor(int width, qint64 fullWidth, qint64 fullHeight) {
 }  // namespace
 
 ControlApi::ControlApi(DocumentSession& session, QObject* parent)
-    : QObject(parent), session_(session), projectJson_(projectObject(session.store().project())) {
+    : QObject(parent), session_(session),
+      projectFields_(ControlEvents::projectFields(session.store().project())) {
     lastOutputStates_ = outputStatesArray();
     connect(&session_.store(), &ProjectStore::projectChanged, this, &ControlApi::followProject);
     connect(&session_.store(), &ProjectStore::validationIssuesChanged, this,
-            [this] { emit issuesChanged(revision_, issues()); });
+            [this] { emit issuesChanged(revision(), issues()); });
     connect(&session_.outputEngines(), &OutputEngineRegistry::statusByOutputIdChanged, this,
             &ControlApi::followStatuses);
     connect(&session_.sourceCapture(), &SourceCaptureService::framesChanged, this,
@@ -107,7 +108,7 @@ HttpResponse ControlApi::serve(const Request& request, const QStringList& segmen
                                                 .arg(QString::fromLatin1(request.method), route));
         }
         return okJson(route == QLatin1String("status")    ? status()
-                      : route == QLatin1String("project") ? projectJson_
+                      : route == QLatin1String("project") ? project()
                                                           : issues());
     }
     if (route == QLatin1String("batch")) {
@@ -161,7 +162,7 @@ HttpResponse ControlApi::commit(const QList<ControlOperation>& operations, const
             session_.store().transact(action, take);
         }
     }
-    return okJson({{QStringLiteral("revision"), qint64(revision_)}});
+    return okJson({{QStringLiteral("revision"), qint64(revision())}});
 }
 
 HttpResponse ControlApi::batch(const QByteArray& body) {
@@ -268,7 +269,7 @@ void ControlApi::snapshot(const Request& request, const QStringList& segments, Q
                             .arg(what)
                             .arg(size.width())
                             .arg(size.height())
-                            .arg(revision_)
+                            .arg(revision())
                             .arg(frames);
     const bool headOnly = request.method == "HEAD";
     const bool accepted = snapshots_.request(
@@ -339,7 +340,7 @@ QJsonObject ControlApi::status() const {
         });
     }
     return {
-        {QStringLiteral("revision"), qint64(revision_)},
+        {QStringLiteral("revision"), qint64(revision())},
         {QStringLiteral("outputs"), outputs},
         {QStringLiteral("sources"), sources},
         {QStringLiteral("process"),
@@ -360,7 +361,7 @@ QJsonObject ControlApi::issues() const {
             {QStringLiteral("message"), issue.message()},
         });
     }
-    return {{QStringLiteral("revision"), qint64(revision_)}, {QStringLiteral("issues"), list}};
+    return {{QStringLiteral("revision"), qint64(revision())}, {QStringLiteral("issues"), list}};
 }
 
 QJsonArray ControlApi::outputStatesArray() const {
@@ -387,13 +388,27 @@ QJsonObject ControlApi::outputStates() const {
     return {{QStringLiteral("outputs"), outputStatesArray()}};
 }
 
-void ControlApi::followProject() {
-    ++revision_;
-    QJsonObject next = projectObject(session_.store().project());
-    const QJsonObject difference = ControlEvents::projectDifference(projectJson_, next);
-    projectJson_ = std::move(next);
-    emit projectChanged(revision_, difference);
-    followStatuses();
+QJsonObject ControlApi::project() const {
+    if (!projectJson_) {
+        projectJson_ = projectObject(session_.store().project());
+    }
+    return *projectJson_;
+}
+
+quint64 ControlApi::revision() const {
+    return session_.store().revision();
+}
+
+// The event is made from the notice: only the records it names are written out. The whole
+// project is written only when a client asks for it.
+void ControlApi::followProject(const ProjectChange& change) {
+    projectJson_.reset();
+    emit projectChanged(change.revision,
+                        ControlEvents::projectDifference(change, session_.store().project(),
+                                                         projectFields_));
+    if (!change.outputs.isEmpty()) {
+        followStatuses();
+    }
 }
 
 // Only what a user acts on: live switches and engine states (and an error's reason). Frame
@@ -402,7 +417,7 @@ void ControlApi::followStatuses() {
     QJsonArray states = outputStatesArray();
     if (states != lastOutputStates_) {
         lastOutputStates_ = std::move(states);
-        emit outputStateChanged(revision_, {{QStringLiteral("outputs"), lastOutputStates_}});
+        emit outputStateChanged(revision(), {{QStringLiteral("outputs"), lastOutputStates_}});
     }
 }
 
@@ -429,7 +444,7 @@ void ControlApi::sampleStats() {
     }
     lastFrameStats_ = now;
     usage_.sample();
-    emit statsSampled(revision_, status());
+    emit statsSampled(revision(), status());
 }
 
 }  // namespace tavorin

@@ -14,12 +14,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace tavorin {
 
 // The requests of the remote-control API over one session: what it reads (status, project,
 // validation messages, pictures) and the edits it makes, each through the store as one
-// transaction. Counts the project's revisions and tells what changed as event data. Protocol
+// transaction. Tells what each commit changed, from the store's notice, as event data. Protocol
 // free: the HTTP connections and the WebSocket clients both come here. Lives on the main thread;
 // every request is answered in microseconds except pictures, which are drawn on other threads.
 class ControlApi : public QObject {
@@ -46,9 +47,11 @@ public:
     // `receiver` is gone by then.
     void handle(const Request& request, QObject* receiver, const Reply& reply);
 
-    quint64 revision() const { return revision_; }
+    // The store's revision.
+    quint64 revision() const;
     QJsonObject status() const;
-    const QJsonObject& project() const { return projectJson_; }
+    // The project in the file's form, written once per revision it is asked for at.
+    QJsonObject project() const;
     QJsonObject issues() const;
     QJsonObject outputStates() const;
 
@@ -69,7 +72,7 @@ private:
                   const Reply& reply);
     quint64 framesKey(const QUuid& canvasId, const OutputRenderContext& context) const;
 
-    void followProject();
+    void followProject(const ProjectChange& change);
     void followStatuses();
     void followFrames();
     void sampleStats();
@@ -79,8 +82,8 @@ private:
     SnapshotRenderer snapshots_;
     ProcessUsage usage_;
     QTimer statsTimer_;
-    quint64 revision_ = 1;
-    QJsonObject projectJson_;
+    mutable std::optional<QJsonObject> projectJson_;
+    QJsonObject projectFields_;
     QJsonArray lastOutputStates_;
     QHash<QUuid, double> fpsByOutput_;
     QHash<QUuid, OutputFrameStats::Snapshot> lastFrameStats_;

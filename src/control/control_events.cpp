@@ -1,6 +1,10 @@
 #include "control/control_events.h"
 
+#include "model/project_json.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 
 namespace tavorin::ControlEvents {
 namespace {
@@ -15,14 +19,6 @@ const QStringList& recordKinds() {
                                    QStringLiteral("mappings"), QStringLiteral("outputs"),
                                    QStringLiteral("routes"),   QStringLiteral("splits")};
     return kinds;
-}
-
-QHash<QString, QJsonObject> byId(const QJsonArray& records) {
-    QHash<QString, QJsonObject> result;
-    for (const QJsonValue& record : records) {
-        result.insert(record.toObject().value(kId).toString(), record.toObject());
-    }
-    return result;
 }
 
 // Replaces or appends each record of `newer` in `records` by id.
@@ -54,6 +50,37 @@ QJsonArray withoutIds(const QJsonArray& values, const QJsonArray& ids, bool reco
     return kept;
 }
 
+template <typename Record>
+QJsonObject recordObject(const Record& record) {
+    const Result<QByteArray> bytes = json::encodeDocument(record, /*prettyPrinted=*/false);
+    return bytes ? QJsonDocument::fromJson(bytes.value()).object() : QJsonObject{};
+}
+
+// The records `changes` names as added or changed, whole and in project order, then the ids
+// it names as removed, into `changed` and `removed` under `kind`.
+template <typename Record>
+void describeChanges(const QString& kind, const RecordChanges& changes,
+                     const QList<Record>& records, QJsonObject& changed, QJsonObject& removed) {
+    if (!changes.added.isEmpty() || !changes.changed.isEmpty()) {
+        QSet<QUuid> named(changes.added.cbegin(), changes.added.cend());
+        named.unite(QSet<QUuid>(changes.changed.cbegin(), changes.changed.cend()));
+        QJsonArray objects;
+        for (const Record& record : records) {
+            if (named.contains(record.id)) {
+                objects.append(recordObject(record));
+            }
+        }
+        changed.insert(kind, objects);
+    }
+    if (!changes.removed.isEmpty()) {
+        QJsonArray ids;
+        for (const QUuid& id : changes.removed) {
+            ids.append(uuidString(id));
+        }
+        removed.insert(kind, ids);
+    }
+}
+
 QJsonArray idsOf(const QJsonArray& records) {
     QJsonArray ids;
     for (const QJsonValue& record : records) {
@@ -79,35 +106,39 @@ QJsonObject message(const QString& name, quint64 revision, const QJsonObject& da
             {QStringLiteral("data"), data}};
 }
 
-QJsonObject projectDifference(const QJsonObject& before, const QJsonObject& after) {
+QJsonObject projectFields(const Project& project) {
+    Project own;
+    own.id = project.id;
+    own.name = project.name;
+    own.schemaVersion = project.schemaVersion;
+    own.createdAt = project.createdAt;
+    own.updatedAt = project.updatedAt;
+    QJsonObject fields = recordObject(own);
+    for (const QString& kind : recordKinds()) {
+        fields.remove(kind);
+    }
+    return fields;
+}
+
+QJsonObject projectDifference(const ProjectChange& change, const Project& project,
+                              QJsonObject& fields) {
     QJsonObject changed;
     QJsonObject removed;
-    for (const QString& kind : recordKinds()) {
-        const QHash<QString, QJsonObject> old = byId(before.value(kind).toArray());
-        QJsonArray changedRecords;
-        QJsonArray removedIds;
-        QSet<QString> present;
-        for (const QJsonValue& value : after.value(kind).toArray()) {
-            const QJsonObject record = value.toObject();
-            const QString id = record.value(kId).toString();
-            present.insert(id);
-            if (old.value(id) != record) {
-                changedRecords.append(record);
-            }
-        }
-        for (auto record = old.cbegin(); record != old.cend(); ++record) {
-            if (!present.contains(record.key())) {
-                removedIds.append(record.key());
-            }
-        }
-        setOrRemove(changed, kind, changedRecords);
-        setOrRemove(removed, kind, removedIds);
-    }
+    describeChanges(QStringLiteral("canvases"), change.canvases, project.canvases, changed, removed);
+    describeChanges(QStringLiteral("sources"), change.sources, project.sources, changed, removed);
+    describeChanges(QStringLiteral("mappings"), change.mappings, project.mappings, changed, removed);
+    describeChanges(QStringLiteral("outputs"), change.outputs, project.outputs, changed, removed);
+    describeChanges(QStringLiteral("routes"), change.routes, project.routes, changed, removed);
+    describeChanges(QStringLiteral("splits"), change.splits, project.splits, changed, removed);
     QJsonObject top;
-    for (auto field = after.constBegin(); field != after.constEnd(); ++field) {
-        if (!recordKinds().contains(field.key()) && before.value(field.key()) != field.value()) {
-            top.insert(field.key(), field.value());
+    if (change.details) {
+        const QJsonObject now = projectFields(project);
+        for (auto field = now.constBegin(); field != now.constEnd(); ++field) {
+            if (fields.value(field.key()) != field.value()) {
+                top.insert(field.key(), field.value());
+            }
         }
+        fields = now;
     }
     QJsonObject difference;
     if (!changed.isEmpty()) {

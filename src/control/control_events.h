@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/project.h"
+#include "store/project_change.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -11,10 +14,15 @@ namespace ControlEvents {
 // {"type": "event", "event": name, "revision": revision, "data": data}
 QJsonObject message(const QString& name, quint64 revision, const QJsonObject& data);
 
-// What changed between two project JSONs (the file's form): {"changed": {"mappings": [every
-// record added or changed, whole]}, "removed": {"mappings": [ids]}, "project": {"name": ...}
-// when a top-level field changed}. Kinds with nothing changed are left out.
-QJsonObject projectDifference(const QJsonObject& before, const QJsonObject& after);
+// The project's own fields (everything but its record lists) in the file's form.
+QJsonObject projectFields(const Project& project);
+
+// What `change` did to `project` (the project after it), in the file's form: {"changed":
+// {"mappings": [every record added or changed, whole]}, "removed": {"mappings": [ids]},
+// "project": {"name": ...} with the own fields that differ from `fields`}. Kinds with nothing
+// changed are left out. `fields` is the own fields as last told, and is brought up to date.
+QJsonObject projectDifference(const ProjectChange& change, const Project& project,
+                              QJsonObject& fields);
 
 // One projectChanged data standing for `older` followed by `newer`: records by id, the newest
 // winning; a record removed after its change is removed, one changed after its removal is back.

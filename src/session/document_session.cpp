@@ -3,7 +3,6 @@
 #include "capture/render_context_builder.h"
 #include "render/needed_frame_sizes.h"
 #include "render/raster_size.h"
-#include "session/project_change.h"
 
 #include <algorithm>
 
@@ -62,10 +61,10 @@ void DocumentSession::start() {
         return;
     }
     isStarted_ = true;
-    lastSeenProject_ = store_.project();
-    sourceCapture_.setShownSizes(shownSizes(lastSeenProject_));
-    sourceCapture_.syncSources(lastSeenProject_.sources);
-    outputEngines_->syncWithContext(lastSeenProject_.outputs, buildRenderContext());
+    const Project& project = store_.project();
+    sourceCapture_.setShownSizes(shownSizes(project));
+    sourceCapture_.syncSources(project.sources);
+    outputEngines_->syncWithContext(project.outputs, buildRenderContext());
     startFrameRefreshTimer();
 }
 
@@ -97,23 +96,25 @@ void DocumentSession::refreshFrames() {
 }
 
 // Capture follows first, so that the context handed to the outputs holds the new sources'
-// frames. Synchronising the outputs hands every session the context too.
-void DocumentSession::followProjectChange() {
+// frames. Synchronising the outputs hands every session the context too. A change that only
+// moves mappings or edits canvases gives the outputs a new context and restarts nothing.
+void DocumentSession::followProjectChange(const ProjectChange& change) {
     if (!isStarted_) {
         return;
     }
-    const Project& project = store_.project();
-    const ProjectChange change = ProjectChange::between(lastSeenProject_, project);
-    lastSeenProject_ = project;
-    if (change.sources || change.outputs || change.drawing) {
-        sourceCapture_.setShownSizes(shownSizes(project));
+    const bool sources = !change.sources.isEmpty();
+    const bool outputs = !change.outputs.isEmpty();
+    if (!sources && !outputs && !change.drawing()) {
+        return;
     }
-    if (change.sources) {
+    const Project& project = store_.project();
+    sourceCapture_.setShownSizes(shownSizes(project));
+    if (sources) {
         sourceCapture_.syncSources(project.sources);
     }
-    if (change.outputs) {
+    if (outputs) {
         outputEngines_->syncWithContext(project.outputs, buildRenderContext());
-    } else if (change.sources || change.drawing) {
+    } else {
         outputEngines_->updateRenderContext(buildRenderContext());
     }
 }

@@ -56,13 +56,12 @@ public:
 
 private:
     void refreshFrames();
-    void followProjectChange();
+    void followProjectChange(const ProjectChange& change);
 
     ProjectStore store_;
     SourceCaptureService sourceCapture_;
     std::unique_ptr<OutputEngineRegistry> outputEngines_;
     QTimer frameRefreshTimer_;
-    Project lastSeenProject_;
     bool isStarted_ = false;
 };
 

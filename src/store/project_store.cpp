@@ -188,28 +188,6 @@ QUuid ProjectStore::addSource() {
     return source.id;
 }
 
-QUuid ProjectStore::addDetectedSource(const DetectedSource& detected, bool allowDuplicates) {
-    if (!allowDuplicates) {
-        for (const Source& source : project_.sources) {
-            if (source.externalId == detected.id) {
-                return source.id;
-            }
-        }
-    }
-    const Source source = sourceFromDetected(detected);
-    edit(QStringLiteral("Add Source"), [&source](Project& next) { next.sources << source; });
-    return source.id;
-}
-
-QUuid ProjectStore::addMapping(const QUuid& canvasId, const QUuid& sourceId) {
-    const Source* source = findById(project_.sources, sourceId);
-    const PixelSize sourceSize = source != nullptr ? sizeOf(*source) : ProjectEdits::kDefaultSize;
-    const Mapping mapping =
-        newMapping(canvasId, sourceId, initialRect(project_, canvasId, sourceSize));
-    edit(QStringLiteral("Add Mapping"), [&mapping](Project& next) { next.mappings << mapping; });
-    return mapping.id;
-}
-
 void ProjectStore::changeMappingSource(const QUuid& mappingId, const QUuid& newSourceId) {
     edit(QStringLiteral("Change Source"), [&](Project& next) {
         const qsizetype index = indexOfId(next.mappings, mappingId);
@@ -361,15 +339,11 @@ std::optional<RecordBinding<Record>> ProjectStore::bindingFor(const QList<Record
     return RecordBinding<Record>(this, *record);
 }
 
-void ProjectStore::touch() {
-    Project next = project_;
-    next.updatedAt = QDateTime::currentDateTimeUtc();
-    assign(std::move(next));
-}
-
 void ProjectStore::assign(Project next) {
+    ProjectChange change = ProjectChange::between(project_, next);
+    change.revision = ++revision_;
     project_ = std::move(next);
-    emit projectChanged();
+    emit projectChanged(change);
     scheduleValidation();
 }
 

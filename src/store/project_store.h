@@ -2,6 +2,7 @@
 
 #include "model/detected_source.h"
 #include "model/project.h"
+#include "store/project_change.h"
 #include "store/mapping_clipboard.h"
 #include "store/record_binding.h"
 #include "store/validation_issue.h"
@@ -17,9 +18,9 @@
 namespace tavorin {
 
 // Owns the project of one document window and is the only place that edits it. One user
-// action is one commit: one `projectChanged` and one restart of the validation delay; the
-// issues follow 0.3 s after the last change of a burst. Every edit (an operation below or a
-// `transact`) is one named step on the undo stack; the operations also set `updatedAt`
+// action is one commit: one `projectChanged` notice saying what changed, and one restart of
+// the validation delay; the issues follow 0.3 s after the last change of a burst. Every edit
+// (an operation below or a `transact`) is one named step on the undo stack; the operations also set `updatedAt`
 // ("touch" it). Putting outputs live or off, enabling or disabling them, is never an undo step; undo
 // and redo keep every output's current `isLive` and `isEnabled`: an output that undo or redo
 // removes goes with its switches, and one that it brings back comes back off air.
@@ -34,6 +35,8 @@ public:
     explicit ProjectStore(Project project, QObject* parent = nullptr);
 
     const Project& project() const { return project_; }
+    // Grows by one with every commit (undo and redo included); the revision of the last notice.
+    quint64 revision() const { return revision_; }
     // Replaces the whole project (open, tests, tools); the undo history is cleared.
     void setProject(Project project);
 
@@ -52,8 +55,6 @@ public:
     QUuid addCanvas();
     void removeCanvas(const QUuid& id);
     QUuid addSource();
-    QUuid addDetectedSource(const DetectedSource& detected, bool allowDuplicates);
-    QUuid addMapping(const QUuid& canvasId, const QUuid& sourceId);
     void changeMappingSource(const QUuid& mappingId, const QUuid& newSourceId);
     void removeMapping(const QUuid& id);
     // Removes every mapping of `ids` as one step, then the sources no mapping shows any more.
@@ -82,11 +83,9 @@ public:
     std::optional<RecordBinding<Mapping>> bindingForMapping(const QUuid& id);
     std::optional<RecordBinding<Output>> bindingForOutput(const QUuid& id);
 
-    // Marks the current project as edited now and notifies observers; not an undo step.
-    void touch();
-
 signals:
-    void projectChanged();
+    // One per commit: what it changed and the new revision.
+    void projectChanged(const tavorin::ProjectChange& change);
     void validationIssuesChanged();
 
 private:
@@ -112,6 +111,7 @@ private:
     QUndoStack undoStack_;
     // Counts undos, redos and history resets; steps merge only within one generation.
     quint64 historyGeneration_ = 0;
+    quint64 revision_ = 0;
 };
 
 }  // namespace tavorin

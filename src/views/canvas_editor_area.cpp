@@ -46,7 +46,10 @@ CanvasEditorArea::~CanvasEditorArea() {
     }
 }
 
-void CanvasEditorArea::projectChanged() {
+void CanvasEditorArea::projectChanged(const ProjectChange& change) {
+    if (change.canvases.isEmpty() && change.mappings.isEmpty() && change.sources.isEmpty()) {
+        return;
+    }
     apply(controller_.load(store_.project()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/detected_source.h"
 #include "model/project.h"
+#include "store/project_change.h"
 #include "views/canvas_editor_arrangement.h"
 #include "views/canvas_editor_controller.h"
 #include "views/canvas_editor_painter.h"
@@ -123,7 +124,7 @@ protected:
 
 private:
     // The store's change notice: the editor reads its canvas's records again.
-    void projectChanged();
+    void projectChanged(const ProjectChange& change);
     // Does what the controller asks after an event.
     void apply(const CanvasEditorOutcome& outcome);
     void runCommand(CanvasEditorOutcome::Command command, const QList<QUuid>& ids);

@@ -41,6 +41,10 @@ private:
     std::function<void()> clicked_;
 };
 
+QString rectText(const PixelRect& r) {
+    return QStringLiteral("%1\u00d7%2 at %3,%4").arg(r.w).arg(r.h).arg(r.x).arg(r.y);
+}
+
 }  // namespace
 
 CanvasWorkspaceSources::CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,
@@ -61,6 +65,45 @@ void CanvasWorkspaceSources::display(const QUuid& canvasId, const QList<QUuid>& 
     canvasId_ = canvasId;
     selection_ = selection;
     rebuild();
+}
+
+bool CanvasWorkspaceSources::showsMapping(const QUuid& mappingId) const {
+    return rowOf(mappingId) != nullptr;
+}
+
+// A moved mapping changes only its row's place line; a mapping given another source needs the
+// whole list.
+bool CanvasWorkspaceSources::showEditedMappings(const QList<QUuid>& mappingIds) {
+    const Project& project = store_.project();
+    QList<std::pair<QLabel*, QString>> places;
+    for (const QUuid& id : mappingIds) {
+        const Mapping* mapping = findById(project.mappings, id);
+        QFrame* row = rowOf(id);
+        if (mapping == nullptr || mapping->canvasId != canvasId_) {
+            if (row != nullptr) {
+                return false;
+            }
+            continue;
+        }
+        auto* place = row != nullptr ? row->findChild<QLabel*>(QStringLiteral("mappingPlace")) : nullptr;
+        if (place == nullptr || row->property("sourceId").toUuid() != mapping->sourceId) {
+            return false;
+        }
+        places.append({place, rectText(mapping->rect)});
+    }
+    for (const auto& [label, text] : places) {
+        label->setText(text);
+    }
+    return true;
+}
+
+QFrame* CanvasWorkspaceSources::rowOf(const QUuid& mappingId) const {
+    for (QFrame* row : findChildren<QFrame*>(QStringLiteral("mappingRow"))) {
+        if (row->property("mappingId").toUuid() == mappingId) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 void CanvasWorkspaceSources::rebuild() {
@@ -201,6 +244,7 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
     });
     row->setObjectName(QStringLiteral("mappingRow"));
     row->setProperty("mappingId", id);
+    row->setProperty("sourceId", mapping.sourceId);
     const bool selected = selection_.contains(id);
     row->setStyleSheet(QStringLiteral("QFrame#mappingRow { background: %1; border-radius: 6px; }")
                            .arg(selected ? Style::rgba(Style::withAlpha(DarkTheme::accent(), 0.15))
@@ -220,9 +264,9 @@ QWidget* CanvasWorkspaceSources::mappingRow(const Project& project, const Mappin
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(Style::elidedText(source ? source->name : QStringLiteral("Unknown"), DarkTheme::white(0.85), 10));
-    const PixelRect& r = mapping.rect;
-    texts->addWidget(Style::text(QStringLiteral("%1\u00d7%2 at %3,%4").arg(r.w).arg(r.h).arg(r.x).arg(r.y),
-                                 DarkTheme::white(0.4), 8.5, false, true));
+    QLabel* place = Style::text(rectText(mapping.rect), DarkTheme::white(0.4), 8.5, false, true);
+    place->setObjectName(QStringLiteral("mappingPlace"));
+    texts->addWidget(place);
     layout->addLayout(texts, 1);
     const QUuid sourceId = mapping.sourceId;
     const bool previewing = previewingSourceId_ == sourceId;

@@ -38,6 +38,10 @@ public:
     const QUuid& previewingSourceId() const { return previewingSourceId_; }
     // New frames arrived: the open source preview follows them.
     void showNewFrames();
+    bool showsMapping(const QUuid& mappingId) const;
+    // Shows the new places of edited mappings in their rows, leaving the list as it is; false
+    // (and nothing changed) when an edit needs the list made again.
+    bool showEditedMappings(const QList<QUuid>& mappingIds);
 
 signals:
     void selectionRequested(const QUuid& mappingId);
@@ -53,6 +57,7 @@ private:
     void fillChangeSourceMenu(QMenu* menu, const QUuid& mappingId);
     void addDetectedSection(QMenu* menu, const std::function<void(const DetectedSource&)>& choose);
     void rebuild();
+    QFrame* rowOf(const QUuid& mappingId) const;
 
     ProjectStore& store_;
     Frames frames_;

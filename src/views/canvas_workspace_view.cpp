@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavorin {
@@ -166,8 +167,20 @@ void CanvasWorkspaceView::followEditorSelection() {
     sources_->display(canvasId_, editor_->area().selectedMappingIds());
 }
 
-void CanvasWorkspaceView::projectChanged() {
-    refreshHeader();
+void CanvasWorkspaceView::projectChanged(const ProjectChange& change) {
+    if (change.canvases.touches(canvasId_)) {
+        refreshHeader();
+    }
+    if (!concernsCards(change)) {
+        return;
+    }
+    const bool onlyMappingsEdited = change.canvases.isEmpty() && change.sources.isEmpty() &&
+                                    change.outputs.isEmpty() && change.routes.isEmpty() &&
+                                    change.splits.isEmpty() && change.mappings.added.isEmpty() &&
+                                    change.mappings.removed.isEmpty() && !change.mappings.reordered;
+    if (onlyMappingsEdited && sources_->showEditedMappings(change.mappings.changed)) {
+        return;
+    }
     // A resize writes the project on every pointer move: the cards follow at most every
     // few frames then, and once more when the drag ends.
     cardsBehind_ = editor_->area().isDragging() && sinceCardRefresh_.isValid() &&
@@ -175,6 +188,21 @@ void CanvasWorkspaceView::projectChanged() {
     if (!cardsBehind_) {
         refreshCards();
     }
+}
+
+// Everything but the details of the project and mappings of other canvases.
+bool CanvasWorkspaceView::concernsCards(const ProjectChange& change) const {
+    const RecordChanges& mappings = change.mappings;
+    if (!change.canvases.isEmpty() || !change.sources.isEmpty() || !change.outputs.isEmpty() ||
+        !change.routes.isEmpty() || !change.splits.isEmpty() || !mappings.added.isEmpty() ||
+        !mappings.removed.isEmpty() || mappings.reordered) {
+        return true;
+    }
+    const Project& project = store_.project();
+    return std::any_of(mappings.changed.cbegin(), mappings.changed.cend(), [&](const QUuid& id) {
+        const Mapping* mapping = findById(project.mappings, id);
+        return (mapping != nullptr && mapping->canvasId == canvasId_) || sources_->showsMapping(id);
+    });
 }
 
 void CanvasWorkspaceView::refreshHeader() {

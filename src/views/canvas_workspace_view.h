@@ -19,6 +19,7 @@ class CanvasWorkspaceDiagnostics;
 class CanvasWorkspaceOutputs;
 class CanvasWorkspaceSources;
 class ProjectStore;
+struct ProjectChange;
 
 // Everything about one canvas on one scrolling page: its name and size, the interactive
 // editor in a card whose height the user drags (180 … 800 points), the issues and engine
@@ -58,7 +59,8 @@ private:
     QWidget* makeEditorCard();
     void setEditorHeight(double height);
     void followEditorSelection();
-    void projectChanged();
+    void projectChanged(const ProjectChange& change);
+    bool concernsCards(const ProjectChange& change) const;
     void refreshHeader();
     void refreshCards();
     void refreshDiagnostics();

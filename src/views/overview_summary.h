@@ -23,6 +23,8 @@ struct OverviewSummary {
     qint64 routedOutputs = 0;
     qint64 embeddedImageBytes = 0;
 
+    bool operator==(const OverviewSummary&) const = default;
+
     static OverviewSummary of(const Project& project);
 
     qint64 unmappedSources() const { return sources - mappedSources; }

@@ -103,7 +103,7 @@ OverviewView::OverviewView(ProjectStore& store, std::optional<ProjectFileActions
     doneRow->addWidget(done);
     outer->addLayout(doneRow);
 
-    connect(&store_, &ProjectStore::projectChanged, this, &OverviewView::rebuild);
+    connect(&store_, &ProjectStore::projectChanged, this, &OverviewView::followProject);
     connect(&store_, &ProjectStore::validationIssuesChanged, this, &OverviewView::rebuild);
     rebuild();
 }
@@ -155,6 +155,20 @@ bool OverviewView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // The old body goes once the event that changed the store (possibly a click in it) is over.
+// Moving mappings, as a drag does many times a second, changes nothing shown here unless a
+// count does.
+void OverviewView::followProject(const ProjectChange& change) {
+    const RecordChanges& mappings = change.mappings;
+    const bool onlyMappingsEdited = change.canvases.isEmpty() && change.sources.isEmpty() &&
+                                    change.outputs.isEmpty() && change.routes.isEmpty() &&
+                                    change.splits.isEmpty() && mappings.added.isEmpty() &&
+                                    mappings.removed.isEmpty() && !change.details;
+    if (onlyMappingsEdited && OverviewSummary::of(store_.project()) == shownSummary_) {
+        return;
+    }
+    rebuild();
+}
+
 void OverviewView::rebuild() {
     if (nameField_->text() != store_.project().name) {
         nameField_->setText(store_.project().name);
@@ -170,6 +184,7 @@ void OverviewView::rebuild() {
 
 QWidget* OverviewView::body() {
     const OverviewSummary summary = OverviewSummary::of(store_.project());
+    shownSummary_ = summary;
     auto* widget = new QWidget;
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/overview_summary.h"
 #include "views/project_file_actions.h"
 
 #include <QUuid>
@@ -13,7 +14,7 @@ class QVBoxLayout;
 namespace tavorin {
 
 class ProjectStore;
-struct OverviewSummary;
+struct ProjectChange;
 
 // The project dashboard: the project's name and counts, quick-start and file actions, clean-up
 // of unused sources and outputs, the integrity check and the validation messages. Everything
@@ -39,6 +40,7 @@ protected:
 
 private:
     QWidget* header();
+    void followProject(const ProjectChange& change);
     void rebuild();
     QWidget* body();
     QWidget* quickstart();
@@ -57,6 +59,7 @@ private:
     QString nameEditKey_ = QUuid::createUuid().toString();
     QVBoxLayout* bodySlot_;
     QWidget* body_ = nullptr;
+    OverviewSummary shownSummary_;
 };
 
 }  // namespace tavorin

@@ -14,6 +14,7 @@
 #include "views/live_preview.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -120,6 +121,35 @@ TEST_F(ContentViewTest, ImportingAnotherProjectSwitchesToItsFirstCanvas) {
     EXPECT_EQ(shownCanvasName(window), "Main Wall");
     store(window).setProject(stressTestProject(2, 1, 1));
     EXPECT_EQ(shownCanvasName(window), "Canvas 1");
+}
+
+// A drag writes the project on every pointer move. The rows stay the widgets they are (a row
+// under the pointer or with the focus keeps it) and show a new name or size in place.
+TEST_F(ContentViewTest, RowsFollowEditsInPlaceInsteadOfBeingMadeAgain) {
+    DocumentWindow& window = openWindow(stressTestProject(3, 2, 1));
+    const QList<CanvasRowButton*> shown = content(window).sidebar().rowButtons();
+    QList<QPointer<CanvasRowButton>> rows(shown.cbegin(), shown.cend());
+    for (int x = 1; x <= 20; ++x) {
+        store(window).transact(
+            QStringLiteral("Move Mapping"), [x](Project& p) { p.mappings[0].rect.x = x * 8; },
+            QStringLiteral("drag"));
+        store(window).transact(
+            QStringLiteral("Resize Canvas"), [x](Project& p) { p.canvases[1].pixelWidth = 3000 + x; },
+            QStringLiteral("resize"));
+    }
+    auto* nameField = window.findChild<QLineEdit*>("canvasNameField");
+    nameField->setText(QStringLiteral("Main Wall"));
+    emit nameField->editingFinished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(content(window).sidebar().rowButtons(), shown);
+    for (const QPointer<CanvasRowButton>& row : rows) {
+        EXPECT_FALSE(row.isNull());
+    }
+    EXPECT_EQ(rowNames(window), QStringList({"Main Wall", "Canvas 2", "Canvas 3"}));
+    EXPECT_EQ(shown[1]->row().sizeText, QStringLiteral("3020 \u00D7 2160"));
+    EXPECT_EQ(shown[0]->accessibleName(), QStringLiteral("Main Wall"));
+    EXPECT_TRUE(shown[0]->isSelected());
 }
 
 // Outputs that no engine serves here, so that no engine error counts them apart.

@@ -114,6 +114,40 @@ TEST_F(ControlEventsTest, EditsReachClientsAsEventsWithTheNewRecords) {
     ASSERT_TRUE(waitUntil([&] { return !client.events(QStringLiteral("issuesChanged")).isEmpty(); }));
 }
 
+// Every commit is one revision more, undo and redo included, and each event carries its own.
+TEST_F(ControlEventsTest, EveryCommitIsOneRevisionMoreInTheEvents) {
+    EventsClient client(port());
+    ASSERT_TRUE(client.identify());
+    const qint64 first = client.messages.last()["revision"].toInteger();
+    HttpClient http(port());
+    const QByteArray path = "/api/v1/mappings/" + uuidString(mappingId()).toLatin1();
+    const HttpAnswer patched = http.request("PATCH", path, R"({"rect": {"x": 7, "y": 0, "w": 64, "h": 36}})");
+    EXPECT_EQ(patched.json()["revision"].toInteger(), first + 1);
+    const auto eventAt = [&](qint64 revision) -> std::optional<QJsonObject> {
+        std::optional<QJsonObject> found;
+        waitUntil([&] {
+            for (const QJsonObject& event : client.events(QStringLiteral("projectChanged"))) {
+                if (event["revision"].toInteger() == revision) {
+                    found = event;
+                }
+            }
+            return found.has_value();
+        });
+        return found;
+    };
+    const std::optional<QJsonObject> edit = eventAt(first + 1);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(rectOf(*edit)["x"].toInt(), 7);
+    session_->store().undoStack().undo();
+    const std::optional<QJsonObject> undone = eventAt(first + 2);
+    session_->store().undoStack().redo();
+    const std::optional<QJsonObject> redone = eventAt(first + 3);
+    ASSERT_TRUE(undone && redone);
+    EXPECT_NE(rectOf(*undone)["x"].toInt(), 7);
+    EXPECT_EQ(rectOf(*redone)["x"].toInt(), 7);
+    EXPECT_EQ(http.request("GET", "/api/v1/status").json()["revision"].toInteger(), first + 3);
+}
+
 TEST_F(ControlEventsTest, HeartbeatsComeAlwaysAndStatsOnlyOnSubscription) {
     EventsClient client(port());
     ASSERT_TRUE(client.identify());

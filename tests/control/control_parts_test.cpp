@@ -94,13 +94,11 @@ TEST(ControlEventFoldingTest, MergedDifferencesKeepTheNewestRecords) {
     const auto mapping = [](const char* id, int x) {
         return QJsonObject{{"id", id}, {"rect", QJsonObject{{"x", x}}}};
     };
-    const QJsonObject before{{"mappings", QJsonArray{mapping("a", 0), mapping("b", 0)}}, {"name", "P"}};
-    const QJsonObject middle{{"mappings", QJsonArray{mapping("a", 1)}}, {"name", "P"}};
-    const QJsonObject after{{"mappings", QJsonArray{mapping("a", 2), mapping("c", 0)}}, {"name", "Q"}};
-    const QJsonObject first = ControlEvents::projectDifference(before, middle);
-    EXPECT_EQ(first["removed"]["mappings"].toArray(), QJsonArray{"b"});
-    const QJsonObject merged =
-        ControlEvents::mergedDifference(first, ControlEvents::projectDifference(middle, after));
+    const QJsonObject first{{"changed", QJsonObject{{"mappings", QJsonArray{mapping("a", 1)}}}},
+                            {"removed", QJsonObject{{"mappings", QJsonArray{"b"}}}}};
+    const QJsonObject second{{"changed", QJsonObject{{"mappings", QJsonArray{mapping("a", 2), mapping("c", 0)}}}},
+                             {"project", QJsonObject{{"name", "Q"}}}};
+    const QJsonObject merged = ControlEvents::mergedDifference(first, second);
     EXPECT_EQ(merged["changed"]["mappings"].toArray(), (QJsonArray{mapping("a", 2), mapping("c", 0)}));
     EXPECT_EQ(merged["removed"]["mappings"].toArray(), QJsonArray{"b"});
     EXPECT_EQ(merged["project"]["name"].toString(), QStringLiteral("Q"));

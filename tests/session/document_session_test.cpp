@@ -236,6 +236,27 @@ TEST_F(DocumentSessionTest, OutputEditsResynchroniseTheOutputs) {
     EXPECT_TRUE(waitUntil([&] { return probe_.frameCount("Wall 2") > 0; }));
 }
 
+// Moving a mapping, as a drag does on every pointer move, reaches the pixels without restarting
+// the live output: the same sender goes on sending and its frame count goes on growing.
+TEST_F(DocumentSessionTest, MovingAMappingKeepsTheLiveOutputSending) {
+    session_->start();
+    const QUuid outputId = project().outputs[0].id;
+    const auto framesSent = [&] {
+        return session_->outputEngines().frameStatsByOutputId().value(outputId).framesSent;
+    };
+    ASSERT_TRUE(waitUntil([&] { return showsOnly(kRed) && framesSent() > 2; }));
+    const qint64 sentBefore = framesSent();
+    for (int w = 62; w >= 32; w -= 2) {
+        session_->store().transact(QStringLiteral("Move Mapping"),
+                                   [w](Project& p) { p.mappings[0].rect = PixelRect{0, 0, w, 36}; },
+                                   QStringLiteral("drag"));
+    }
+    EXPECT_TRUE(waitUntil([&] { return showsHalves(kRed, kBlack); }));
+    EXPECT_GE(framesSent(), sentBefore);
+    ASSERT_EQ(probe_.senders().size(), 1u);
+    EXPECT_TRUE(probe_.senders()[0].isAlive);
+}
+
 TEST_F(DocumentSessionTest, SplitsOnlyEditLeavesCaptureAndOutputsAlone) {
     startWithoutTick();
     const qint64 redFrame =

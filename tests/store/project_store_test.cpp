@@ -264,7 +264,6 @@ TEST_F(ProjectStoreTest, NewMappingsFitTheirSourceIntoTheCanvas) {
     for (const Case& c : cases) {
         Project project = makeProject();
         QUuid canvasId = QUuid::createUuid();
-        QUuid sourceId = QUuid::createUuid();
         if (c.canvas) {
             const Canvas canvas = makeCanvas(c.canvas->w, c.canvas->h);
             project.canvases << canvas;
@@ -272,14 +271,14 @@ TEST_F(ProjectStoreTest, NewMappingsFitTheirSourceIntoTheCanvas) {
         }
         ProjectStore store(project);
         if (c.source) {
-            sourceId = store.addSourceAndMapping(QStringLiteral("Feed"), SourceType::ndi, *c.source,
-                                                 canvasId);
+            store.addSourceAndMapping(QStringLiteral("Feed"), SourceType::ndi, *c.source, canvasId);
             EXPECT_EQ(store.project().mappings.last().rect, c.expected);
         }
-        const QUuid mappingId = store.addMapping(canvasId, sourceId);
+        const QUuid secondId = store.addSourceAndMapping(
+            QStringLiteral("Feed"), SourceType::ndi, c.source.value_or(PixelSize{1920, 1080}), canvasId);
         const Mapping& mapping = store.project().mappings.last();
         EXPECT_EQ(mapping,
-                  (Mapping{mappingId, canvasId, sourceId, c.second.value_or(c.expected), false}));
+                  (Mapping{mapping.id, canvasId, secondId, c.second.value_or(c.expected), false}));
     }
 }
 
@@ -343,7 +342,7 @@ TEST_F(ProjectStoreTest, AddedSourcesTakeTheirKindFromTheType) {
     EXPECT_EQ((PixelSize{sources[3].pixelWidth, sources[3].pixelHeight}), (PixelSize{1920, 1080}));
 }
 
-TEST_F(ProjectStoreTest, DetectedSourcesAreAddedOnceUnlessDuplicatesAreAllowed) {
+TEST_F(ProjectStoreTest, ADetectedSourceIsANewRecordOfItsFeedForEveryPick) {
     ProjectStore store(makeProject());
     DetectedSource detected{QStringLiteral("ndi:STAGE (Cam)"),
                             QStringLiteral("STAGE (Cam)"),
@@ -351,7 +350,9 @@ TEST_F(ProjectStoreTest, DetectedSourcesAreAddedOnceUnlessDuplicatesAreAllowed) 
                             std::nullopt,
                             SourceProvider{QStringLiteral("NDI"), std::nullopt},
                             std::nullopt};
-    const QUuid first = store.addDetectedSource(detected, false);
+    const QUuid canvasId = store.addCanvas();
+    store.addDetectedSourceAndMapping(detected, canvasId);
+    const QUuid first = store.project().sources.last().id;
     const Source& added = store.project().sources.last();
     EXPECT_EQ(added.name, detected.name);
     EXPECT_EQ(added.provider, detected.provider);
@@ -360,12 +361,11 @@ TEST_F(ProjectStoreTest, DetectedSourcesAreAddedOnceUnlessDuplicatesAreAllowed) 
     EXPECT_FALSE(added.isPlaceholder);
     EXPECT_EQ((PixelSize{added.pixelWidth, added.pixelHeight}), (PixelSize{1920, 1080}));
 
-    EXPECT_EQ(store.addDetectedSource(detected, false), first);
     EXPECT_EQ(store.project().sources.size(), 1);
 
     detected.pixelSize = PixelSize{3840, 2160};
-    const QUuid second = store.addDetectedSource(detected, true);
-    EXPECT_NE(second, first);
+    store.addDetectedSourceAndMapping(detected, canvasId);
+    EXPECT_NE(store.project().sources.last().id, first);
     ASSERT_EQ(store.project().sources.size(), 2);
     EXPECT_EQ(store.project().sources.last().pixelWidth, 3840);
 }
@@ -516,7 +516,7 @@ TEST_F(ProjectStoreTest, BindingOutlivesItsStore) {
     output->set(Output{});
 }
 
-TEST_F(ProjectStoreTest, TouchMarksAnEditAndAssignmentDoesNot) {
+TEST_F(ProjectStoreTest, AnEditMarksTheProjectAndAssignmentDoesNot) {
     MappedCanvas given;
     ProjectStore store(given.project);
     QSignalSpy changed(&store, &ProjectStore::projectChanged);
@@ -527,7 +527,7 @@ TEST_F(ProjectStoreTest, TouchMarksAnEditAndAssignmentDoesNot) {
     EXPECT_EQ(store.project(), renamed);
     EXPECT_EQ(changed.count(), 1);
 
-    store.touch();
+    store.addCanvas();
     EXPECT_EQ(changed.count(), 2);
     EXPECT_GT(store.project().updatedAt, longAgo());
     EXPECT_EQ(store.project().name, QStringLiteral("Renamed"));

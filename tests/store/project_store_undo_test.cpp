@@ -99,14 +99,11 @@ TEST_F(ProjectStoreUndoTest, EveryEditIsOneCommitAndOneNamedStepThatUndoAndRedoR
         {"Add Canvas", nothing, [](ProjectStore& s) { s.addCanvas(); }},
         {"Delete Canvas", nothing, [&](ProjectStore& s) { s.removeCanvas(show.a.id); }},
         {"Add Source", nothing, [](ProjectStore& s) { s.addSource(); }},
-        {"Add Source", nothing, [&](ProjectStore& s) { s.addDetectedSource(detected, false); }},
         {"Add Source", nothing,
          [&](ProjectStore& s) {
              s.addSourceAndMapping(QStringLiteral("Bars"), SourceType::placeholder, {640, 480},
                                    show.b.id);
          }},
-        {"Add Mapping", nothing,
-         [&](ProjectStore& s) { s.addMapping(show.b.id, show.first.id); }},
         {"Add Source", nothing,
          [&](ProjectStore& s) { s.addDetectedSourceAndMapping(detected, show.b.id); }},
         {"Change Source", nothing,
