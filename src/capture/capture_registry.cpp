@@ -1,11 +1,11 @@
 #include "capture/capture_registry.h"
 
-#include "capture/decklink_capture_backend.h"
-#include "capture/camera_capture_backend.h"
-#include "capture/ndi_receive_backend.h"
-#include "capture/placeholder_capture_backend.h"
-#include "capture/synthetic_capture_backend.h"
-#include "capture/syphon_capture_backend.h"
+#include "io/sdi/decklink_capture_backend.h"
+#include "io/camera/camera_capture_backend.h"
+#include "io/ndi/ndi_receive_backend.h"
+#include "io/placeholder/placeholder_capture_backend.h"
+#include "io/placeholder/synthetic_capture_backend.h"
+#include "io/sharedframes/syphon_capture_backend.h"
 
 namespace tavorin {
 

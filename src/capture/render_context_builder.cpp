@@ -1,6 +1,6 @@
 #include "capture/render_context_builder.h"
 
-#include "capture/placeholder_capture_backend.h"
+#include "io/placeholder/placeholder_capture_backend.h"
 
 namespace tavorin {
 

@@ -5,9 +5,9 @@
 #include "cli/doctor_findings.h"
 #include "discovery/discovery_store.h"
 #include "outputs/output_engine_registry.h"
-#include "runtimes/decklink_loader.h"
-#include "runtimes/ndi_loader.h"
-#include "runtimes/syphon_loader.h"
+#include "io/sdi/decklink_loader.h"
+#include "io/ndi/ndi_loader.h"
+#include "io/sharedframes/syphon_loader.h"
 #include "session/recovery_folder.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "model/enum_traits.h"
 #include "outputs/output_engine_registry.h"
-#include "runtimes/decklink_loader.h"
-#include "runtimes/ndi_loader.h"
-#include "runtimes/syphon_loader.h"
+#include "io/sdi/decklink_loader.h"
+#include "io/ndi/ndi_loader.h"
+#include "io/sharedframes/syphon_loader.h"
 #include "session/recovery_folder.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "cli/render_commands.h"
 #include "cli/termination_signals.h"
 #include "model/enum_traits.h"
-#include "runtimes/syphon_client.h"
-#include "runtimes/syphon_server.h"
-#include "runtimes/syphon_server_directory.h"
+#include "io/sharedframes/syphon_client.h"
+#include "io/sharedframes/syphon_server.h"
+#include "io/sharedframes/syphon_server_directory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "outputs/composite_frame_cache.h"
 #include "outputs/output_picture.h"
-#include "capture/placeholder_renderer.h"
+#include "io/placeholder/placeholder_renderer.h"
 #include "capture/render_context_builder.h"
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"

@@ -1,10 +1,10 @@
 #include "discovery/discovery_registry.h"
 
-#include "discovery/camera_discovery.h"
-#include "discovery/decklink_discovery.h"
-#include "discovery/display_discovery.h"
-#include "discovery/ndi_discovery.h"
-#include "discovery/syphon_discovery.h"
+#include "io/camera/camera_discovery.h"
+#include "io/sdi/decklink_discovery.h"
+#include "io/display/display_discovery.h"
+#include "io/ndi/ndi_discovery.h"
+#include "io/sharedframes/syphon_discovery.h"
 
 namespace tavorin {
 

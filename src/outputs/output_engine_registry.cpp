@@ -1,8 +1,8 @@
 #include "outputs/output_engine_registry.h"
 
-#include "outputs/decklink_output_engine.h"
-#include "outputs/ndi_output_engine.h"
-#include "outputs/syphon_output_engine.h"
+#include "io/sdi/decklink_output_engine.h"
+#include "io/ndi/ndi_output_engine.h"
+#include "io/sharedframes/syphon_output_engine.h"
 
 namespace tavorin {
 

@@ -1,6 +1,6 @@
 #include "views/canvas_workspace_model.h"
 
-#include "capture/placeholder_renderer.h"
+#include "io/placeholder/placeholder_renderer.h"
 #include "store/record_lookup.h"
 
 #include <QSet>

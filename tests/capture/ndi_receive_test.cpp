@@ -1,4 +1,4 @@
-#include "capture/ndi_receive_backend.h"
+#include "io/ndi/ndi_receive_backend.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 

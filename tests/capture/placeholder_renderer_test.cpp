@@ -1,4 +1,4 @@
-#include "capture/placeholder_renderer.h"
+#include "io/placeholder/placeholder_renderer.h"
 #include "support/temporary_log.h"
 
 #include <QBuffer>

@@ -3,8 +3,8 @@
 // simulated SDI driver.
 
 #include "runtimes/sdi_test_support.h"
-#include "runtimes/syphon_server.h"
-#include "runtimes/syphon_server_directory.h"
+#include "io/sharedframes/syphon_server.h"
+#include "io/sharedframes/syphon_server_directory.h"
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 
 #include "cli/doctor_findings.h"
 #include "model/project_file.h"
-#include "runtimes/syphon_loader.h"
+#include "io/sharedframes/syphon_loader.h"
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>

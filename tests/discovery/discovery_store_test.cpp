@@ -1,6 +1,6 @@
-#include "discovery/camera_discovery.h"
+#include "io/camera/camera_discovery.h"
 #include "discovery/discovery_store.h"
-#include "discovery/display_discovery.h"
+#include "io/display/display_discovery.h"
 #include "discovery/fake_discovery_provider.h"
 #include "support/event_wait.h"
 

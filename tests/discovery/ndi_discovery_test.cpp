@@ -1,4 +1,4 @@
-#include "discovery/ndi_discovery.h"
+#include "io/ndi/ndi_discovery.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "outputs/ndi_output_engine.h"
+#include "io/ndi/ndi_output_engine.h"
 #include "support/render_test_support.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"

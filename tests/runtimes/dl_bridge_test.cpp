@@ -1,6 +1,6 @@
 // The flat functions over the process-wide bridge. This is the only test of the program that
 // touches the process-wide bridge, which loads the driver named by the environment once.
-#include "runtimes/dl_bridge.h"
+#include "io/sdi/dl_bridge.h"
 #include "runtimes/sdi_test_support.h"
 #include "support/event_wait.h"
 

@@ -1,5 +1,5 @@
 #include "session/document_session.h"
-#include "capture/ndi_receive_backend.h"
+#include "io/ndi/ndi_receive_backend.h"
 #include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"

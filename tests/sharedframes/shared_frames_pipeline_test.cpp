@@ -5,8 +5,8 @@
 
 #include "capture/capture_registry.h"
 #include "capture/frame_slot.h"
-#include "capture/syphon_capture_backend.h"
-#include "outputs/syphon_output_engine.h"
+#include "io/sharedframes/syphon_capture_backend.h"
+#include "io/sharedframes/syphon_output_engine.h"
 #include "render/bgra_buffer.h"
 #include "session/document_session.h"
 #include "support/ndi_standin/ndi_standin_probe.h"

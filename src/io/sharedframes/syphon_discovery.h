@@ -1,0 +1,26 @@
+#pragma once
+
+#include "discovery/discovery_provider.h"
+#include "io/sharedframes/syphon_loader.h"
+
+namespace tavorin {
+
+// The Shared Frames servers of this user's other applications, read from the library's server
+// directory, and the local Shared Frames output while the library is loaded. Servers of this
+// application are left out by the store, which knows the application's name.
+class SyphonDiscovery : public DiscoveryProvider {
+public:
+    explicit SyphonDiscovery(const SyphonLoader& loader = SyphonLoader::shared());
+
+    QList<DetectedSource> sources() override;
+    QList<DetectedOutput> outputs(RefreshMode mode) override;
+    std::optional<QString> missingRuntime() const override;
+
+    // The source one directory entry describes; nothing when it names no server.
+    std::optional<DetectedSource> sourceFor(const TsfServerDescription& description) const;
+
+private:
+    const SyphonLoader& loader_;
+};
+
+}  // namespace tavorin
