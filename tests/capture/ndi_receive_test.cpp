@@ -37,6 +37,25 @@ NDIVideoFrameV2 frameOver(const std::vector<std::uint8_t>& pixels, std::uint32_t
     return frame;
 }
 
+TEST(NDIReceiveBackendTest, ConnectsToTheExternalIdWithoutTheSchemeAtItsStart) {
+    const struct {
+        std::optional<QString> externalId;
+        QString ndiName;
+    } cases[] = {
+        {QStringLiteral("ndi:STUDIO (Cam 1)"), QStringLiteral("STUDIO (Cam 1)")},
+        {QStringLiteral("ndi:STUDIO (ndi:feed)"), QStringLiteral("STUDIO (ndi:feed)")},
+        {QStringLiteral("STUDIO (ndi:feed)"), QStringLiteral("STUDIO (ndi:feed)")},
+        {std::nullopt, QStringLiteral("Source name")},
+    };
+    for (const auto& c : cases) {
+        Source source;
+        source.name = QStringLiteral("Source name");
+        source.externalId = c.externalId;
+        EXPECT_EQ(NDIReceiveBackend::ndiNameOf(source), c.ndiName)
+            << c.externalId.value_or(QStringLiteral("-")).toStdString();
+    }
+}
+
 TEST(NDIReceiverTest, CopiesBgraPremultipliedAndBgrxOpaque) {
     FrameBufferPool pool;
     const std::optional<BgraBuffer> bgra =

@@ -1,5 +1,7 @@
 #include "io/ndi/ndi_receive_backend.h"
 
+#include "model/external_id.h"
+
 namespace tavorin {
 
 NDIReceiveBackend::NDIReceiveBackend(const NDILoader* loader) : loader_(loader) {}
@@ -8,7 +10,7 @@ QString NDIReceiveBackend::ndiNameOf(const Source& source) {
     if (!source.externalId) {
         return source.name;
     }
-    return QString(*source.externalId).remove(QStringLiteral("ndi:"));
+    return ExternalId(*source.externalId).valueOrText(u"ndi");
 }
 
 void NDIReceiveBackend::open(const Source& source, std::shared_ptr<FrameSlot> slot) {

@@ -8,8 +8,8 @@
 namespace tavorin {
 
 // Serves NDI sources with live pictures: each open source gets a receiver on its own thread,
-// connected to the NDI name in its external id ("ndi:" removed) or, without one, to the
-// source's name. Until the first frame, or when the runtime cannot receive, the source has no
+// connected to the NDI name in its external id ("ndi:" at its start removed) or, without one,
+// to the source's name. Until the first frame, or when the runtime cannot receive, the source has no
 // picture.
 class NDIReceiveBackend : public CaptureBackend {
 public:

@@ -1,14 +1,17 @@
 #include "io/sdi/decklink_device_choice.h"
 
+#include "model/external_id.h"
+
 namespace tavorin {
 
 std::optional<std::int64_t> deckLinkPersistentId(const std::optional<QString>& externalId) {
-    const QLatin1String prefix("decklink:");
-    if (!externalId || !externalId->startsWith(prefix)) {
+    const std::optional<QString> value =
+        externalId ? ExternalId(*externalId).valueOf(u"decklink") : std::nullopt;
+    if (!value) {
         return std::nullopt;
     }
     bool isNumber = false;
-    const qint64 id = externalId->mid(prefix.size()).toLongLong(&isNumber);
+    const qint64 id = value->toLongLong(&isNumber);
     return isNumber ? std::optional<std::int64_t>(id) : std::nullopt;
 }
 

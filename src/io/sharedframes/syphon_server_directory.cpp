@@ -1,5 +1,7 @@
 #include "io/sharedframes/syphon_server_directory.h"
 
+#include "model/external_id.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -84,7 +86,7 @@ Result<QList<SyphonServerInfo>> listSyphonServers(const SyphonLoader& loader) {
 
 std::optional<SyphonServerInfo> findSyphonServer(const QList<SyphonServerInfo>& servers,
                                                  const QString& externalId) {
-    const QString key = QString(externalId).remove(QStringLiteral("syphon:"));
+    const QString key = ExternalId(externalId).valueOrText(u"syphon");
     for (const SyphonServerInfo& server : servers) {
         if ((!server.uuid.isEmpty() && server.uuid == key) || server.displayName() == key ||
             (!server.name.isEmpty() && server.name == key)) {

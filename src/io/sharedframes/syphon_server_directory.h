@@ -33,7 +33,7 @@ Result<QList<SyphonServerInfo>> listSyphonServers(const SyphonLoader& loader);
 SyphonServerInfo describeSyphonServer(const SyphonLoader& loader,
                                       const TsfServerDescription& description);
 
-// The server a source's external id names: every "syphon:" is removed, then the first
+// The server a source's external id names: a "syphon:" at its start is removed, then the first
 // server in list order whose unique id, "app · name" label or bare name equals the rest.
 std::optional<SyphonServerInfo> findSyphonServer(const QList<SyphonServerInfo>& servers,
                                                  const QString& externalId);
