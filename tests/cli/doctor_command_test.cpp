@@ -5,6 +5,7 @@
 
 #include "cli/doctor_findings.h"
 #include "model/project_file.h"
+#include "io/sharedframes/shared_frames_runtime_finding.h"
 #include "io/sharedframes/syphon_loader.h"
 #include "support/temporary_log.h"
 
@@ -237,7 +238,7 @@ TEST_F(DoctorCommandTest, BadInputIsRefusedWithStatus2) {
 
 TEST(DoctorFindings, SharedFramesLibraryThatIsNowhereIsMissingWithWhatToDo) {
     const SyphonLoader loader({QStringLiteral("/nonexistent/libtavorin-shared-frames.so.1")});
-    const DoctorFinding finding = cli::sharedFramesFinding(loader);
+    const DoctorFinding finding = sharedFramesFinding(loader);
     EXPECT_EQ(finding.status, DoctorFinding::Status::missing);
     EXPECT_TRUE(finding.detail.startsWith(QStringLiteral("the library is not found: ")));
     EXPECT_TRUE(finding.detail.contains(QStringLiteral("libtavorin-shared-frames.so.1")));

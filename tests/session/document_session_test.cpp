@@ -260,7 +260,7 @@ TEST_F(DocumentSessionTest, ShutdownStopsTheTickAndCaptureAndDestructionStopsThe
 }
 
 TEST_F(DocumentSessionTest, FramesFromABackendThreadReachTheOutputsPixels) {
-    auto capture = CaptureRegistry::standard();
+    auto capture = builtinTechnologies().captureRegistry();
     auto camera = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
     testing::ColourCaptureBackend* backend = camera.get();
     capture->add(std::move(camera));
@@ -285,7 +285,7 @@ TEST_F(DocumentSessionTest, AnNDISourceShowsWhatAnotherProjectSends) {
     second.sources[0].type = SourceType::ndi;
     second.sources[0].isPlaceholder = false;
     second.sources[0].name = QStringLiteral("(Wall)");
-    auto capture = CaptureRegistry::standard();
+    auto capture = builtinTechnologies().captureRegistry();
     capture->add(std::make_unique<NDIReceiveBackend>(&loader_));
     DocumentSession receiving(second, testing::ndiEngines(loader_), std::move(capture));
 

@@ -1,5 +1,7 @@
 #include "io/ndi/ndi_discovery.h"
 
+#include <algorithm>
+
 namespace tavorin {
 
 NDIDiscovery::NDIDiscovery(const NDILoader& loader) : loader_(loader) {}
@@ -62,6 +64,16 @@ bool NDIDiscovery::ensureFinder() {
         finder_ = loader_.functions().findCreate(&settings);
     }
     return finder_ != nullptr;
+}
+
+// NDI full names are the machine's name followed by the sender's name in parentheses.
+bool NDIDiscovery::isOwnOutput(const DetectedSource& source,
+                               const QList<Output>& ownOutputs) const {
+    return std::any_of(ownOutputs.cbegin(), ownOutputs.cend(), [&](const Output& output) {
+        return output.type == OutputType::ndiOutput &&
+               source.name.contains(QStringLiteral("(") + output.name + QStringLiteral(")"),
+                                    Qt::CaseInsensitive);
+    });
 }
 
 }  // namespace tavorin

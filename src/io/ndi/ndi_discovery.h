@@ -18,6 +18,8 @@ public:
     QList<DetectedSource> sources() override;
     QList<DetectedOutput> outputs(RefreshMode mode) override;
     std::optional<QString> missingRuntime() const override;
+    // The project's own NDI senders, found under any machine's name.
+    bool isOwnOutput(const DetectedSource& source, const QList<Output>& ownOutputs) const override;
 
 private:
     bool ensureFinder();

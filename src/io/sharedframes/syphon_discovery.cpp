@@ -165,4 +165,10 @@ std::optional<DetectedSource> SyphonDiscovery::sourceFor(
     return source;
 }
 
+bool SyphonDiscovery::isOwnOutput(const DetectedSource& source,
+                                  const QList<Output>& ownOutputs) const {
+    (void)ownOutputs;
+    return source.name.contains(QStringLiteral("Tavorin"), Qt::CaseInsensitive);
+}
+
 }  // namespace tavorin
