@@ -37,7 +37,7 @@ NDIVideoFrameV2 frameOver(const std::vector<std::uint8_t>& pixels, std::uint32_t
     return frame;
 }
 
-TEST(NDIReceiveBackendTest, ConnectsToTheExternalIdWithoutTheSchemeAtItsStart) {
+TEST(NDIReceiveName, IsTheExternalIdWithoutTheSchemeAtItsStart) {
     const struct {
         std::optional<QString> externalId;
         QString ndiName;
