@@ -157,15 +157,6 @@ TEST(NDIReceiverTest, LendsOnlyAlignedRows) {
 
 class NDIReceiveBackendTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "ndi_receive_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
-
     ~NDIReceiveBackendTest() override {
         for (NDISendInstance* sender : senders_) {
             loader_.functions().sendDestroy(sender);

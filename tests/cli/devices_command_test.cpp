@@ -91,10 +91,6 @@ protected:
     QTemporaryDir runtimeDir_;
     testing::ScopedEnvironment runtimeDirSetting_{"XDG_RUNTIME_DIR",
                                                   QFile::encodeName(runtimeDir_.path())};
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "devices_command_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     testing::TemporaryLog log_;
     QString sourcesPath_ = log_.folder() + QStringLiteral("/ndi-sources.txt");
     QProcess process_;

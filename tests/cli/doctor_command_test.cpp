@@ -119,10 +119,6 @@ protected:
         return finding(json()["project"].toObject()["findings"].toArray(), title);
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "doctor_command_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     testing::TemporaryLog log_;
     QString projectPath_ = log_.folder() + QStringLiteral("/show.tvrn");
     QByteArray output_;

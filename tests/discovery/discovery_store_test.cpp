@@ -37,15 +37,6 @@ QStringList namesOf(const auto& records) {
 
 class DiscoveryStoreTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "discovery_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
-
     // A store over fake providers, in the order given.
     std::unique_ptr<DiscoveryStore> storeOver(
         const std::vector<std::shared_ptr<FakeDiscoveryState>>& states) {

@@ -59,10 +59,6 @@ protected:
         return engine.statusByOutputId().value(output.id);
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "decklink_output_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     std::unique_ptr<DeckLinkBridge> bridge_;
 };

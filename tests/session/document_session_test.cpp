@@ -132,10 +132,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return showsOnly(kRed); }));
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "session_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader loader_{{QStringLiteral(NDI_STANDIN_PATH)}};

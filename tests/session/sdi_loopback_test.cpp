@@ -129,10 +129,6 @@ protected:
                                                  std::move(capture));
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "sdi_loopback_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader ndi_{{QStringLiteral(NDI_STANDIN_PATH)}};

@@ -79,10 +79,6 @@ protected:
         }
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "shared_frames_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     QProcess publisher_;
 };
