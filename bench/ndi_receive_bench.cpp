@@ -18,8 +18,8 @@
 //   ndi_receive_bench [SECONDS_PER_PHASE]   (default 4)
 
 #include "capture/frame_slot.h"
-#include "capture/ndi_receiver.h"
-#include "runtimes/ndi_loader.h"
+#include "io/ndi/ndi_receiver.h"
+#include "io/ndi/ndi_loader.h"
 
 #include <sys/resource.h>
 

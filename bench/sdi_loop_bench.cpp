@@ -9,7 +9,7 @@
 //
 //   sdi_loop_bench [SECONDS]   (default 60, after a warm-up of 2 seconds)
 
-#include "runtimes/decklink_bridge.h"
+#include "io/sdi/decklink_bridge.h"
 
 #include <sys/resource.h>
 

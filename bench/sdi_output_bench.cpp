@@ -8,7 +8,7 @@
 //   sdi_output_bench [FRAMES] [DRIVER]   (default 300 frames a round, after 60 of warm-up;
 //                                         the simulated driver of this build)
 
-#include "runtimes/decklink_bridge.h"
+#include "io/sdi/decklink_bridge.h"
 
 #include <QFile>
 

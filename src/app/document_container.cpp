@@ -2,8 +2,8 @@
 
 #include "app/command_broadcaster.h"
 #include "app/export_naming.h"
-#include "app/own_ndi_output_names.h"
 #include "app/tavorin_commands.h"
+#include "io/builtin/builtin_technologies.h"
 #include "store/ready_made_projects.h"
 
 namespace tavorin {
@@ -12,6 +12,7 @@ DocumentContainer::DocumentContainer(ProjectDocument contents, std::optional<QSt
                                      QWidget& window, QObject* parent)
     : QObject(parent),
       session_(std::move(contents.project)),
+      discovery_(builtinTechnologies().discoveryProviders()),
       document_(session_.store(), std::move(filePath)),
       saveFlow_(document_, window),
       sheets_(window),
@@ -72,7 +73,7 @@ void DocumentContainer::shutDown() {
 }
 
 void DocumentContainer::followStore() {
-    discovery_.setOwnNDIOutputNames(ownNDIOutputNames(session_.store().project()));
+    discovery_.setOwnOutputs(session_.store().project().outputs);
 }
 
 ProjectReport DocumentContainer::currentReport() const {

@@ -1,5 +1,7 @@
 #include "app/output_status_bar_model.h"
 
+#include "io/builtin/builtin_technologies.h"
+
 namespace tavorin {
 
 QList<Output> liveOutputs(const QList<Output>& outputs) {
@@ -23,17 +25,8 @@ std::pair<OutputEngineState, QString> statusFor(const Output& output,
 }
 
 QString symbolFor(OutputType type) {
-    switch (type) {
-        case OutputType::ndiOutput:
-            return QStringLiteral("network");
-        case OutputType::syphonOutput:
-            return QStringLiteral("app.connected.to.app.below.fill");
-        case OutputType::sdiOutput:
-            return QStringLiteral("cable.connector");
-        case OutputType::nativeOutput:
-            return QStringLiteral("display");
-    }
-    return QStringLiteral("display");
+    const OutputKind* kind = builtinTechnologies().outputKind(type);
+    return kind != nullptr ? kind->cardSymbol : QStringLiteral("display");
 }
 
 OutputStatusBarModel OutputStatusBarModel::make(const QList<Output>& outputs,

@@ -1,30 +1,6 @@
 #include "capture/capture_registry.h"
 
-#include "capture/decklink_capture_backend.h"
-#include "capture/camera_capture_backend.h"
-#include "capture/ndi_receive_backend.h"
-#include "capture/placeholder_capture_backend.h"
-#include "capture/synthetic_capture_backend.h"
-#include "capture/syphon_capture_backend.h"
-
 namespace tavorin {
-
-std::unique_ptr<CaptureRegistry> CaptureRegistry::standard() {
-    auto registry = std::make_unique<CaptureRegistry>();
-    registry->add(std::make_unique<PlaceholderCaptureBackend>());
-    registry->add(std::make_unique<DeckLinkCaptureBackend>());
-    registry->add(std::make_unique<SyphonCaptureBackend>());
-    registry->add(std::make_unique<CameraCaptureBackend>());
-    registry->add(std::make_unique<NDIReceiveBackend>());
-    return registry;
-}
-
-std::unique_ptr<CaptureRegistry> CaptureRegistry::standardWithSyntheticSources(
-    const QSet<QUuid>& sourceIds) {
-    std::unique_ptr<CaptureRegistry> registry = standard();
-    registry->addForSources(std::make_unique<SyntheticCaptureBackend>(), sourceIds);
-    return registry;
-}
 
 void CaptureRegistry::add(std::unique_ptr<CaptureBackend> backend) {
     for (const SourceType type : backend->sourceTypes()) {

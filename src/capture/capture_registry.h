@@ -15,19 +15,13 @@ namespace tavorin {
 // placeholder is served by the backend of placeholder sources whatever its type; a backend added
 // for particular sources serves those before anything else.
 //
-// A new backend plugs in by implementing CaptureBackend and being added in `standard()`.
+// A new backend plugs in by implementing CaptureBackend and being made by its technology's
+// descriptor (src/io).
 class CaptureRegistry {
 public:
     CaptureRegistry() = default;
     CaptureRegistry(const CaptureRegistry&) = delete;
     CaptureRegistry& operator=(const CaptureRegistry&) = delete;
-
-    // Every backend this build has.
-    static std::unique_ptr<CaptureRegistry> standard();
-    // For measuring the outputs' capacity: the standard backends, except that the sources named
-    // get generated live 1080p frames, a new one every frame period, instead of their input.
-    static std::unique_ptr<CaptureRegistry> standardWithSyntheticSources(
-        const QSet<QUuid>& sourceIds);
 
     // Adds `backend` for each of its source types, in place of any backend there before.
     void add(std::unique_ptr<CaptureBackend> backend);

@@ -20,11 +20,6 @@ public:
     static OutputRenderContext build(const Project& project,
                                      const QHash<QUuid, QImage>& sourceFrames,
                                      const QSet<QUuid>& sourcesAwaitingFrames = {});
-    // The project without live capture, for drawing `targets`: placeholder sources show their
-    // pattern, drawn no larger than those pictures need, every other source the renderer's
-    // empty box.
-    static OutputRenderContext withPlaceholders(const Project& project,
-                                                const QList<CanvasTarget>& targets);
 };
 
 }  // namespace tavorin

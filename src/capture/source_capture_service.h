@@ -23,8 +23,7 @@ class SourceCaptureService : public QObject {
 
 public:
     explicit SourceCaptureService(
-        std::unique_ptr<CaptureRegistry> backends = CaptureRegistry::standard(),
-        QObject* parent = nullptr);
+        std::unique_ptr<CaptureRegistry> backends, QObject* parent = nullptr);
     ~SourceCaptureService() override;
 
     // Brings capture in line with the project's sources: removed sources are closed and lose

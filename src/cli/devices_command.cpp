@@ -3,6 +3,7 @@
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
 #include "cli/termination_signals.h"
+#include "io/builtin/builtin_technologies.h"
 #include "model/enum_traits.h"
 #include "model/message_text.h"
 
@@ -215,7 +216,7 @@ int runDevices(const QStringList& args) {
         intervalSeconds = *interval;
     }
     const bool asJson = parser.isSet(QStringLiteral("json"));
-    DiscoveryStore store;
+    DiscoveryStore store(builtinTechnologies().discoveryProviders());
     if (parser.isSet(QStringLiteral("watch"))) {
         return watch(store, intervalSeconds, asJson);
     }

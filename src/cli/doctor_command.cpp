@@ -5,9 +5,7 @@
 #include "cli/doctor_findings.h"
 #include "discovery/discovery_store.h"
 #include "outputs/output_engine_registry.h"
-#include "runtimes/decklink_loader.h"
-#include "runtimes/ndi_loader.h"
-#include "runtimes/syphon_loader.h"
+#include "io/builtin/builtin_technologies.h"
 #include "session/recovery_folder.h"
 
 #include <QCoreApplication>
@@ -27,50 +25,13 @@ namespace {
 
 using Status = DoctorFinding::Status;
 
-const QString kSimulatedDriverName = QStringLiteral("libtavorin_decklink_sim.so");
 const QString kGraphicalSession = QStringLiteral(
     "Display outputs and the desktop application need a graphical session (X11 or Wayland).");
-
-// The simulated SDI driver next to this program: installed (bin/../lib/tavorin) or in the build
-// tree (src/cli/../../lib/tavorin); the installed place when neither holds it.
-QString simulatedDriverPath() {
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    const QStringList candidates{
-        programFolder.filePath(QStringLiteral("../lib/tavorin/") + kSimulatedDriverName),
-        programFolder.filePath(QStringLiteral("../../lib/tavorin/") + kSimulatedDriverName)};
-    for (const QString& candidate : candidates) {
-        if (QFileInfo::exists(candidate)) {
-            return QFileInfo(candidate).canonicalFilePath();
-        }
-    }
-    return QFileInfo(candidates.first()).absoluteFilePath();
-}
 
 bool hasRealScreens() {
     const QString platform = QGuiApplication::platformName();
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
            platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-DoctorFinding camerasFinding(const DiscoveryStore& store) {
-    DoctorFinding finding{.check = QStringLiteral("cameras"), .title = QStringLiteral("Cameras")};
-    QStringList names;
-    for (const DetectedSource& source : store.detectedSources()) {
-        if (source.type == SourceType::camera) {
-            names << source.name;
-        }
-    }
-    finding.data = {{"names", QJsonArray::fromStringList(names)}};
-    if (names.isEmpty()) {
-        finding.status = Status::missing;
-        finding.detail = QStringLiteral("none found");
-        finding.action = QStringLiteral(
-            "Connect the show's cameras (V4L2 video devices) and check "
-            "that you may open them (the video group).");
-        return finding;
-    }
-    finding.detail = names.join(QStringLiteral(", "));
-    return finding;
 }
 
 DoctorFinding displaysFinding() {
@@ -140,14 +101,10 @@ DoctorFinding openGLFinding() {
 }
 
 QList<DoctorFinding> machineFindings(const DiscoveryStore& store) {
-    const QString driver = qEnvironmentVariable("TAVORIN_DECKLINK_DRIVER");
-    return {ndiFinding(NDILoader::shared(), NDILoader::defaultCandidates()),
-            sdiFinding(DeckLinkLoader::shared(), driver, simulatedDriverPath()),
-            sharedFramesFinding(SyphonLoader::shared()),
-            camerasFinding(store),
-            displaysFinding(),
-            openGLFinding(),
-            recoveryFinding(RecoveryFolder::defaultPath(QProcessEnvironment::systemEnvironment()))};
+    return builtinTechnologies().runtimeFindings(store.detectedSources()) +
+           QList<DoctorFinding>{
+               displaysFinding(), openGLFinding(),
+               recoveryFinding(RecoveryFolder::defaultPath(QProcessEnvironment::systemEnvironment()))};
 }
 
 // "ok       NDI runtime: ...", then what to do, indented under it.
@@ -235,12 +192,12 @@ int runDoctor(const QStringList& args) {
         }
         project = std::move(read).value();
     }
-    DiscoveryStore store;
+    DiscoveryStore store(builtinTechnologies().discoveryProviders());
     store.refresh(RefreshMode::full);
     const QList<DoctorFinding> machine = machineFindings(store);
     QList<DoctorFinding> projectFindings;
     if (project) {
-        const auto engines = OutputEngineRegistry::standard();
+        const auto engines = builtinTechnologies().outputEngines();
         projectFindings = outputFindings(*project, *engines, store.detectedOutputs());
         projectFindings.append(memoryFinding(*project, availableMemory()));
     }

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
+#include "io/runtime_finding.h"
+
 #include <QString>
 
 namespace tavorin::cli {
 
 // One line of `tavorin-cli doctor`: what was checked, how it stands, and what to do about it.
-struct DoctorFinding {
-    enum class Status { ok, warning, missing };
-
-    QString check;  // what kind of check, for scripts: "ndi", "sdi", "output", ...
-    QString title;  // what a reader calls it: "NDI runtime", or an output's label
-    Status status = Status::ok;
-    QString detail;    // what was found
-    QString action;    // what to do about it; empty when nothing needs doing
-    QJsonObject data;  // the figures behind the detail, for scripts
-};
+using DoctorFinding = RuntimeFinding;
 
 // "ok", "warning", "missing".
 inline QString statusText(DoctorFinding::Status status) {

@@ -2,9 +2,6 @@
 
 #include "model/enum_traits.h"
 #include "outputs/output_engine_registry.h"
-#include "runtimes/decklink_loader.h"
-#include "runtimes/ndi_loader.h"
-#include "runtimes/syphon_loader.h"
 #include "session/recovery_folder.h"
 
 #include <QDir>
@@ -37,24 +34,6 @@ QString megabytes(qint64 bytes) {
     return QStringLiteral("%1 MB").arg(QLocale::c().toString(double(bytes) / 1e6, 'f', 0));
 }
 
-QJsonArray jsonStrings(const QStringList& texts) {
-    return QJsonArray::fromStringList(texts);
-}
-
-QString cardText(const DeckLinkDeviceInfo& card) {
-    QStringList roles;
-    if (card.hasInput) {
-        roles << QStringLiteral("input");
-    }
-    if (card.hasOutput) {
-        roles << QStringLiteral("output");
-    }
-    return QStringLiteral("%1 (%2; %3)")
-        .arg(card.displayName, card.modelName,
-             roles.isEmpty() ? QStringLiteral("no input or output")
-                             : roles.join(QStringLiteral(", ")));
-}
-
 qint64 outputPixels(const Output& output) {
     return output.resolution ? output.resolution->w * output.resolution->h : kAssumedSourcePixels;
 }
@@ -65,102 +44,6 @@ qint64 sourcePixels(const Source& source) {
 }
 
 }  // namespace
-
-DoctorFinding ndiFinding(const NDILoader& loader, const QStringList& candidates) {
-    DoctorFinding finding{.check = QStringLiteral("ndi"), .title = QStringLiteral("NDI runtime")};
-    if (!loader.isAvailable()) {
-        finding.status = Status::missing;
-        finding.detail =
-            QStringLiteral("not found; looked for %1").arg(candidates.join(QStringLiteral(", ")));
-        finding.action = QStringLiteral(
-            "Install the NDI runtime (libndi.so.6, from https://ndi.video/tools/) in one of "
-            "those places, or set TAVORIN_NDI_LIB_PATH to its file.");
-        finding.data = {{"searched", jsonStrings(candidates)}};
-        if (loader.loadError()) {
-            finding.data.insert(QStringLiteral("error"), *loader.loadError());
-        }
-        return finding;
-    }
-    const QString path = loader.loadedPath().value_or(QString());
-    const std::optional<QString> version = loader.version();
-    finding.detail =
-        QStringLiteral("%1, %2").arg(version.value_or(QStringLiteral("version not told")), path);
-    finding.data = {{"path", path}, {"canReceive", loader.canReceive()}};
-    if (version) {
-        finding.data.insert(QStringLiteral("version"), *version);
-    }
-    if (!loader.canReceive()) {
-        finding.status = Status::warning;
-        finding.detail += QStringLiteral(
-            "; it sends but cannot receive, so NDI sources show no "
-            "picture");
-        finding.action = QStringLiteral("Install a full NDI runtime (version 5 or later).");
-    }
-    return finding;
-}
-
-DoctorFinding sdiFinding(const DeckLinkLoader& loader, const QString& driverPath,
-                         const QString& simulatedDriver) {
-    DoctorFinding finding{.check = QStringLiteral("sdi"), .title = QStringLiteral("SDI driver")};
-    const QString demonstration =
-        QStringLiteral(" For a demonstration without cards, set it to the simulated driver, %1.")
-            .arg(simulatedDriver);
-    if (!loader.isAvailable()) {
-        finding.status = Status::missing;
-        finding.detail = driverPath.isEmpty()
-                             ? QStringLiteral("TAVORIN_DECKLINK_DRIVER is not set")
-                             : loader.loadError().value_or(QStringLiteral("cannot be loaded"));
-        finding.action = QStringLiteral(
-                             "Install the driver of your SDI cards for Tavorin and set "
-                             "TAVORIN_DECKLINK_DRIVER to its library.") +
-                         demonstration;
-        finding.data = {{"driver", driverPath}};
-        return finding;
-    }
-    QStringList cards;
-    QJsonArray cardsJson;
-    for (const DeckLinkDeviceInfo& card : loader.getAllDevices()) {
-        cards << cardText(card);
-        cardsJson.append(QJsonObject{{"name", card.displayName},
-                                     {"model", card.modelName},
-                                     {"persistentId", qint64(card.persistentId)},
-                                     {"input", card.hasInput},
-                                     {"output", card.hasOutput}});
-    }
-    finding.data = {{"driver", driverPath}, {"cards", cardsJson}};
-    if (cards.isEmpty()) {
-        finding.status = Status::warning;
-        finding.detail = QStringLiteral("%1 finds no card").arg(driverPath);
-        finding.action = QStringLiteral(
-            "Check that the cards are seated and their firmware is "
-            "what the driver wants.");
-        return finding;
-    }
-    finding.detail = QStringLiteral("%1; %2 %3: %4")
-                         .arg(driverPath)
-                         .arg(cards.size())
-                         .arg(cards.size() == 1 ? QStringLiteral("card") : QStringLiteral("cards"),
-                              cards.join(QStringLiteral(", ")));
-    return finding;
-}
-
-DoctorFinding sharedFramesFinding(const SyphonLoader& loader) {
-    DoctorFinding finding{.check = QStringLiteral("sharedFrames"),
-                          .title = QStringLiteral("Shared Frames")};
-    if (!loader.isAvailable()) {
-        finding.status = Status::missing;
-        finding.detail = QStringLiteral("the library is not found: %1")
-                             .arg(loader.loadError().value_or(QStringLiteral("nothing to load")));
-        finding.action = QStringLiteral(
-            "Install the tavorin package again (it puts the library in /usr/lib/tavorin), or set "
-            "TAVORIN_SYPHON_PATH to the library or its folder.");
-        return finding;
-    }
-    const QString path = loader.loadedPath().value_or(QString());
-    finding.detail = path;
-    finding.data = {{"path", path}};
-    return finding;
-}
 
 DoctorFinding recoveryFinding(const QString& path) {
     DoctorFinding finding{.check = QStringLiteral("recovery"),

@@ -10,24 +10,14 @@
 #include <optional>
 
 namespace tavorin {
-class DeckLinkLoader;
-class NDILoader;
 class OutputEngineRegistry;
-class SyphonLoader;
 }  // namespace tavorin
 
 namespace tavorin::cli {
 
 // The findings of `tavorin-cli doctor`, each from what it is given, so that each can be had over
-// any runtime loader, folder or figure.
+// any folder or figure. The runtimes' findings are the technologies' own.
 
-// Where the runtime was found and its version, or every place it was looked for.
-DoctorFinding ndiFinding(const NDILoader& loader, const QStringList& candidates);
-// The driver (`driverPath`, from TAVORIN_DECKLINK_DRIVER) and its cards; `simulatedDriver`
-// is offered when there is none.
-DoctorFinding sdiFinding(const DeckLinkLoader& loader, const QString& driverPath,
-                         const QString& simulatedDriver);
-DoctorFinding sharedFramesFinding(const SyphonLoader& loader);
 // Whether windows can keep unsaved work in `path`: its owner, mode and waiting files.
 DoctorFinding recoveryFinding(const QString& path);
 

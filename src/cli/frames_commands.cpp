@@ -5,9 +5,7 @@
 #include "cli/render_commands.h"
 #include "cli/termination_signals.h"
 #include "model/enum_traits.h"
-#include "runtimes/syphon_client.h"
-#include "runtimes/syphon_server.h"
-#include "runtimes/syphon_server_directory.h"
+#include "io/builtin/builtin_technologies.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,32 +43,41 @@ Result<double> parseSeconds(const QString& text, const QString& name) {
     return seconds;
 }
 
-Result<QSize> parseFrameSize(const QString& text) {
+Result<QSize> parseFrameSize(const QString& text, int maxSide) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
     const QRegularExpressionMatch match = pattern.match(text);
     const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
     const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
-    if (width < 1 || height < 1 || width > TSF_MAX_FRAME_SIDE || height > TSF_MAX_FRAME_SIDE) {
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide) {
         return Error{QStringLiteral("--size needs WIDTHxHEIGHT in whole pixels, each from 1 to "
                                     "%1, not \"%2\"")
-                         .arg(TSF_MAX_FRAME_SIDE)
+                         .arg(maxSide)
                          .arg(text)};
     }
     return QSize(width, height);
 }
 
-const SyphonLoader* availableLoader(QString& error) {
-    const SyphonLoader& loader = SyphonLoader::shared();
-    if (!loader.isAvailable()) {
-        error = QStringLiteral("Shared Frames library not loaded: %1")
-                    .arg(loader.loadError().value_or(QString()));
-        return nullptr;
+// Whether `exchange` can be used; when not, `error` says why.
+bool isAvailable(const FrameExchange* exchange, QString& error) {
+    if (exchange == nullptr) {
+        error = QStringLiteral("this build shares no frames");
+        return false;
     }
-    return &loader;
+    if (const std::optional<QString> missing = exchange->unavailable()) {
+        error = *missing;
+        return false;
+    }
+    return true;
 }
 
-QJsonObject serverJson(const SyphonServerInfo& server) {
-    return QJsonObject{{QStringLiteral("uuid"), server.uuid},
+// The frame exchange of this build (Shared Frames), when its runtime is there.
+std::unique_ptr<FrameExchange> availableExchange(QString& error) {
+    std::unique_ptr<FrameExchange> exchange = builtinTechnologies().frameExchange();
+    return isAvailable(exchange.get(), error) ? std::move(exchange) : nullptr;
+}
+
+QJsonObject serverJson(const ExchangeServer& server) {
+    return QJsonObject{{QStringLiteral("uuid"), server.id},
                        {QStringLiteral("name"), server.name},
                        {QStringLiteral("appName"), server.appName},
                        {QStringLiteral("width"), server.width},
@@ -85,26 +92,26 @@ int runList(const QStringList& args) {
         return fail(*error);
     }
     QString error;
-    const SyphonLoader* loader = availableLoader(error);
-    if (loader == nullptr) {
+    const std::unique_ptr<FrameExchange> exchange = availableExchange(error);
+    if (exchange == nullptr) {
         return fail(QStringLiteral("frames list: ") + error);
     }
-    const Result<QList<SyphonServerInfo>> servers = listSyphonServers(*loader);
+    const Result<QList<ExchangeServer>> servers = exchange->servers();
     if (!servers) {
         return fail(QStringLiteral("frames list: ") + servers.error().description);
     }
     if (parser.isSet(kJson)) {
         QJsonArray array;
-        for (const SyphonServerInfo& server : servers.value()) {
+        for (const ExchangeServer& server : servers.value()) {
             array.append(serverJson(server));
         }
         printLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed());
         return kExitOk;
     }
     // Names come from other programs: control characters are shown escaped.
-    for (const SyphonServerInfo& server : servers.value()) {
+    for (const ExchangeServer& server : servers.value()) {
         printLine(QStringLiteral("%1  %2  (%3)  %4x%5  %6 client(s)")
-                      .arg(escapedControls(server.uuid), escapedControls(server.name),
+                      .arg(escapedControls(server.id), escapedControls(server.name),
                            escapedControls(server.appName))
                       .arg(server.width)
                       .arg(server.height)
@@ -114,17 +121,17 @@ int runList(const QStringList& args) {
 }
 
 // Polls the directory until a server matches `name` or `timeoutMs` has passed.
-std::optional<SyphonServerInfo> waitForServer(const SyphonLoader& loader, const QString& name,
-                                              qint64 timeoutMs, QString& error) {
+std::optional<ExchangeServer> waitForServer(const FrameExchange& exchange, const QString& name,
+                                            qint64 timeoutMs, QString& error) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const Result<QList<SyphonServerInfo>> servers = listSyphonServers(loader);
+        const Result<QList<ExchangeServer>> servers = exchange.servers();
         if (!servers) {
             error = servers.error().description;
             return std::nullopt;
         }
-        if (auto found = findSyphonServer(servers.value(), name)) {
+        if (auto found = exchange.find(servers.value(), name)) {
             return found;
         }
         if (clock.elapsed() >= timeoutMs) {
@@ -134,20 +141,20 @@ std::optional<SyphonServerInfo> waitForServer(const SyphonLoader& loader, const 
     }
 }
 
-std::optional<QImage> waitForFrame(SyphonClient& client, qint64 timeoutMs, QString& error) {
+std::optional<QImage> waitForFrame(ExchangeReader& reader, qint64 timeoutMs, QString& error) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         QImage frame;
-        switch (client.read(frame, error)) {
-        case SyphonClient::ReadStatus::newFrame:
+        switch (reader.read(frame, error)) {
+        case ExchangeReader::ReadStatus::newFrame:
             return frame;
-        case SyphonClient::ReadStatus::failed:
+        case ExchangeReader::ReadStatus::failed:
             return std::nullopt;
-        case SyphonClient::ReadStatus::serverGone:
+        case ExchangeReader::ReadStatus::serverGone:
             error = QStringLiteral("the server stopped before it published a frame");
             return std::nullopt;
-        case SyphonClient::ReadStatus::noNewFrame:
+        case ExchangeReader::ReadStatus::noNewFrame:
             break;
         }
         if (clock.elapsed() >= timeoutMs) {
@@ -177,12 +184,12 @@ int runGrab(const QStringList& args) {
     }
     const qint64 timeoutMs = qint64(timeout * 1000);
     QString error;
-    const SyphonLoader* loader = availableLoader(error);
-    if (loader == nullptr) {
+    const std::unique_ptr<FrameExchange> exchange = availableExchange(error);
+    if (exchange == nullptr) {
         return fail(QStringLiteral("frames grab: ") + error);
     }
     const QString name = parser.positional(0);
-    const std::optional<SyphonServerInfo> server = waitForServer(*loader, name, timeoutMs, error);
+    const std::optional<ExchangeServer> server = waitForServer(*exchange, name, timeoutMs, error);
     if (!server) {
         return fail(error.isEmpty()
                         ? QStringLiteral("frames grab: no Shared Frames server \"%1\" appeared "
@@ -191,11 +198,11 @@ int runGrab(const QStringList& args) {
                               .arg(timeout)
                         : QStringLiteral("frames grab: ") + error);
     }
-    auto client = SyphonClient::attach(*loader, server->description);
-    if (!client) {
-        return fail(QStringLiteral("frames grab: ") + client.error().description);
+    auto reader = exchange->attach(*server);
+    if (!reader) {
+        return fail(QStringLiteral("frames grab: ") + reader.error().description);
     }
-    const std::optional<QImage> frame = waitForFrame(*client.value(), timeoutMs, error);
+    const std::optional<QImage> frame = waitForFrame(*reader.value(), timeoutMs, error);
     if (!frame) {
         return fail(QStringLiteral("frames grab: server \"%1\": %2").arg(name, error));
     }
@@ -207,7 +214,7 @@ int runGrab(const QStringList& args) {
 // although the timer counts whole milliseconds. A first frame that cannot be published ends
 // the command; a later one that fails (its memory cut short by another process, say) is
 // told on standard error, once for each new reason, and publishing goes on.
-int publishUntilStopped(SyphonServer& server, const QImage& picture,
+int publishUntilStopped(ExchangePublisher& server, const QImage& picture,
                         std::optional<double> duration) {
     auto installed = TerminationSignals::install();
     if (!installed) {
@@ -225,8 +232,7 @@ int publishUntilStopped(SyphonServer& server, const QImage& picture,
     frameTimer.setTimerType(Qt::PreciseTimer);
     frameTimer.setSingleShot(true);
     const auto publishOne = [&] {
-        const std::optional<Error> error = server.publish(
-            picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine());
+        const std::optional<Error> error = server.publish(picture);
         if (error && framesDone == 0) {
             failure = error;
             QCoreApplication::exit(kExitError);
@@ -278,9 +284,11 @@ int runPublish(const QStringList& args) {
         }
         style = *parsed;
     }
+    const std::unique_ptr<FrameExchange> exchange = builtinTechnologies().frameExchange();
     QSize size(1920, 1080);
     if (parser.isSet(kSize)) {
-        const Result<QSize> parsed = parseFrameSize(parser.value(kSize));
+        const Result<QSize> parsed = parseFrameSize(
+            parser.value(kSize), exchange != nullptr ? exchange->maxFrameSide() : 0);
         if (!parsed) {
             return fail(QStringLiteral("frames publish: ") + parsed.error().description);
         }
@@ -302,11 +310,10 @@ int runPublish(const QStringList& args) {
                         .arg(size.height()));
     }
     QString error;
-    const SyphonLoader* loader = availableLoader(error);
-    if (loader == nullptr) {
+    if (!isAvailable(exchange.get(), error)) {
         return fail(QStringLiteral("frames publish: ") + error);
     }
-    auto server = SyphonServer::create(*loader, name, kPatternAppName);
+    auto server = exchange->publish(name, kPatternAppName);
     if (!server) {
         return fail(QStringLiteral("frames publish: ") + server.error().description);
     }
@@ -314,8 +321,7 @@ int runPublish(const QStringList& args) {
                   .arg(name)
                   .arg(size.width())
                   .arg(size.height())
-                  .arg(rawString(style),
-                       describeSyphonServer(*loader, server.value()->description()).uuid));
+                  .arg(rawString(style), server.value()->id()));
     std::fflush(stdout);
     return publishUntilStopped(*server.value(), *picture, duration);
 }

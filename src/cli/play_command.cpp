@@ -8,6 +8,7 @@
 #include "cli/service_watchdog.h"
 #include "cli/termination_signals.h"
 #include "diagnostics/tv_log.h"
+#include "io/builtin/builtin_technologies.h"
 #include "session/document_session.h"
 
 #include <QCoreApplication>
@@ -127,8 +128,8 @@ private:
 
 std::unique_ptr<CaptureRegistry> captureBackends(const Project& project, qsizetype synthetic) {
     return synthetic > 0
-               ? CaptureRegistry::standardWithSyntheticSources(firstSourceIds(project, synthetic))
-               : CaptureRegistry::standard();
+               ? builtinCaptureWithSyntheticSources(firstSourceIds(project, synthetic))
+               : builtinTechnologies().captureRegistry();
 }
 
 // Runs until a termination signal or the end of the duration. Leaving stops the tick and
@@ -144,7 +145,7 @@ int play(Project project, const QString& path, const PlayOptions& options) {
     std::unique_ptr<TerminationSignals> terminationSignals = std::move(installed).value();
     PlayDeadline deadline(options.durationMs);
     std::unique_ptr<CaptureRegistry> capture = captureBackends(project, options.syntheticSources);
-    DocumentSession session(std::move(project), OutputEngineRegistry::standard(),
+    DocumentSession session(std::move(project), builtinTechnologies().outputEngines(),
                             std::move(capture));
     const QList<Output> outputs = playedOutputs(session.store().project(), session.outputEngines());
     if (outputs.isEmpty()) {

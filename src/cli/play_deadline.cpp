@@ -3,7 +3,7 @@
 #include "cli/cli_io.h"
 #include "cli/termination_signals.h"
 #include "diagnostics/tv_log.h"
-#include "runtimes/driver_call.h"
+#include "diagnostics/driver_call.h"
 
 #include <poll.h>
 #include <unistd.h>

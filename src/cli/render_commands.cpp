@@ -2,11 +2,12 @@
 
 #include "outputs/composite_frame_cache.h"
 #include "outputs/output_picture.h"
-#include "capture/placeholder_renderer.h"
+#include "io/builtin/builtin_technologies.h"
 #include "capture/render_context_builder.h"
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
 #include "render/canvas_renderer.h"
+#include "render/needed_frame_sizes.h"
 #include "render/output_render_context.h"
 #include "render/raster_size.h"
 
@@ -19,6 +20,15 @@ namespace {
 
 const QString kCanvas = QStringLiteral("canvas");
 const QString kOutput = QStringLiteral("output");
+
+// The project without live capture, for drawing `targets`: sources that can be drawn here
+// (placeholder patterns) are, no larger than those pictures need; every other source shows the
+// renderer's empty box.
+OutputRenderContext stillContext(const Project& project, const QList<CanvasTarget>& targets) {
+    return RenderContextBuilder::build(
+        project,
+        builtinTechnologies().stillFrames(project.sources, NeededFrameSizes::of(project, targets)));
+}
 const QString kSize = QStringLiteral("size");
 const QString kStyle = QStringLiteral("style");
 const QString kName = QStringLiteral("name");
@@ -73,7 +83,7 @@ Result<QImage> outputPicture(const Project& project, const QString& key,
     const PixelSize target = size.value_or(outputTargetSize(output.value()));
     const std::optional<Canvas> canvas =
         RenderContextBuilder::build(project, {}).canvasForOutput(output.value().id);
-    const OutputRenderContext context = RenderContextBuilder::withPlaceholders(
+    const OutputRenderContext context = stillContext(
         project, canvas ? QList<CanvasTarget>{{canvas->id, target}} : QList<CanvasTarget>{});
     ScaledFrameCache scaledFrames;
     const CompositeFrameCache::Frame frame = CompositeFrameCache().frame(
@@ -99,7 +109,7 @@ Result<QImage> canvasPicture(const Project& project, const QString& key,
                          .arg(quoted(canvas.value().name))};
     }
     const CanvasRenderer::RenderInput input =
-        RenderContextBuilder::withPlaceholders(project, {{canvas.value().id, target}})
+        stillContext(project, {{canvas.value().id, target}})
             .renderInput(canvas.value(), target);
     const std::optional<QImage> image =
         CanvasRenderer().renderImage(input, int(target.w), int(target.h));
@@ -137,7 +147,8 @@ std::optional<QImage> placeholderPicture(PlaceholderStyle style, const PixelSize
     source.pixelHeight = size.h;
     source.placeholderStyle = style;
     source.isPlaceholder = true;
-    return PlaceholderRenderer().renderPlaceholder(source);
+    const QHash<QUuid, QImage> stills = builtinTechnologies().stillFrames({source});
+    return stills.contains(source.id) ? std::optional(stills.value(source.id)) : std::nullopt;
 }
 
 int runRender(const QStringList& args) {

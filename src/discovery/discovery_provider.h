@@ -2,6 +2,7 @@
 
 #include "model/detected_output.h"
 #include "model/detected_source.h"
+#include "model/output.h"
 
 #include <QList>
 #include <QString>
@@ -18,8 +19,8 @@ enum class RefreshMode { periodic, full };
 // frames, cards). Every call is made on the main thread during a refresh and must return
 // without waiting on the network or a device: a refresh runs in the window's event loop.
 //
-// A new provider plugs in by implementing this interface and being added in
-// `standardDiscoveryProviders()`.
+// A new provider plugs in by implementing this interface and being made by its technology's
+// descriptor (src/io).
 class DiscoveryProvider {
 public:
     virtual ~DiscoveryProvider() = default;
@@ -30,6 +31,13 @@ public:
     virtual QList<DetectedOutput> outputs(RefreshMode mode) {
         (void)mode;
         return {};
+    }
+    // Whether `source`, which this provider found, is an output of this program (one of
+    // `ownOutputs`, the project's outputs), which a project is never offered as an input.
+    virtual bool isOwnOutput(const DetectedSource& source, const QList<Output>& ownOutputs) const {
+        (void)source;
+        (void)ownOutputs;
+        return false;
     }
     // Why this provider cannot find anything ("NDI SDK not loaded"); absent when its runtime
     // is there.

@@ -1,7 +1,5 @@
 #include "discovery/discovery_store.h"
 
-#include "discovery/discovery_registry.h"
-
 #include <QCollator>
 #include <QStringList>
 
@@ -11,14 +9,7 @@
 namespace tavorin {
 namespace {
 
-const QString kApplicationName = QStringLiteral("Tavorin");
 const QString kStatusSeparator = QStringLiteral(" \u00b7 ");
-
-// NDI full names are the machine's name followed by the sender's name in parentheses.
-bool namesSender(const QString& fullName, const QString& senderName) {
-    return fullName.contains(QStringLiteral("(") + senderName + QStringLiteral(")"),
-                             Qt::CaseInsensitive);
-}
 
 // By name, ignoring case, in the user's locale; entries with equal names keep their order.
 template <typename Record>
@@ -31,9 +22,6 @@ void sortByName(QList<Record>& records) {
 }
 
 }  // namespace
-
-DiscoveryStore::DiscoveryStore(QObject* parent)
-    : DiscoveryStore(standardDiscoveryProviders(), parent) {}
 
 DiscoveryStore::DiscoveryStore(std::vector<std::unique_ptr<DiscoveryProvider>> providers,
                                QObject* parent)
@@ -84,7 +72,7 @@ QList<DetectedSource> DiscoveryStore::collectSources() const {
     QList<DetectedSource> sources;
     for (const auto& provider : providers_) {
         for (const DetectedSource& source : provider->sources()) {
-            if (!isOwnOutput(source)) {
+            if (!provider->isOwnOutput(source, ownOutputs_)) {
                 sources.append(source);
             }
         }
@@ -110,20 +98,6 @@ std::optional<QString> DiscoveryStore::collectStatus() const {
         }
     }
     return missing.isEmpty() ? std::nullopt : std::optional(missing.join(kStatusSeparator));
-}
-
-// The project's own NDI senders, found under any machine's name, and the shared-frames
-// servers of this application.
-bool DiscoveryStore::isOwnOutput(const DetectedSource& source) const {
-    switch (source.type) {
-    case SourceType::ndi:
-        return std::any_of(ownNDIOutputNames_.cbegin(), ownNDIOutputNames_.cend(),
-                           [&](const QString& own) { return namesSender(source.name, own); });
-    case SourceType::syphon:
-        return source.name.contains(kApplicationName, Qt::CaseInsensitive);
-    default:
-        return false;
-    }
 }
 
 }  // namespace tavorin

@@ -15,9 +15,9 @@
 namespace tavorin {
 
 // The live sources and outputs a project can use, gathered from the providers into two lists
-// sorted by name, and refreshed on a timer. It hides the project's own NDI senders and the
-// shared-frames servers of Tavorin itself, so that a project is never offered its own outputs
-// as inputs. Refreshes run on the main thread; the store never changes a project.
+// sorted by name, and refreshed on a timer. It hides the sources a provider calls the project's
+// own outputs (its NDI senders, the shared-frames servers of Tavorin itself), so that a project
+// is never offered its own outputs as inputs. Refreshes run on the main thread; the store never changes a project.
 class DiscoveryStore : public QObject {
     Q_OBJECT
 
@@ -25,8 +25,7 @@ public:
     // The interval a document window refreshes at.
     static constexpr double kWindowRefreshSeconds = 2.5;
 
-    // Without providers given, every provider this build has.
-    explicit DiscoveryStore(QObject* parent = nullptr);
+    // Over the providers given, asked in their order (the built-in ones: src/io/builtin).
     explicit DiscoveryStore(std::vector<std::unique_ptr<DiscoveryProvider>> providers,
                             QObject* parent = nullptr);
     ~DiscoveryStore() override;
@@ -46,9 +45,9 @@ public:
     // The runtimes that are missing, such as "NDI SDK not loaded"; absent when none is.
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
 
-    // The names of the project's NDI outputs; senders published under them are not listed.
-    const QSet<QString>& ownNDIOutputNames() const { return ownNDIOutputNames_; }
-    void setOwnNDIOutputNames(const QSet<QString>& names) { ownNDIOutputNames_ = names; }
+    // The project's outputs; a source a provider calls one of them is not listed.
+    const QList<Output>& ownOutputs() const { return ownOutputs_; }
+    void setOwnOutputs(const QList<Output>& outputs) { ownOutputs_ = outputs; }
 
 signals:
     // Each is emitted when its value is set by a refresh and differs from the one before.
@@ -62,14 +61,13 @@ private:
     QList<DetectedSource> collectSources() const;
     QList<DetectedOutput> collectOutputs(RefreshMode mode) const;
     std::optional<QString> collectStatus() const;
-    bool isOwnOutput(const DetectedSource& source) const;
 
     std::vector<std::unique_ptr<DiscoveryProvider>> providers_;
     QList<DetectedSource> detectedSources_;
     QList<DetectedOutput> detectedOutputs_;
     std::optional<QDateTime> lastRefresh_;
     std::optional<QString> statusMessage_;
-    QSet<QString> ownNDIOutputNames_;
+    QList<Output> ownOutputs_;
     QTimer timer_;
     bool isRefreshing_ = false;
 };

@@ -1,22 +1,11 @@
 #include "outputs/output_engine_registry.h"
 
-#include "outputs/decklink_output_engine.h"
-#include "outputs/ndi_output_engine.h"
-#include "outputs/syphon_output_engine.h"
 
 namespace tavorin {
 
 OutputEngineRegistry::OutputEngineRegistry(QObject* parent) : QObject(parent) {}
 
 OutputEngineRegistry::~OutputEngineRegistry() = default;
-
-std::unique_ptr<OutputEngineRegistry> OutputEngineRegistry::standard() {
-    auto registry = std::make_unique<OutputEngineRegistry>();
-    registry->add(std::make_unique<NDIOutputEngine>());
-    registry->add(std::make_unique<DeckLinkOutputEngine>());
-    registry->add(std::make_unique<SyphonOutputEngine>());
-    return registry;
-}
 
 void OutputEngineRegistry::add(std::unique_ptr<OutputEngine> engine) {
     connect(engine.get(), &OutputEngine::statusByOutputIdChanged, this,

@@ -18,16 +18,13 @@ namespace tavorin {
 // the outputs layer reaches engines only through this. Lives on the main thread.
 //
 // A new engine plugs in by implementing OutputEngine (usually as a SessionOutputEngine with an
-// OutputSender of its own) and being added in `standard()`.
+// OutputSender of its own) and being made by its technology's descriptor (src/io).
 class OutputEngineRegistry : public QObject {
     Q_OBJECT
 
 public:
     explicit OutputEngineRegistry(QObject* parent = nullptr);
     ~OutputEngineRegistry() override;
-
-    // Every engine this build has, over the process-wide runtime loaders.
-    static std::unique_ptr<OutputEngineRegistry> standard();
 
     // Adds `engine` for its output type, drawing through the registry's composite cache; an
     // engine of that type already there is destroyed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/source_capture_service.h"
+#include "io/builtin/builtin_technologies.h"
 #include "model/project.h"
 #include "outputs/output_engine_registry.h"
 #include "render/output_render_context.h"
@@ -26,8 +27,8 @@ public:
 
     explicit DocumentSession(
         Project project,
-        std::unique_ptr<OutputEngineRegistry> outputEngines = OutputEngineRegistry::standard(),
-        std::unique_ptr<CaptureRegistry> captureBackends = CaptureRegistry::standard(),
+        std::unique_ptr<OutputEngineRegistry> outputEngines = builtinTechnologies().outputEngines(),
+        std::unique_ptr<CaptureRegistry> captureBackends = builtinTechnologies().captureRegistry(),
         QObject* parent = nullptr);
     // Shuts down, then stops every output and joins its thread.
     ~DocumentSession() override;

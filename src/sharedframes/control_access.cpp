@@ -1,7 +1,7 @@
-#include "control_access.h"
+#include "sharedframes/control_access.h"
 
-#include "process_identity.h"
-#include "shared_atomics.h"
+#include "sharedframes/process_identity.h"
+#include "sharedframes/shared_atomics.h"
 
 #include <unistd.h>
 

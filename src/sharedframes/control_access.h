@@ -1,6 +1,6 @@
 #pragma once
 
-#include "segment_layout.h"
+#include "sharedframes/segment_layout.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // The C interface: the three descriptors and the three key constants. No exception leaves
 // the library; failures become return codes and error texts.
 
-#include "frame_client.h"
-#include "frame_server.h"
-#include "process_identity.h"
-#include "server_description.h"
-#include "server_listing.h"
+#include "sharedframes/frame_client.h"
+#include "sharedframes/frame_server.h"
+#include "sharedframes/process_identity.h"
+#include "sharedframes/server_description.h"
+#include "sharedframes/server_listing.h"
 
 #include <tavorin/shared_frames.h>
 

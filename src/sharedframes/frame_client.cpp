@@ -1,8 +1,8 @@
-#include "frame_client.h"
+#include "sharedframes/frame_client.h"
 
-#include "control_access.h"
-#include "segment_layout.h"
-#include "shared_atomics.h"
+#include "sharedframes/control_access.h"
+#include "sharedframes/segment_layout.h"
+#include "sharedframes/shared_atomics.h"
 
 #include <fcntl.h>
 #include <linux/futex.h>

@@ -1,10 +1,10 @@
-#include "frame_server.h"
+#include "sharedframes/frame_server.h"
 
-#include "control_access.h"
-#include "process_identity.h"
-#include "segment_layout.h"
-#include "server_description.h"
-#include "shared_atomics.h"
+#include "sharedframes/control_access.h"
+#include "sharedframes/process_identity.h"
+#include "sharedframes/segment_layout.h"
+#include "sharedframes/server_description.h"
+#include "sharedframes/shared_atomics.h"
 
 #include <linux/futex.h>
 #include <sys/mman.h>

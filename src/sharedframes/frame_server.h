@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_descriptor.h"
-#include "server_directory.h"
-#include "shared_segment.h"
+#include "sharedframes/file_descriptor.h"
+#include "sharedframes/server_directory.h"
+#include "sharedframes/shared_segment.h"
 
 #include <tavorin/shared_frames.h>
 

@@ -1,4 +1,4 @@
-#include "process_identity.h"
+#include "sharedframes/process_identity.h"
 
 #include <sys/random.h>
 #include <sys/stat.h>

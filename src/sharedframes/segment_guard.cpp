@@ -1,4 +1,4 @@
-#include "segment_guard.h"
+#include "sharedframes/segment_guard.h"
 
 #include <signal.h>
 #include <sys/mman.h>

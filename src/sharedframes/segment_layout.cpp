@@ -1,4 +1,4 @@
-#include "segment_layout.h"
+#include "sharedframes/segment_layout.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "server_description.h"
+#include "sharedframes/server_description.h"
 
-#include "process_identity.h"
+#include "sharedframes/process_identity.h"
 
 #include <cstring>
 

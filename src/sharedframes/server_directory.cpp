@@ -1,7 +1,7 @@
-#include "server_directory.h"
+#include "sharedframes/server_directory.h"
 
-#include "segment_layout.h"
-#include "shared_segment.h"
+#include "sharedframes/segment_layout.h"
+#include "sharedframes/shared_segment.h"
 
 #include <dirent.h>
 #include <fcntl.h>

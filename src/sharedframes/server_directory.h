@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_descriptor.h"
+#include "sharedframes/file_descriptor.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
-#include "server_listing.h"
+#include "sharedframes/server_listing.h"
 
-#include "control_access.h"
-#include "segment_layout.h"
-#include "server_description.h"
-#include "server_directory.h"
-#include "shared_segment.h"
+#include "sharedframes/control_access.h"
+#include "sharedframes/segment_layout.h"
+#include "sharedframes/server_description.h"
+#include "sharedframes/server_directory.h"
+#include "sharedframes/shared_segment.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "shared_segment.h"
+#include "sharedframes/shared_segment.h"
 
-#include "segment_layout.h"
+#include "sharedframes/segment_layout.h"
 
 #include <dirent.h>
 #include <fcntl.h>

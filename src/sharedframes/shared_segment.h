@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_descriptor.h"
-#include "segment_guard.h"
+#include "sharedframes/file_descriptor.h"
+#include "sharedframes/segment_guard.h"
 
 #include <sys/stat.h>
 

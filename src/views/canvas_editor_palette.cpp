@@ -1,5 +1,6 @@
 #include "views/canvas_editor_palette.h"
 
+#include "io/builtin/builtin_technologies.h"
 #include "views/canvas_editor_pixel_math.h"
 
 #include <array>
@@ -26,14 +27,8 @@ QString MappingTexts::label(const Source* source) {
 }
 
 QString MappingTexts::typeWord(SourceType type) {
-    switch (type) {
-    case SourceType::syphon: return QStringLiteral("Syphon");
-    case SourceType::ndi: return QStringLiteral("NDI");
-    case SourceType::camera: return QStringLiteral("Camera");
-    case SourceType::placeholder: return QStringLiteral("Placeholder");
-    case SourceType::decklink: return QStringLiteral("DeckLink");
-    }
-    return {};
+    const SourceKind* kind = builtinTechnologies().sourceKind(type);
+    return kind != nullptr ? kind->word : QString();
 }
 
 bool MappingTexts::isInside(const PixelRect& r, const Canvas& canvas) {

@@ -1,6 +1,6 @@
 #include "views/canvas_workspace_model.h"
 
-#include "capture/placeholder_renderer.h"
+#include "io/builtin/builtin_technologies.h"
 #include "store/record_lookup.h"
 
 #include <QSet>
@@ -78,7 +78,7 @@ QList<PixelSize> placeholderSizes(const Canvas* canvas) {
 }
 
 std::optional<OutputEngineStatus> statusFor(const Output& output, const OutputStatusById& statuses) {
-    if (output.type == OutputType::nativeOutput) {
+    if (!builtinTechnologies().hasEngineFor(output.type)) {
         return std::nullopt;
     }
     const auto it = statuses.constFind(output.id);
@@ -91,13 +91,8 @@ OutputEngineState stateFor(const Output& output, const OutputStatusById& statuse
 }
 
 QString typeLabel(OutputType type) {
-    switch (type) {
-    case OutputType::ndiOutput: return QStringLiteral("NDI Output");
-    case OutputType::syphonOutput: return QStringLiteral("Shared Frames Output");
-    case OutputType::sdiOutput: return QStringLiteral("SDI Output (Beta)");
-    case OutputType::nativeOutput: return QStringLiteral("Native Display");
-    }
-    return {};
+    const OutputKind* kind = builtinTechnologies().outputKind(type);
+    return kind != nullptr ? kind->label : QString();
 }
 
 QString statusLabel(const Output& output, const OutputStatusById& statuses) {
@@ -117,27 +112,16 @@ QString statusToolTip(const Output& output, const OutputStatusById& statuses) {
 }
 
 QString outputSymbol(OutputType type) {
-    switch (type) {
-    case OutputType::ndiOutput: return QStringLiteral("network");
-    case OutputType::syphonOutput: return QStringLiteral("display");
-    case OutputType::sdiOutput: return QStringLiteral("cable.connector.horizontal");
-    case OutputType::nativeOutput: return QStringLiteral("macwindow");
-    }
-    return {};
+    const OutputKind* kind = builtinTechnologies().outputKind(type);
+    return kind != nullptr ? kind->symbol : QString();
 }
 
 QString sourceSymbol(const Source* source) {
     if (source == nullptr) {
         return QStringLiteral("checkerboard.rectangle");
     }
-    switch (source->type) {
-    case SourceType::syphon: return QStringLiteral("display");
-    case SourceType::ndi: return QStringLiteral("network");
-    case SourceType::camera: return QStringLiteral("video");
-    case SourceType::placeholder: return QStringLiteral("checkerboard.rectangle");
-    case SourceType::decklink: return QStringLiteral("rectangle.connected.to.line.below");
-    }
-    return {};
+    const SourceKind* kind = builtinTechnologies().sourceKind(source->type);
+    return kind != nullptr ? kind->symbol : QString();
 }
 
 bool allLive(const QList<Output>& routed) {
@@ -261,7 +245,7 @@ QList<ImageProblem> imageProblems(const Project& project, const QUuid& canvasId)
         if (!shown.contains(source.id)) {
             continue;
         }
-        if (const QString reason = PlaceholderRenderer::imageProblem(source); !reason.isEmpty()) {
+        if (const QString reason = builtinTechnologies().sourceProblem(source); !reason.isEmpty()) {
             result.append({source, reason});
         }
     }

@@ -1,5 +1,6 @@
 #include "views/canvas_workspace_outputs.h"
 
+#include "io/builtin/builtin_technologies.h"
 #include "store/project_store.h"
 #include "store/record_lookup.h"
 #include "views/canvas_editor_symbols.h"
@@ -155,19 +156,17 @@ QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
     const Canvas* canvas = findById(project.canvases, canvasId_);
     const QString base = canvas != nullptr ? canvas->name : QStringLiteral("Canvas");
     menu->addSection(QStringLiteral("Create New"));
-    const struct {
-        OutputType type;
-        const char* symbol;
-        const char* suffix;
-    } kinds[] = {{OutputType::ndiOutput, "network", " NDI"},
-                 {OutputType::syphonOutput, "app.connected.to.app.below.fill", " Syphon"},
-                 {OutputType::sdiOutput, "cable.connector", " SDI"}};
-    for (const auto& k : kinds) {
-        Style::menuItem(menu, CanvasEditorSymbols::icon(QString::fromLatin1(k.symbol), DarkTheme::white(0.7)),
-                        Model::typeLabel(k.type), this,
-                        [this, type = k.type, name = base + QString::fromLatin1(k.suffix)] {
-                            store_.addOutputRoutedToCanvas(name, type, canvasId_);
-                        });
+    for (const Technology& technology : builtinTechnologies().all()) {
+        for (const OutputKind& k : technology.outputs) {
+            if (k.menuWord.isEmpty()) {
+                continue;
+            }
+            Style::menuItem(menu, CanvasEditorSymbols::icon(k.cardSymbol, DarkTheme::white(0.7)),
+                            Model::typeLabel(k.type), this,
+                            [this, type = k.type, name = base + k.menuWord] {
+                                store_.addOutputRoutedToCanvas(name, type, canvasId_);
+                            });
+        }
     }
     const QList<Output> unrouted = Model::unroutedOutputs(project, canvasId_);
     if (!unrouted.isEmpty()) {

@@ -3,8 +3,8 @@
 // as one undoable step.
 #include "app/document_container.h"
 #include "runtimes/sdi_test_support.h"
-#include "runtimes/syphon_server.h"
-#include "runtimes/syphon_server_directory.h"
+#include "io/sharedframes/syphon_server.h"
+#include "io/sharedframes/syphon_server_directory.h"
 #include "store/ready_made_projects.h"
 #include "support/event_wait.h"
 #include "support/window_test_fixture.h"

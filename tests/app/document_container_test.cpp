@@ -298,15 +298,22 @@ TEST_F(DocumentContainerTest, CheckForUpdatesTellsTheVersionOnceStarted) {
     EXPECT_EQ(alert->text(), UpdateChecker::message());
 }
 
-TEST_F(DocumentContainerTest, OwnNDIOutputNamesFollowTheOutputs) {
+TEST_F(DocumentContainerTest, OwnOutputsFollowTheProject) {
     DocumentWindow& window = openWindow(stressTestProject(1, 1, 2));
     DocumentContainer& container = window.container();
-    EXPECT_EQ(container.discovery().ownNDIOutputNames(), QSet<QString>({"Output 1", "Output 2"}));
+    const auto ownNames = [&container] {
+        QStringList names;
+        for (const Output& output : container.discovery().ownOutputs()) {
+            names << output.name;
+        }
+        return names;
+    };
+    EXPECT_EQ(ownNames(), QStringList({"Output 1", "Output 2"}));
     ProjectStore& store = container.store();
     Project renamed = store.project();
     renamed.outputs[0].name = "Stage Left";
     store.setProject(renamed);
-    EXPECT_EQ(container.discovery().ownNDIOutputNames(), QSet<QString>({"Stage Left", "Output 2"}));
+    EXPECT_EQ(ownNames(), QStringList({"Stage Left", "Output 2"}));
 }
 
 TEST_F(DocumentContainerTest, EditMenuUndoesAndRedoesTheNamedStepOfItsOwnWindow) {

@@ -45,10 +45,6 @@ int statusWith(quint16 port, const QString& token) {
 TEST(RemoteControlServiceTest, TheDialogTurnsTheServerOnShowsAndRenewsTheToken) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    int argc = 1;
-    char arg0[] = "remote_control_app_tests";
-    char* argv[] = {arg0, nullptr};
-    QApplication app(argc, argv);
     QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tavorin"),
               QStringLiteral("tavorin"))
         .setValue(QStringLiteral("remoteControl/port"), 0);

@@ -1,5 +1,4 @@
 #include "app/ndi_links.h"
-#include "app/own_ndi_output_names.h"
 #include "app/update_checker.h"
 #include "support/output_status_test_projects.h"
 
@@ -9,14 +8,6 @@ namespace tavorin {
 namespace {
 
 using testing::makeOutput;
-
-TEST(OwnNDIOutputNames, AreTheNamesOfTheNDIOutputsOnly) {
-    Project project =
-        testing::projectWithOutputs({makeOutput("Stage Left", OutputType::ndiOutput, true, false),
-                                     makeOutput("Stage Left", OutputType::ndiOutput, true, true),
-                                     makeOutput("SDI A", OutputType::sdiOutput, true, true)});
-    EXPECT_EQ(ownNDIOutputNames(project), QSet<QString>{"Stage Left"});
-}
 
 TEST(NDILinks, AreTheThreeRequiredLinksOnTheVendorsSites) {
     const QList<NDILink> links = NDILink::required();

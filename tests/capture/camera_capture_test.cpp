@@ -1,5 +1,5 @@
-#include "capture/camera_capture_backend.h"
-#include "capture/camera_frame_converter.h"
+#include "io/camera/camera_capture_backend.h"
+#include "io/camera/camera_frame_converter.h"
 
 #include <QBuffer>
 #include <QHash>

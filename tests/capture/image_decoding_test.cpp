@@ -1,4 +1,4 @@
-#include "capture/image_decoding.h"
+#include "io/placeholder/image_decoding.h"
 
 #include <QBuffer>
 #include <QRegularExpression>

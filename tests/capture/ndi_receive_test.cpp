@@ -1,4 +1,4 @@
-#include "capture/ndi_receive_backend.h"
+#include "io/ndi/ndi_receive_backend.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 
@@ -35,6 +35,25 @@ NDIVideoFrameV2 frameOver(const std::vector<std::uint8_t>& pixels, std::uint32_t
     frame.data = const_cast<std::uint8_t*>(pixels.data());
     frame.lineStrideInBytes = 12;
     return frame;
+}
+
+TEST(NDIReceiveName, IsTheExternalIdWithoutTheSchemeAtItsStart) {
+    const struct {
+        std::optional<QString> externalId;
+        QString ndiName;
+    } cases[] = {
+        {QStringLiteral("ndi:STUDIO (Cam 1)"), QStringLiteral("STUDIO (Cam 1)")},
+        {QStringLiteral("ndi:STUDIO (ndi:feed)"), QStringLiteral("STUDIO (ndi:feed)")},
+        {QStringLiteral("STUDIO (ndi:feed)"), QStringLiteral("STUDIO (ndi:feed)")},
+        {std::nullopt, QStringLiteral("Source name")},
+    };
+    for (const auto& c : cases) {
+        Source source;
+        source.name = QStringLiteral("Source name");
+        source.externalId = c.externalId;
+        EXPECT_EQ(NDIReceiveBackend::ndiNameOf(source), c.ndiName)
+            << c.externalId.value_or(QStringLiteral("-")).toStdString();
+    }
 }
 
 TEST(NDIReceiverTest, CopiesBgraPremultipliedAndBgrxOpaque) {
@@ -138,15 +157,6 @@ TEST(NDIReceiverTest, LendsOnlyAlignedRows) {
 
 class NDIReceiveBackendTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "ndi_receive_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
-
     ~NDIReceiveBackendTest() override {
         for (NDISendInstance* sender : senders_) {
             loader_.functions().sendDestroy(sender);

@@ -1,5 +1,5 @@
-#include "capture/pattern_drawing_thread.h"
-#include "capture/placeholder_capture_backend.h"
+#include "io/placeholder/pattern_drawing_thread.h"
+#include "io/placeholder/placeholder_capture_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "capture/placeholder_renderer.h"
+#include "io/placeholder/placeholder_renderer.h"
 #include "support/temporary_log.h"
 
 #include <QBuffer>
@@ -22,16 +22,6 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-// The resolution card's text needs fonts, which need a QGuiApplication; it lives until the
-// test program ends.
-void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "capture_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    Q_UNUSED(application);
-}
-
 Source placeholder(qint64 width, qint64 height, std::optional<PlaceholderStyle> style) {
     Source source;
     source.id = QUuid::createUuid();
@@ -44,7 +34,6 @@ Source placeholder(qint64 width, qint64 height, std::optional<PlaceholderStyle> 
 }
 
 QImage render(const Source& source) {
-    ensureGuiApplication();
     const std::optional<QImage> image = PlaceholderRenderer().renderPlaceholder(source);
     EXPECT_TRUE(image.has_value());
     EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);

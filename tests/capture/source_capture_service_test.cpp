@@ -1,4 +1,5 @@
 #include "capture/source_capture_service.h"
+#include "io/builtin/builtin_technologies.h"
 #include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
 
@@ -40,7 +41,7 @@ TEST(SourceCaptureService, DrawsAFrameForEveryPlaceholderSource) {
     Source markedNDI = ndiSource();
     markedNDI.isPlaceholder = true;
     const Source live = ndiSource();
-    SourceCaptureService service;
+    SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({placeholder, markedNDI, live});
 
     ASSERT_TRUE(service.frames().contains(placeholder.id));
@@ -57,14 +58,14 @@ TEST(SourceCaptureService, EmptyPlaceholderGetsOnePixel) {
     Source source = placeholderSource();
     source.pixelWidth = 0;
     source.pixelHeight = 0;
-    SourceCaptureService service;
+    SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({source});
     EXPECT_EQ(service.frames().value(source.id).size(), QSize(1, 1));
 }
 
 TEST(SourceCaptureService, RedrawsOnlyWhenAFieldOfThePatternChanges) {
     const Source source = placeholderSource(PlaceholderStyle::checker);
-    SourceCaptureService service;
+    SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({source});
     const qint64 drawn = frameKey(service, source);
 
@@ -96,7 +97,7 @@ TEST(SourceCaptureService, RedrawsOnlyWhenAFieldOfThePatternChanges) {
 TEST(SourceCaptureService, RemovedSourceLosesItsFrameAtOnce) {
     const Source kept = placeholderSource();
     const Source removed = placeholderSource(PlaceholderStyle::solidBlue);
-    SourceCaptureService service;
+    SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({kept, removed});
     service.syncSources({kept});
 
@@ -108,7 +109,7 @@ TEST(SourceCaptureService, RemovedSourceLosesItsFrameAtOnce) {
 TEST(SourceCaptureService, SourceThatStopsBeingAPlaceholderLosesItsPattern) {
     Source source = placeholderSource();
     source.type = SourceType::ndi;
-    SourceCaptureService service;
+    SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({source});
     ASSERT_TRUE(service.frames().contains(source.id));
 
@@ -119,7 +120,7 @@ TEST(SourceCaptureService, SourceThatStopsBeingAPlaceholderLosesItsPattern) {
 }
 
 TEST(SourceCaptureService, StopAllForgetsEverything) {
-    SourceCaptureService service;
+    SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({placeholderSource(), ndiSource()});
     service.stopAll();
     EXPECT_TRUE(service.frames().isEmpty());
@@ -130,7 +131,7 @@ TEST(SourceCaptureService, StopAllForgetsEverything) {
 class LiveCaptureTest : public ::testing::Test {
 protected:
     LiveCaptureTest() {
-        auto registry = CaptureRegistry::standard();
+        auto registry = builtinTechnologies().captureRegistry();
         auto backend = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
         backend_ = backend.get();
         registry->add(std::move(backend));
@@ -184,7 +185,7 @@ TEST_F(LiveCaptureTest, RemovingASourceClosesItInItsBackendAndFreesItsFrames) {
 TEST(SourceCaptureService, SyntheticSourcesDeliverANewFrameEveryPeriodUntilRemoved) {
     const Source synthetic = ndiSource();
     const Source placeholder = placeholderSource();
-    SourceCaptureService service(CaptureRegistry::standardWithSyntheticSources({synthetic.id}));
+    SourceCaptureService service(builtinCaptureWithSyntheticSources({synthetic.id}));
     service.syncSources({synthetic, placeholder});
 
     QSet<qint64> keys;
@@ -213,7 +214,7 @@ TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
     EXPECT_EQ(registry.backendFor(SourceType::camera), cameraBackend);
     EXPECT_EQ(registry.backendFor(SourceType::ndi), nullptr);
 
-    const std::unique_ptr<CaptureRegistry> standard = CaptureRegistry::standard();
+    const std::unique_ptr<CaptureRegistry> standard = builtinTechnologies().captureRegistry();
     Source markedCamera = placeholderSource();
     markedCamera.type = SourceType::camera;
     ASSERT_NE(standard->backendFor(SourceType::placeholder), nullptr);
@@ -226,7 +227,7 @@ TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {
     EXPECT_NE(standard->backendFor(SourceType::syphon), nullptr);
 
     markedCamera.isPlaceholder = true;
-    const auto synthetic = CaptureRegistry::standardWithSyntheticSources({markedCamera.id});
+    const auto synthetic = builtinCaptureWithSyntheticSources({markedCamera.id});
     CaptureBackend* served = synthetic->backendFor(markedCamera);
     ASSERT_NE(served, nullptr);
     EXPECT_NE(served, synthetic->backendFor(SourceType::placeholder));

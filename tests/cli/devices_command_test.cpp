@@ -3,8 +3,8 @@
 // simulated SDI driver.
 
 #include "runtimes/sdi_test_support.h"
-#include "runtimes/syphon_server.h"
-#include "runtimes/syphon_server_directory.h"
+#include "io/sharedframes/syphon_server.h"
+#include "io/sharedframes/syphon_server_directory.h"
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>
@@ -91,10 +91,6 @@ protected:
     QTemporaryDir runtimeDir_;
     testing::ScopedEnvironment runtimeDirSetting_{"XDG_RUNTIME_DIR",
                                                   QFile::encodeName(runtimeDir_.path())};
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "devices_command_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     testing::TemporaryLog log_;
     QString sourcesPath_ = log_.folder() + QStringLiteral("/ndi-sources.txt");
     QProcess process_;

@@ -5,7 +5,8 @@
 
 #include "cli/doctor_findings.h"
 #include "model/project_file.h"
-#include "runtimes/syphon_loader.h"
+#include "io/sharedframes/shared_frames_runtime_finding.h"
+#include "io/sharedframes/syphon_loader.h"
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>
@@ -118,10 +119,6 @@ protected:
         return finding(json()["project"].toObject()["findings"].toArray(), title);
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "doctor_command_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     testing::TemporaryLog log_;
     QString projectPath_ = log_.folder() + QStringLiteral("/show.tvrn");
     QByteArray output_;
@@ -237,7 +234,7 @@ TEST_F(DoctorCommandTest, BadInputIsRefusedWithStatus2) {
 
 TEST(DoctorFindings, SharedFramesLibraryThatIsNowhereIsMissingWithWhatToDo) {
     const SyphonLoader loader({QStringLiteral("/nonexistent/libtavorin-shared-frames.so.1")});
-    const DoctorFinding finding = cli::sharedFramesFinding(loader);
+    const DoctorFinding finding = sharedFramesFinding(loader);
     EXPECT_EQ(finding.status, DoctorFinding::Status::missing);
     EXPECT_TRUE(finding.detail.startsWith(QStringLiteral("the library is not found: ")));
     EXPECT_TRUE(finding.detail.contains(QStringLiteral("libtavorin-shared-frames.so.1")));

@@ -126,10 +126,6 @@ protected:
         return QString::fromUtf8(player_.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "play_command_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     QString projectPath_ = log_.folder() + QStringLiteral("/show.tvrn");
     QProcess player_;

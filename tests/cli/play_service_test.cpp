@@ -145,10 +145,6 @@ protected:
     QString socketPath_ = home_.filePath(QStringLiteral("notify"));
     int socket_ = -1;
     testing::TemporaryLog log_;
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "play_service_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     QProcess player_;
 };
 

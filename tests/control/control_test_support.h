@@ -200,10 +200,6 @@ protected:
     QUuid mappingId() const { return project().mappings.first().id; }
     const Output& output(const QString& name) const;
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "control_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader loader_{{QStringLiteral(NDI_STANDIN_PATH)}};

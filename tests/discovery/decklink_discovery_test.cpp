@@ -1,6 +1,6 @@
 // The SDI card provider over the simulated driver.
-#include "discovery/decklink_discovery.h"
-#include "runtimes/decklink_bridge.h"
+#include "io/sdi/decklink_discovery.h"
+#include "io/sdi/decklink_bridge.h"
 #include "runtimes/sdi_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "discovery/camera_discovery.h"
+#include "io/camera/camera_discovery.h"
 #include "discovery/discovery_store.h"
-#include "discovery/display_discovery.h"
+#include "io/display/display_discovery.h"
 #include "discovery/fake_discovery_provider.h"
 #include "support/event_wait.h"
 
@@ -37,15 +37,6 @@ QStringList namesOf(const auto& records) {
 
 class DiscoveryStoreTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "discovery_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
-
     // A store over fake providers, in the order given.
     std::unique_ptr<DiscoveryStore> storeOver(
         const std::vector<std::shared_ptr<FakeDiscoveryState>>& states) {
@@ -85,30 +76,21 @@ TEST_F(DiscoveryStoreTest, SortsEachListByNameIgnoringCaseAndKeepsTheOrderOfEqua
     EXPECT_EQ(namesOf(store->detectedOutputs()), QStringList({"A screen", "b screen"}));
 }
 
-TEST_F(DiscoveryStoreTest, HidesTheProjectsOwnSendersOnAnyMachineUntilTheyAreRenamed) {
+TEST_F(DiscoveryStoreTest, HidesTheSourcesAProviderCallsOutputsOfThisProject) {
     ndi_->sources = {ndiSource(QStringLiteral("STUDIO-MAC (Wall A)")),
-                     ndiSource(QStringLiteral("OTHER-PC (Wall A)")),
-                     ndiSource(QStringLiteral("STUDIO-MAC (Wall AB)")),
                      ndiSource(QStringLiteral("Wall A"))};
-    const auto store = storeOver({ndi_});
-    store->setOwnNDIOutputNames({QStringLiteral("wall a")});
-    store->refresh(RefreshMode::periodic);
-    EXPECT_EQ(namesOf(store->detectedSources()),
-              QStringList({"STUDIO-MAC (Wall AB)", "Wall A"}));
-
-    store->setOwnNDIOutputNames({QStringLiteral("Stage")});
-    store->refresh(RefreshMode::periodic);
-    EXPECT_EQ(store->detectedSources().size(), 4);
-}
-
-TEST_F(DiscoveryStoreTest, NeverListsTheSharedFramesOfThisApplication) {
-    frames_->sources = {namedSource(QStringLiteral("tavorin \u00b7 Wall A"), SourceType::syphon),
+    frames_->sources = {namedSource(QStringLiteral("Tavorin \u00b7 Wall A"), SourceType::syphon),
                         namedSource(QStringLiteral("Resolume \u00b7 Main"), SourceType::syphon)};
-    ndi_->sources = {namedSource(QStringLiteral("HOST (Tavorin)"), SourceType::ndi)};
+    ndi_->ownOutputNames = {QStringLiteral("STUDIO-MAC (Wall A)")};
+    frames_->ownOutputNames = {QStringLiteral("Tavorin \u00b7 Wall A")};
     const auto store = storeOver({ndi_, frames_});
     store->refresh(RefreshMode::periodic);
     EXPECT_EQ(namesOf(store->detectedSources()),
-              QStringList({"HOST (Tavorin)", "Resolume \u00b7 Main"}));
+              QStringList({"Resolume \u00b7 Main", "Wall A"}));
+
+    ndi_->ownOutputNames.clear();
+    store->refresh(RefreshMode::periodic);
+    EXPECT_EQ(store->detectedSources().size(), 3);
 }
 
 TEST_F(DiscoveryStoreTest, StatusNamesTheMissingRuntimesInProviderOrder) {

@@ -13,6 +13,7 @@ struct FakeDiscoveryState {
     QList<DetectedOutput> outputs;
     QList<DetectedOutput> fullRefreshOutputs;  // listed only by full refreshes
     std::optional<QString> missingRuntime;
+    QStringList ownOutputNames;  // sources of these names are outputs of this program
     int sourceQueries = 0;
 };
 
@@ -30,6 +31,10 @@ public:
                                          : state_->outputs;
     }
     std::optional<QString> missingRuntime() const override { return state_->missingRuntime; }
+    bool isOwnOutput(const DetectedSource& source, const QList<Output>& ownOutputs) const override {
+        (void)ownOutputs;
+        return state_->ownOutputNames.contains(source.name);
+    }
 
 private:
     std::shared_ptr<FakeDiscoveryState> state_;

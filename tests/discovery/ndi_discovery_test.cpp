@@ -1,4 +1,4 @@
-#include "discovery/ndi_discovery.h"
+#include "io/ndi/ndi_discovery.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,37 @@ TEST_F(NDIDiscoveryTest, ListsTheFindersSourcesSkippingNamelessOnes) {
                                           .provider = SourceProvider{.appName = "NDI"}}));
     EXPECT_EQ(sources[1].name, QStringLiteral("CAMERA-PC (C\u00e4m 1)"));
     EXPECT_FALSE(discovery.missingRuntime().has_value());
+}
+
+// The project's own senders, on any machine, until they are renamed; only its NDI outputs.
+TEST_F(NDIDiscoveryTest, CallsTheProjectsNDISendersOnAnyMachineItsOwnOutputs) {
+    const auto output = [](const char* name, OutputType type) {
+        Output o;
+        o.name = QString::fromUtf8(name);
+        o.type = type;
+        return o;
+    };
+    const QList<Output> wallA = {output("wall a", OutputType::ndiOutput),
+                                 output("Stage", OutputType::sdiOutput)};
+    const struct {
+        const char* source;
+        QList<Output> outputs;
+        bool isOwn;
+    } cases[] = {
+        {"STUDIO-MAC (Wall A)", wallA, true},
+        {"OTHER-PC (Wall A)", wallA, true},
+        {"STUDIO-MAC (Wall AB)", wallA, false},
+        {"Wall A", wallA, false},
+        {"HOST (Stage)", wallA, false},
+        {"STUDIO-MAC (Wall A)", {output("Stage", OutputType::ndiOutput)}, false},
+    };
+    const NDIDiscovery discovery(loader_);
+    for (const auto& c : cases) {
+        const DetectedSource source{.id = QStringLiteral("ndi:") + QString::fromUtf8(c.source),
+                                    .name = QString::fromUtf8(c.source),
+                                    .type = SourceType::ndi};
+        EXPECT_EQ(discovery.isOwnOutput(source, c.outputs), c.isOwn) << c.source;
+    }
 }
 
 TEST_F(NDIDiscoveryTest, KeepsOneFinderWatchingForItsWholeLife) {

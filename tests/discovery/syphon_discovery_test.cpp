@@ -1,5 +1,5 @@
 // The Shared Frames provider over this build's library, with servers published by the test.
-#include "discovery/syphon_discovery.h"
+#include "io/sharedframes/syphon_discovery.h"
 #include "discovery/discovery_store.h"
 #include "sharedframes/shared_frames_fixture.h"
 

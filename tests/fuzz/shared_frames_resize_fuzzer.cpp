@@ -4,10 +4,10 @@
 // steps, nothing crashes (no SIGBUS), a frame read is one that was published, intact, the
 // server publishes again within two frames of a cut, and its stop leaves no segment behind.
 
-#include "frame_client.h"
-#include "frame_server.h"
-#include "server_description.h"
-#include "server_listing.h"
+#include "sharedframes/frame_client.h"
+#include "sharedframes/frame_server.h"
+#include "sharedframes/server_description.h"
+#include "sharedframes/server_listing.h"
 
 #include <dirent.h>
 #include <unistd.h>

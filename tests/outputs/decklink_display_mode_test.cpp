@@ -1,4 +1,4 @@
-#include "outputs/decklink_display_mode.h"
+#include "io/sdi/decklink_display_mode.h"
 
 #include <gtest/gtest.h>
 

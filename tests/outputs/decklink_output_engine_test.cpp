@@ -1,9 +1,9 @@
-#include "outputs/decklink_output_engine.h"
-#include "outputs/ndi_output_engine.h"
+#include "io/sdi/decklink_output_engine.h"
+#include "io/ndi/ndi_output_engine.h"
 #include "outputs/output_engine_registry.h"
 #include "outputs/session_output_engine.h"
-#include "runtimes/decklink_bridge.h"
-#include "runtimes/decklink_loader.h"
+#include "io/sdi/decklink_bridge.h"
+#include "io/sdi/decklink_loader.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/temporary_log.h"
@@ -59,10 +59,6 @@ protected:
         return engine.statusByOutputId().value(output.id);
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "decklink_output_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     std::unique_ptr<DeckLinkBridge> bridge_;
 };

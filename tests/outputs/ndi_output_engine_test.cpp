@@ -1,4 +1,4 @@
-#include "outputs/ndi_output_engine.h"
+#include "io/ndi/ndi_output_engine.h"
 #include "support/render_test_support.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -104,10 +104,6 @@ protected:
         });
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "ndi_output_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader loader_;

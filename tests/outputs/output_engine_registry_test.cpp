@@ -1,4 +1,5 @@
 #include "outputs/output_engine_registry.h"
+#include "io/builtin/builtin_technologies.h"
 
 #include <QCoreApplication>
 
@@ -127,7 +128,7 @@ TEST_F(OutputEngineRegistryTest, AnEngineAddedForATypeReplacesTheOneBefore) {
 }
 
 TEST(StandardOutputEngines, SendNDIOutputs) {
-    const std::unique_ptr<OutputEngineRegistry> registry = OutputEngineRegistry::standard();
+    const std::unique_ptr<OutputEngineRegistry> registry = builtinTechnologies().outputEngines();
     EXPECT_TRUE(registry->hasEngineFor(OutputType::ndiOutput));
     EXPECT_EQ(registry->engineFor(OutputType::ndiOutput)->displayName(), "NDI");
 }

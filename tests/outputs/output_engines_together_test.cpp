@@ -110,10 +110,6 @@ protected:
         return registry_.frameStatsByOutputId().value(output.id).framesSent;
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "output_engine_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     Received received_;
     OutputEngineRegistry registry_;
 };

@@ -34,10 +34,6 @@ private:
 
 class OutputSessionTest : public ::testing::Test {
 protected:
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "output_engine_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
 };
 
 TEST_F(OutputSessionTest, FailedSendsAreNotCountedAndReportTheirReasonUntilSendsSucceed) {

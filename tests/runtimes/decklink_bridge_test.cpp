@@ -1,5 +1,5 @@
-#include "runtimes/decklink_bridge.h"
-#include "runtimes/decklink_loader.h"
+#include "io/sdi/decklink_bridge.h"
+#include "io/sdi/decklink_loader.h"
 #include "runtimes/sdi_test_support.h"
 #include "support/event_wait.h"
 #include "support/temporary_log.h"

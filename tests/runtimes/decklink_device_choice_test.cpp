@@ -1,5 +1,5 @@
-#include "runtimes/decklink_device_choice.h"
-#include "runtimes/decklink_bridge.h"
+#include "io/sdi/decklink_device_choice.h"
+#include "io/sdi/decklink_bridge.h"
 #include "runtimes/sdi_test_support.h"
 
 #include <gtest/gtest.h>

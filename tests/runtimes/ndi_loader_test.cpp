@@ -1,4 +1,4 @@
-#include "runtimes/ndi_loader.h"
+#include "io/ndi/ndi_loader.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/temporary_log.h"
 

@@ -3,7 +3,7 @@
 // Helpers for tests that drive SDI cards through the bridge: environment settings that last a
 // scope, a receiver for input callbacks, and test pictures.
 
-#include "runtimes/dl_bridge.h"
+#include "io/sdi/dl_bridge.h"
 
 #include <QByteArray>
 #include <QtGlobal>

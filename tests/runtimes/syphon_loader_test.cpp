@@ -1,4 +1,4 @@
-#include "runtimes/syphon_loader.h"
+#include "io/sharedframes/syphon_loader.h"
 #include "support/temporary_log.h"
 
 #include <QDir>

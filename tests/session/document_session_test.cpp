@@ -1,5 +1,5 @@
 #include "session/document_session.h"
-#include "capture/ndi_receive_backend.h"
+#include "io/ndi/ndi_receive_backend.h"
 #include "support/colour_capture_backend.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -132,10 +132,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return showsOnly(kRed); }));
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "session_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader loader_{{QStringLiteral(NDI_STANDIN_PATH)}};
@@ -281,7 +277,7 @@ TEST_F(DocumentSessionTest, ShutdownStopsTheTickAndCaptureAndDestructionStopsThe
 }
 
 TEST_F(DocumentSessionTest, FramesFromABackendThreadReachTheOutputsPixels) {
-    auto capture = CaptureRegistry::standard();
+    auto capture = builtinTechnologies().captureRegistry();
     auto camera = std::make_unique<testing::ColourCaptureBackend>(SourceType::camera);
     testing::ColourCaptureBackend* backend = camera.get();
     capture->add(std::move(camera));
@@ -306,7 +302,7 @@ TEST_F(DocumentSessionTest, AnNDISourceShowsWhatAnotherProjectSends) {
     second.sources[0].type = SourceType::ndi;
     second.sources[0].isPlaceholder = false;
     second.sources[0].name = QStringLiteral("(Wall)");
-    auto capture = CaptureRegistry::standard();
+    auto capture = builtinTechnologies().captureRegistry();
     capture->add(std::make_unique<NDIReceiveBackend>(&loader_));
     DocumentSession receiving(second, testing::ndiEngines(loader_), std::move(capture));
 

@@ -38,11 +38,6 @@ protected:
         return path;
     }
 
-    int argc_ = 1;
-    char name_[16] = "session_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_ =
-        QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(argc_, argv_);
     QTemporaryDir base_;
     RecoveryFolder folder_{folderPath()};
 };

@@ -2,13 +2,13 @@
 // card's input; that input is a source on canvas B, which goes to an NDI output
 // of the stand-in runtime.
 #include "capture/capture_registry.h"
-#include "capture/decklink_capture_backend.h"
-#include "capture/placeholder_capture_backend.h"
-#include "outputs/decklink_output_engine.h"
-#include "outputs/ndi_output_engine.h"
+#include "io/sdi/decklink_capture_backend.h"
+#include "io/placeholder/placeholder_capture_backend.h"
+#include "io/sdi/decklink_output_engine.h"
+#include "io/ndi/ndi_output_engine.h"
 #include "outputs/output_engine_registry.h"
-#include "runtimes/decklink_bridge.h"
-#include "runtimes/decklink_loader.h"
+#include "io/sdi/decklink_bridge.h"
+#include "io/sdi/decklink_loader.h"
 #include "session/document_session.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -129,10 +129,6 @@ protected:
                                                  std::move(capture));
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "sdi_loopback_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     TemporaryLog log_;
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     NDILoader ndi_{{QStringLiteral(NDI_STANDIN_PATH)}};

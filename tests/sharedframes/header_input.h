@@ -5,9 +5,9 @@
 // the checks accept must describe a frame that lies inside the data segment; anything else
 // aborts.
 
-#include "control_access.h"
-#include "segment_layout.h"
-#include "server_description.h"
+#include "sharedframes/control_access.h"
+#include "sharedframes/segment_layout.h"
+#include "sharedframes/server_description.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 // Each test gets its own server folder (XDG_RUNTIME_DIR points into a fresh temporary
 // folder, inherited by the processes it starts) and the library of this build.
 
-#include "runtimes/syphon_client.h"
-#include "runtimes/syphon_loader.h"
-#include "runtimes/syphon_server.h"
-#include "runtimes/syphon_server_directory.h"
+#include "io/sharedframes/syphon_client.h"
+#include "io/sharedframes/syphon_loader.h"
+#include "io/sharedframes/syphon_server.h"
+#include "io/sharedframes/syphon_server_directory.h"
 #include "support/event_wait.h"
 #include "support/temporary_log.h"
 

@@ -5,8 +5,8 @@
 
 #include "capture/capture_registry.h"
 #include "capture/frame_slot.h"
-#include "capture/syphon_capture_backend.h"
-#include "outputs/syphon_output_engine.h"
+#include "io/sharedframes/syphon_capture_backend.h"
+#include "io/sharedframes/syphon_output_engine.h"
 #include "render/bgra_buffer.h"
 #include "session/document_session.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -40,11 +40,13 @@ SyphonServerInfo server(const QString& uuid, const QString& name, const QString&
     return info;
 }
 
+// Only a "syphon:" at the start of the id is the scheme; one further on is part of the name.
 TEST(SyphonServerLookup, AnExternalIdNamesAServerByIdLabelOrName) {
     const QList<SyphonServerInfo> servers = {
         server(QStringLiteral("1111"), QStringLiteral("Main"), QStringLiteral("Resolume")),
         server(QStringLiteral("2222"), QStringLiteral("Main"), QStringLiteral("VDMX")),
         server(QStringLiteral("3333"), QStringLiteral("Solo"), QString()),
+        server(QStringLiteral("4444"), QStringLiteral("Feed syphon:B"), QString()),
     };
     struct Case {
         const char* externalId;
@@ -53,8 +55,9 @@ TEST(SyphonServerLookup, AnExternalIdNamesAServerByIdLabelOrName) {
     const Case cases[] = {
         {"syphon:2222", "2222"},       {"2222", "2222"},
         {"syphon:VDMX · Main", "2222"}, {"syphon:Main", "1111"},
-        {"syphon:Solo", "3333"},       {"syphon:syphon:3333", "3333"},
+        {"syphon:Solo", "3333"},       {"syphon:syphon:3333", ""},
         {"syphon:Resolume", ""},       {"syphon:", ""},
+        {"syphon:Feed syphon:B", "4444"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.externalId);
@@ -76,10 +79,6 @@ protected:
         }
     }
 
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "shared_frames_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
-    QCoreApplication app_{argc_, argv_};
     NDIStandinProbe probe_{NDI_STANDIN_PATH};
     QProcess publisher_;
 };

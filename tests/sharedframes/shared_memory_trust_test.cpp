@@ -4,8 +4,8 @@
 
 #include "sharedframes/shared_frames_fixture.h"
 
-#include "segment_layout.h"
-#include "shared_segment.h"
+#include "sharedframes/segment_layout.h"
+#include "sharedframes/shared_segment.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -31,24 +31,9 @@ QList<QUuid> idsOf(const auto& records) {
     return ids;
 }
 
-// The store runs its validation on a timer, which needs a Qt application object.
+// The store runs its validation on a timer, on the test program's one Qt application.
 class ProjectStoreTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            app_ = new QCoreApplication(argc_, argv_);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    static inline int argc_ = 1;
-    static inline char name_[] = "store_tests";
-    static inline char* argv_[] = {name_, nullptr};
-    static inline QCoreApplication* app_ = nullptr;
 };
 
 // One canvas with one mapped source; enough for operations that need something to act on.

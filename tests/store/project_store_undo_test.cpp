@@ -14,24 +14,9 @@ using namespace tavorin::testing;
 
 namespace {
 
-// The store's validation timer needs a Qt application object.
+// The store's validation timer runs on the test program's one Qt application (test_main.cpp).
 class ProjectStoreUndoTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            app_ = new QCoreApplication(argc_, argv_);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    static inline int argc_ = 1;
-    static inline char name_[] = "store_tests";
-    static inline char* argv_[] = {name_, nullptr};
-    static inline QCoreApplication* app_ = nullptr;
 };
 
 // Two canvases with mappings, routes and a split; a placeholder output routed once, a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outputs/ndi_output_engine.h"
+#include "io/ndi/ndi_output_engine.h"
 #include "outputs/output_engine_registry.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // keeps what it was sent for the NDIStandin_ functions to report, and lists the sources a test
 // configured. Clocked senders are paced to the frame rate, as the real runtime paces them.
 
-#include "runtimes/ndi_types.h"
+#include "io/ndi/ndi_types.h"
 #include "support/ndi_standin/ndi_standin_api.h"
 
 #include <algorithm>

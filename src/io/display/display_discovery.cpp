@@ -1,0 +1,54 @@
+#include "io/display/display_discovery.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace tavorin {
+namespace {
+
+bool hasRealScreens() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return false;
+    }
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+}  // namespace
+
+QList<DisplayDiscovery::Display> DisplayDiscovery::systemDisplays() {
+    if (!hasRealScreens()) {
+        return {};
+    }
+    QList<Display> displays;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const double ratio = screen->devicePixelRatio();
+        displays.append({screen->name(),
+                         {qint64(std::lround(screen->size().width() * ratio)),
+                          qint64(std::lround(screen->size().height() * ratio))}});
+    }
+    return displays;
+}
+
+DisplayDiscovery::DisplayDiscovery(DisplayList listDisplays)
+    : listDisplays_(std::move(listDisplays)) {}
+
+QList<DetectedOutput> DisplayDiscovery::outputs(RefreshMode) {
+    QList<DetectedOutput> outputs;
+    const QList<Display> displays = listDisplays_();
+    for (qsizetype index = 0; index < displays.size(); ++index) {
+        const Display& display = displays[index];
+        outputs.append({
+            .id = QStringLiteral("display:%1").arg(index + 1),
+            .name = display.name,
+            .type = OutputType::nativeOutput,
+            .device = display.name,
+            .resolution = display.size,
+        });
+    }
+    return outputs;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,17 @@
+#include "io/display/display_technology.h"
+
+#include "io/display/display_discovery.h"
+
+namespace tavorin {
+
+Technology displayTechnology() {
+    return {
+        .name = QStringLiteral("Display"),
+        .externalIdScheme = QStringLiteral("display"),
+        .outputs = {{OutputType::nativeOutput, QStringLiteral("Native Display"),
+                     QStringLiteral("macwindow"), QStringLiteral("display"), QString()}},
+        .makeDiscoveryProvider = [] { return std::make_unique<DisplayDiscovery>(); },
+    };
+}
+
+}  // namespace tavorin
