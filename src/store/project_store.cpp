@@ -272,6 +272,10 @@ QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type
     return output.id;
 }
 
+QUuid ProjectStore::addPlaceholderAndMapping(PixelSize size, const QUuid& canvasId) {
+    return addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId);
+}
+
 QUuid ProjectStore::addSourceAndMapping(const QString& name, SourceType type, PixelSize size,
                                         const QUuid& canvasId) {
     const Source source = newSource(unusedName(project_.sources, name), type, size);

@@ -71,6 +71,8 @@ public:
     QUuid addOutputRoutedToCanvas(const QString& name, OutputType type, const QUuid& canvasId);
     QUuid addSourceAndMapping(const QString& name, SourceType type, PixelSize size,
                               const QUuid& canvasId);
+    // A placeholder source named "Placeholder" of `size`, mapped onto the canvas as one step.
+    QUuid addPlaceholderAndMapping(PixelSize size, const QUuid& canvasId);
     // A discovered source put on the canvas as one step "Add Source": a new source record, even
     // when the project has one for the same feed, and a mapping of it placed as `addMapping`
     // places one. Returns the mapping's id.

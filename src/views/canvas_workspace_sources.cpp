@@ -210,7 +210,7 @@ void CanvasWorkspaceSources::fillAddSourceMenu(QMenu* menu) {
     menu->addSection(QStringLiteral("Placeholder"));
     for (const PixelSize size : Model::placeholderSizes(findById(store_.project().canvases, canvasId_))) {
         Style::menuItem(menu, QIcon(), QStringLiteral("%1 \u00d7 %2").arg(size.w).arg(size.h), this, [this, size] {
-            store_.addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId_);
+            store_.addPlaceholderAndMapping(size, canvasId_);
         });
     }
 }
