@@ -19,27 +19,12 @@ struct Shelf {
     int height = 0;
     std::vector<Block> spares;
     std::size_t inUse = 0;
-    std::size_t keep = 0;          // how many blocks to hold, in use or spare
-    std::size_t windowPeak = 0;    // the most in use at once in this window so far
-    std::size_t windowTakes = 0;
-    std::size_t lastTakenAt = 0;   // the pool's count of takes at the last take of this size
+    std::size_t peak = 0;         // the most in use at once: how many blocks to hold
+    std::size_t lastTakenAt = 0;  // the pool's count of takes at the last take of this size
 
-    std::size_t wanted() const { return std::max(keep, windowPeak); }
-
-    void countTake() {
-        ++inUse;
-        windowPeak = std::max(windowPeak, inUse);
-        if (++windowTakes < BgraBufferPool::kWindowTakes) {
-            return;
-        }
-        keep = std::max(windowPeak, keep > 0 ? keep - 1 : 0);
-        windowPeak = inUse;
-        windowTakes = 0;
-    }
-
-    // Spares beyond what is wanted, moved to `freed` to be freed outside the lock.
+    // Spares beyond the peak, moved to `freed` to be freed outside the lock.
     void trim(std::vector<Block>& freed) {
-        while (!spares.empty() && spares.size() + inUse > wanted()) {
+        while (!spares.empty() && spares.size() + inUse > peak) {
             freed.push_back(std::move(spares.back()));
             spares.pop_back();
         }
@@ -60,7 +45,7 @@ struct BgraBufferPool::State {
         if (found != shelves.end()) {
             return *found;
         }
-        shelves.push_back({width, height, {}, 0, 0, 0, 0, 0});
+        shelves.push_back({width, height, {}, 0, 0, 0});
         return shelves.back();
     }
 
@@ -68,8 +53,7 @@ struct BgraBufferPool::State {
     void dropIdle(std::vector<Block>& freed) {
         for (Shelf& shelf : shelves) {
             if (takes - shelf.lastTakenAt > kIdleTakes) {
-                shelf.keep = 0;
-                shelf.windowPeak = 0;
+                shelf.peak = 0;
                 shelf.trim(freed);
             }
         }
@@ -81,13 +65,12 @@ struct BgraBufferPool::State {
         ++takes;
         Shelf& shelf = shelfFor(width, height);
         shelf.lastTakenAt = takes;
-        shelf.countTake();
+        shelf.peak = std::max(shelf.peak, ++shelf.inUse);
         Block block;
         if (!shelf.spares.empty()) {
             block = std::move(shelf.spares.back());
             shelf.spares.pop_back();
         }
-        shelf.trim(freed);
         dropIdle(freed);
         return block;
     }
@@ -98,7 +81,7 @@ struct BgraBufferPool::State {
             const std::lock_guard lock(mutex);
             Shelf& shelf = shelfFor(width, height);
             shelf.inUse -= std::min<std::size_t>(shelf.inUse, 1);
-            if (shelf.spares.size() + shelf.inUse < shelf.wanted()) {
+            if (shelf.spares.size() + shelf.inUse < shelf.peak) {
                 shelf.spares.push_back(std::move(block));
                 return;
             }

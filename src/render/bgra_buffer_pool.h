@@ -12,15 +12,13 @@ namespace tavorin {
 // system (and fault in its pages) each time. A buffer's memory comes back when the buffer goes
 // away, on any thread, even after the pool is gone (it is then freed).
 //
-// For each size the pool keeps as many blocks as were in use at once lately: the most in use
-// at once over the last `kWindowTakes` takes of that size, or one fewer than the figure before
-// (so that memory no longer needed is given back a block per window, and a block in use now
-// and then is not freed and allocated again). Blocks of a size not asked for over
-// `kIdleTakes` takes of other sizes are freed. Safe to use from any thread.
+// For each size the pool holds as many blocks as were in use at once while that size is asked
+// for: a steady flow of frames, however many are held at a time, then allocates nothing. The
+// blocks of a size not asked for over `kIdleTakes` takes of other sizes are given back (those
+// in use when they come back). Safe to use from any thread.
 class BgraBufferPool {
 public:
-    static constexpr std::size_t kWindowTakes = 300;
-    static constexpr std::size_t kIdleTakes = 4 * kWindowTakes;
+    static constexpr std::size_t kIdleTakes = 1200;
 
     BgraBufferPool();
 

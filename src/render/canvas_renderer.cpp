@@ -64,7 +64,11 @@ bgra::Writes writesFor(const QSize& size) {
 class Planner {
 public:
     Planner(const CanvasRenderer::RenderInput& input, const QSize& size, ScaledFrameCache* cache)
-        : input_(input), size_(size), cache_(cache), drawn_(size, input.mappings.size()) {}
+        : input_(input),
+          size_(size),
+          cache_(cache),
+          drawn_(size, input.mappings.size()),
+          reductions_(cache) {}
 
     // Mappings cut away entirely by the bitmap edge are left out. A mapping that overlaps no
     // earlier one is drawn over the bare background. Nothing when stopped.

@@ -30,7 +30,7 @@ TEST(BgraBufferPool, SteadyUseReusesTheSameBlocks) {
         blocks.insert(buffer.constBits());
     }
     EXPECT_EQ(pool.spareCount(), 3u);
-    for (std::size_t round = 0; round < 2 * BgraBufferPool::kWindowTakes; ++round) {
+    for (std::size_t round = 0; round < 2 * BgraBufferPool::kIdleTakes; ++round) {
         for (const BgraBuffer& buffer : takeSeveral(pool, 3)) {
             EXPECT_TRUE(blocks.contains(buffer.constBits())) << "round " << round;
         }
@@ -38,19 +38,18 @@ TEST(BgraBufferPool, SteadyUseReusesTheSameBlocks) {
     EXPECT_EQ(pool.spareCount(), 3u);
 }
 
-// After a burst, memory no longer needed goes back a block per window; a size nobody asks for
-// any more is given back whole.
-TEST(BgraBufferPool, GivesBackWhatIsNoLongerNeeded) {
+// The blocks of a size nobody asks for any more are given back once other sizes have been
+// asked for long enough; one still in use is given back when it comes back.
+TEST(BgraBufferPool, GivesBackTheBlocksOfSizesNoLongerAskedFor) {
     BgraBufferPool pool;
     takeSeveral(pool, 4);
-    for (std::size_t take = 0; take < 5 * BgraBufferPool::kWindowTakes; ++take) {
-        takeSeveral(pool, 1);
-    }
-    EXPECT_EQ(pool.spareCount(), 1u);
-
+    std::optional<BgraBuffer> held = pool.take(8, 4);
+    EXPECT_EQ(pool.spareCount(), 3u);
     for (std::size_t take = 0; take <= BgraBufferPool::kIdleTakes; ++take) {
         takeSeveral(pool, 1, 2, 2);
     }
+    EXPECT_EQ(pool.spareCount(), 1u);  // the 2 × 2 block
+    held.reset();
     EXPECT_EQ(pool.spareCount(), 1u);
     EXPECT_FALSE(pool.take(0, 4));
 }
