@@ -111,8 +111,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
 // a frame as large as the largest picture is then never held twice.
 BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
                                      const OutputRenderContext* context,
-                                     ScaledFrameCache& scaledFrames,
-                                     const std::stop_token& stop) {
+                                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
     if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
         return {};
     }

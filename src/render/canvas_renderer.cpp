@@ -127,8 +127,8 @@ private:
         if (keepingKeys_.contains(key) || !cache_->shouldKeep(key, keepingBytes_ + bytes)) {
             return;
         }
-        std::optional<BgraBuffer> picture = cache_->newPicture(tile.placement.visible.width(),
-                                                               tile.placement.visible.height());
+        std::optional<BgraBuffer> picture =
+            cache_->newPicture(tile.placement.visible.width(), tile.placement.visible.height());
         if (!picture) {
             return;
         }
@@ -250,8 +250,7 @@ bool drawTilePart(const Tile& tile, const QRect& part, std::vector<uchar>& scrat
     if (tile.kept) {
         const int firstRow = part.top() - tile.placement.visible.top();
         bgra::compose(tile.kept->constBits() + firstRow * tile.kept->bytesPerLine(),
-                      tile.kept->bytesPerLine(),
-                      tile.keptIsOpaque, target, part, tile.backdrop);
+                      tile.kept->bytesPerLine(), tile.keptIsOpaque, target, part, tile.backdrop);
         return true;
     }
     const bool drawn =
