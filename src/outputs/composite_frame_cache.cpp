@@ -32,43 +32,8 @@ struct CompositeFrameCache::Entry {
     BgraBuffer pixels;
 };
 
-// Bytes of drawn frames that nobody holds any more, newest first. A source's frame sent as it
-// is wraps memory that is not ours to draw into, and is not kept.
-struct CompositeFrameCache::SpareBuffers {
-    static constexpr std::size_t kMaxSpares = 2;
-
-    std::mutex mutex;
-    std::vector<BgraBuffer> buffers;
-
-    void keep(BgraBuffer buffer) {
-        if (!buffer.ownsBytes()) {
-            return;
-        }
-        const std::lock_guard lock(mutex);
-        buffers.insert(buffers.begin(), std::move(buffer));
-        if (buffers.size() > kMaxSpares) {
-            buffers.pop_back();
-        }
-    }
-
-    BgraBuffer take(int width, int height) {
-        {
-            const std::lock_guard lock(mutex);
-            const auto spare = std::find_if(buffers.begin(), buffers.end(), [&](const auto& b) {
-                return b.width() == width && b.height() == height;
-            });
-            if (spare != buffers.end()) {
-                BgraBuffer buffer = std::move(*spare);
-                buffers.erase(spare);
-                return buffer;
-            }
-        }
-        return BgraBuffer::allocate(width, height).value_or(BgraBuffer());
-    }
-};
-
 CompositeFrameCache::CompositeFrameCache(QRgb nothingRoutedColour)
-    : nothingRoutedColour_(nothingRoutedColour), spares_(std::make_shared<SpareBuffers>()) {}
+    : nothingRoutedColour_(nothingRoutedColour) {}
 
 CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& picture,
                                                       const OutputRenderContext* context,
@@ -102,9 +67,7 @@ bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& 
     BgraBuffer pixels = draw(entry.picture, context, scaledFrames, stop);
     lock.lock();
     const bool stopped = stop.stop_requested();
-    if (stopped) {
-        spares_->keep(std::move(pixels));
-    } else {
+    if (!stopped) {
         entry.pixels = std::move(pixels);
     }
     entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
@@ -138,14 +101,8 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
     if (sameSlot || beingDrawn) {
         return sameSlot ? sameSlot : beingDrawn;
     }
-    // The last holder of a frame hands its bytes back to the spares, if the cache still exists.
-    const auto recycle = [spares = std::weak_ptr(spares_)](Entry* entry) {
-        if (const std::shared_ptr<SpareBuffers> pool = spares.lock()) {
-            pool->keep(std::move(entry->pixels));
-        }
-        delete entry;
-    };
-    std::shared_ptr<Entry> entry(new Entry(picture, slot), recycle);
+    // The last holder of a frame hands its bytes back to the pool with the entry.
+    auto entry = std::make_shared<Entry>(picture, slot);
     entries_.push_back(entry);
     return entry;
 }
@@ -154,8 +111,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
 // a frame as large as the largest picture is then never held twice.
 BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
                                      const OutputRenderContext* context,
-                                     ScaledFrameCache& scaledFrames,
-                                     const std::stop_token& stop) const {
+                                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
     if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
         return {};
     }
@@ -169,7 +125,7 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
             return std::move(*frame);
         }
     }
-    BgraBuffer buffer = spares_->take(size.width(), size.height());
+    BgraBuffer buffer = frameMemory_.take(size.width(), size.height()).value_or(BgraBuffer());
     if (buffer.isNull()) {
         return buffer;
     }

@@ -2,6 +2,7 @@
 
 #include "outputs/output_picture.h"
 #include "render/bgra_buffer.h"
+#include "render/bgra_buffer_pool.h"
 #include "render/canvas_renderer.h"
 #include "render/output_render_context.h"
 #include "render/scaled_frame_cache.h"
@@ -22,8 +23,8 @@ namespace tavorin {
 // while it draws or waits gets no frame at once; a drawing thrown away that way is taken up by
 // the next session that asks. A picture that is exactly one opaque source frame (a mapping
 // filling the whole picture at the frame's own size, nothing over it) is that frame, shared
-// rather than copied. The bytes of drawn frames that nobody holds any more are reused for the
-// next frames of the same size.
+// rather than copied. Drawn frames take their memory from the cache's pool, and give it back
+// when nobody holds them any more, so that steady drawing allocates nothing.
 //
 // The one object the sessions of a service share; safe to call from every session thread.
 class CompositeFrameCache {
@@ -55,18 +56,17 @@ public:
 
 private:
     struct Entry;
-    struct SpareBuffers;
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture, std::optional<qint64> slot);
     bool drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
                    const OutputRenderContext* context, ScaledFrameCache& scaledFrames,
                    const std::stop_token& stop);
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
-                    ScaledFrameCache& scaledFrames, const std::stop_token& stop) const;
+                    ScaledFrameCache& scaledFrames, const std::stop_token& stop);
 
     const QRgb nothingRoutedColour_;
     CanvasRenderer renderer_;
-    std::shared_ptr<SpareBuffers> spares_;
+    BgraBufferPool frameMemory_;
     std::mutex mutex_;
     std::vector<std::weak_ptr<Entry>> entries_;
 };

@@ -27,7 +27,8 @@ std::optional<BgraBuffer> BgraBuffer::allocate(int width, int height) {
 }
 
 std::optional<BgraBuffer> BgraBuffer::wrap(uchar* bits, int width, int height,
-                                           qsizetype bytesPerLine, ReleaseAction release) {
+                                           qsizetype bytesPerLine, ReleaseAction release,
+                                           Writable writable) {
     if (bits == nullptr || !isRasterSizeAllowed(width, height) ||
         bytesPerLine < qsizetype(width) * 4) {
         if (release) {
@@ -40,7 +41,7 @@ std::optional<BgraBuffer> BgraBuffer::wrap(uchar* bits, int width, int height,
             release();
         }
     });
-    return BgraBuffer(std::move(bytes), width, height, bytesPerLine, false);
+    return BgraBuffer(std::move(bytes), width, height, bytesPerLine, writable == Writable::yes);
 }
 
 std::optional<BgraBuffer> BgraBuffer::wrap(const QImage& image) {

@@ -18,6 +18,9 @@ namespace tavorin {
 class BgraBuffer {
 public:
     using ReleaseAction = std::function<void()>;
+    // Whether wrapped memory is the buffer's alone to draw into (a pool's block) or belongs to
+    // someone else who may still read or write it.
+    enum class Writable { no, yes };
 
     BgraBuffer() = default;
 
@@ -28,14 +31,16 @@ public:
     // allowed, `bits` is null or the rows are shorter than width × 4 bytes; `release` then runs
     // at once. The last holder of a shared frame may be on any thread: so may `release`.
     static std::optional<BgraBuffer> wrap(uchar* bits, int width, int height,
-                                          qsizetype bytesPerLine, ReleaseAction release);
+                                          qsizetype bytesPerLine, ReleaseAction release,
+                                          Writable writable = Writable::no);
     // A buffer over the pixels of `image` in QImage::Format_ARGB32_Premultiplied (the same
     // bytes), keeping a reference to it; nothing for images of other formats or sizes.
     static std::optional<BgraBuffer> wrap(const QImage& image);
 
     bool isNull() const { return !bytes_; }
-    // Whether the bytes are the buffer's own (made by `allocate`), so that they may be drawn
-    // into once nobody reads them; wrapped memory belongs to someone else.
+    // Whether the bytes are the buffer's own (made by `allocate`, or a pool's block wrapped as
+    // writable), so that they may be drawn into once nobody reads them; other wrapped memory
+    // belongs to someone else.
     bool ownsBytes() const { return bytes_ && ownsBytes_; }
     int width() const { return width_; }
     int height() const { return height_; }

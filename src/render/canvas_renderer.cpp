@@ -33,13 +33,13 @@ const QRgb kEmptyBoxOutline = QColor::fromRgbF(0.25f, 0.25f, 0.3f).rgb();
 struct Tile {
     TilePlacement placement;
     Backdrop backdrop = Backdrop::black;
-    QImage kept;
+    std::shared_ptr<const BgraBuffer> kept;
     bool keptIsOpaque = false;
     QImage source;
     bool sourceIsOpaque = false;
     // The picture of the visible part being made for keeping, which the bands fill as they
     // draw; null when the tile is not kept.
-    QImage keeping;
+    BgraBuffer keeping;
     uchar* keepingBits = nullptr;
 };
 
@@ -64,7 +64,11 @@ bgra::Writes writesFor(const QSize& size) {
 class Planner {
 public:
     Planner(const CanvasRenderer::RenderInput& input, const QSize& size, ScaledFrameCache* cache)
-        : input_(input), size_(size), cache_(cache), drawn_(size, input.mappings.size()) {}
+        : input_(input),
+          size_(size),
+          cache_(cache),
+          drawn_(size, input.mappings.size()),
+          reductions_(cache) {}
 
     // Mappings cut away entirely by the bitmap edge are left out. A mapping that overlaps no
     // earlier one is drawn over the bare background. Nothing when stopped.
@@ -123,11 +127,12 @@ private:
         if (keepingKeys_.contains(key) || !cache_->shouldKeep(key, keepingBytes_ + bytes)) {
             return;
         }
-        tile.keeping = QImage(tile.placement.visible.size(), QImage::Format_ARGB32_Premultiplied);
-        if (tile.keeping.isNull()) {
+        std::optional<BgraBuffer> picture =
+            cache_->newPicture(tile.placement.visible.width(), tile.placement.visible.height());
+        if (!picture) {
             return;
         }
-        // Taken here, on one thread: asking a QImage for writable bits is not thread-safe.
+        tile.keeping = std::move(*picture);
         tile.keepingBits = tile.keeping.bits();
         keepingBytes_ += bytes;
         keepingKeys_.insert(key);
@@ -242,10 +247,10 @@ bool drawFramePart(const Tile& tile, const QRect& part, std::vector<uchar>& scra
 // A frame that cannot be scaled is shown as the empty box.
 bool drawTilePart(const Tile& tile, const QRect& part, std::vector<uchar>& scratch,
                   const BgraView& target, bgra::Writes writes, const std::stop_token& stop) {
-    if (!tile.kept.isNull()) {
+    if (tile.kept) {
         const int firstRow = part.top() - tile.placement.visible.top();
-        bgra::compose(tile.kept.constScanLine(firstRow), tile.kept.bytesPerLine(),
-                      tile.keptIsOpaque, target, part, tile.backdrop);
+        bgra::compose(tile.kept->constBits() + firstRow * tile.kept->bytesPerLine(),
+                      tile.kept->bytesPerLine(), tile.keptIsOpaque, target, part, tile.backdrop);
         return true;
     }
     const bool drawn =
@@ -316,10 +321,11 @@ DrawOutcome drawPlan(const Plan& plan, const BgraView& target, const std::stop_t
     return {ran && !stop.stop_requested(), allScaled};
 }
 
-void keepScaledPictures(const Plan& plan, ScaledFrameCache& cache) {
+void keepScaledPictures(Plan& plan, ScaledFrameCache& cache) {
     for (const auto& [key, index] : plan.keeps) {
-        const QImage& pixels = plan.tiles[index].keeping;
-        cache.keep(key, {pixels, bgra::isOpaque(pixels)});
+        BgraBuffer& pixels = plan.tiles[index].keeping;
+        const bool isOpaque = bgra::isOpaque(pixels.imageView());
+        cache.keep(key, {std::make_shared<const BgraBuffer>(std::move(pixels)), isOpaque});
     }
 }
 

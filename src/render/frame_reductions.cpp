@@ -16,7 +16,7 @@ QImage FrameReductions::reducedFor(const QImage& frame, const TilePlacement& pla
     while (!source.isNull() && FrameScaler::needsHalving(source, placement)) {
         step.size = FrameScaler::halvedSize(source.size(), placement);
         const QImage known = steps_.value(step);
-        source = known.isNull() ? kept(step, FrameScaler::halvedTowards(source, placement)) : known;
+        source = known.isNull() ? kept(step, halved(source, placement)) : known;
     }
     return source;
 }
@@ -26,6 +26,24 @@ QImage FrameReductions::kept(const Step& step, const QImage& image) {
         steps_.insert(step, image);
     }
     return image;
+}
+
+// The halved image lives in a block of the cache's pool, given back when the last copy of the
+// image goes away.
+QImage FrameReductions::halved(const QImage& source, const TilePlacement& placement) const {
+    if (!memory_) {
+        return FrameScaler::halvedTowards(source, placement);
+    }
+    const QSize size = FrameScaler::halvedSize(source.size(), placement);
+    std::optional<BgraBuffer> block = memory_->newPicture(size.width(), size.height());
+    if (!block) {
+        return {};
+    }
+    auto* held = new BgraBuffer(std::move(*block));
+    QImage half(
+        held->bits(), held->width(), held->height(), held->bytesPerLine(), source.format(),
+        [](void* buffer) { delete static_cast<BgraBuffer*>(buffer); }, held);
+    return FrameScaler::halveInto(source, placement, half) ? half : QImage();
 }
 
 }  // namespace tavorin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/scaled_frame_cache.h"
 #include "render/tile_placement.h"
 
 #include <QHash>
@@ -10,9 +11,13 @@ namespace tavorin {
 // The frames one render reads, made scalable and halved towards the sizes its mappings are
 // drawn at. Every step (a frame converted, or halved to one size) is made once and shared by
 // every mapping that needs it, however many show the same frame. Meant for one render on one
-// thread; the images it hands out may then be read from any thread.
+// thread; the images it hands out may then be read from any thread. Halved frames take their
+// memory from the caller's scaled-frame cache when there is one, so that a frame reduced every
+// render allocates nothing once the cache is warm.
 class FrameReductions {
 public:
+    explicit FrameReductions(ScaledFrameCache* memory = nullptr) : memory_(memory) {}
+
     // `frame` ready for a FrameScaler::Reduced to `placement`; null when it cannot be scaled
     // or memory ran short.
     QImage reducedFor(const QImage& frame, const TilePlacement& placement);
@@ -28,7 +33,9 @@ private:
     }
 
     QImage kept(const Step& step, const QImage& image);
+    QImage halved(const QImage& source, const TilePlacement& placement) const;
 
+    ScaledFrameCache* const memory_;
     QHash<Step, QImage> steps_;
 };
 

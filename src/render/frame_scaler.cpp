@@ -44,17 +44,19 @@ QSize FrameScaler::halvedSize(const QSize& size, const TilePlacement& placement)
 
 QImage FrameScaler::halvedTowards(const QImage& source, const TilePlacement& placement) {
     const QSize size = halvedSize(source.size(), placement);
-    const int width = size.width();
-    const int height = size.height();
-    QImage half(width, height, source.format());
-    if (half.isNull()) {
-        return {};
-    }
-    const FrameScaler step(source, {0, 0, width, height, half.rect()}, Reduced{});
-    if (!step.scaleRows(0, height, half.bits(), half.bytesPerLine())) {
+    QImage half(size.width(), size.height(), source.format());
+    if (half.isNull() || !halveInto(source, placement, half)) {
         return {};
     }
     return half;
+}
+
+bool FrameScaler::halveInto(const QImage& source, const TilePlacement& placement, QImage& half) {
+    if (half.size() != halvedSize(source.size(), placement) || half.format() != source.format()) {
+        return false;
+    }
+    const FrameScaler step(source, {0, 0, half.width(), half.height(), half.rect()}, Reduced{});
+    return step.scaleRows(0, half.height(), half.bits(), half.bytesPerLine());
 }
 
 FrameScaler::FrameScaler(const QImage& frame, const TilePlacement& placement)

@@ -30,6 +30,8 @@ public:
     // One halving step towards `placement`: 2×2 box averages, or pairs in the one direction
     // that is still more than twice too large. Null when memory ran short.
     static QImage halvedTowards(const QImage& source, const TilePlacement& placement);
+    // The same step written into `half`, an image of the halved size in the source's layout.
+    static bool halveInto(const QImage& source, const TilePlacement& placement, QImage& half);
 
     // Tag of the constructor that takes a frame already made scalable and halved.
     struct Reduced {};

@@ -24,7 +24,7 @@ bool ScaledFrameCache::shouldKeep(const Key& key, qsizetype bytes) const {
 }
 
 const ScaledFrameCache::Entry& ScaledFrameCache::keep(const Key& key, Entry entry) {
-    bytes_ += entry.pixels.sizeInBytes();
+    bytes_ += entry.pixels->sizeInBytes();
     usedThisRender_.insert(key);
     return *entries_.insert(key, std::move(entry));
 }
@@ -34,7 +34,7 @@ void ScaledFrameCache::finishRender() {
         if (usedThisRender_.contains(it.key())) {
             ++it;
         } else {
-            bytes_ -= it.value().pixels.sizeInBytes();
+            bytes_ -= it.value().pixels->sizeInBytes();
             it = entries_.erase(it);
         }
     }

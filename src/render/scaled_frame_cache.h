@@ -1,9 +1,15 @@
 #pragma once
 
+#include "render/bgra_buffer.h"
+#include "render/bgra_buffer_pool.h"
+
 #include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QSize>
+
+#include <memory>
+#include <optional>
 
 namespace tavorin {
 
@@ -12,7 +18,8 @@ namespace tavorin {
 // kept and copied instead of scaled again. A picture is kept only when the previous render
 // asked for the same one too, so live sources whose frames change every render never pay for
 // a copy into the cache. Everything the latest render did not use is dropped when it finishes,
-// and the kept bytes never exceed the budget.
+// and the kept bytes never exceed the budget. The pictures' memory comes from the cache's own
+// pool, so that keeping a picture now and then allocates nothing once the cache is warm.
 //
 // Not thread-safe: each caller that renders (an output session, a preview) owns its own cache.
 class ScaledFrameCache {
@@ -29,7 +36,7 @@ public:
         bool operator==(const Key&) const = default;
     };
     struct Entry {
-        QImage pixels;
+        std::shared_ptr<const BgraBuffer> pixels;
         bool isOpaque = false;
     };
 
@@ -41,6 +48,10 @@ public:
     const Entry* find(const Key& key);
     // Whether a freshly scaled picture for `key` of `bytes` bytes should be kept.
     bool shouldKeep(const Key& key, qsizetype bytes) const;
+    // A picture of that size to fill for keeping; nothing when memory is short.
+    std::optional<BgraBuffer> newPicture(int width, int height) {
+        return pictures_.take(width, height);
+    }
     const Entry& keep(const Key& key, Entry entry);
     // Ends a render: drops what it did not use.
     void finishRender();
@@ -49,6 +60,7 @@ public:
     qsizetype bytes() const { return bytes_; }
 
 private:
+    BgraBufferPool pictures_;
     QHash<Key, Entry> entries_;
     QSet<Key> usedThisRender_;
     QSet<Key> missedThisRender_;

@@ -337,6 +337,28 @@ TEST(CanvasRenderer, CachedRendersEqualUncachedOnes) {
     EXPECT_EQ(copyOf(*buffer), render(input, 960, 540));
 }
 
+// Live frames reduced more than 2:1 are halved into the cache's memory each render, and that
+// memory is reused from one render to the next: the pictures stay those of an uncached render.
+TEST(CanvasRenderer, CachedRendersOfReducedLiveFramesEqualUncachedOnes) {
+    const CanvasRenderer renderer;
+    auto input = inputFor(400, 200);
+    addMapping(input, {0, 0, 100, 50}, patternFrame(450, 230));
+    addMapping(input, {100, 0, 200, 100},
+               patternFrame(700, 310).convertToFormat(QImage::Format_RGB32));
+    ScaledFrameCache cache;
+    std::optional<BgraBuffer> buffer = BgraBuffer::allocate(400, 200);
+    ASSERT_TRUE(buffer);
+    for (int round = 0; round < 4; ++round) {
+        for (const Mapping& mapping : input.mappings) {
+            QImage frame = input.sourceFrames.value(mapping.sourceId).copy();
+            frame.setPixel(round, round, qRgb(255, round * 60, 0));
+            input.sourceFrames.insert(mapping.sourceId, frame);
+        }
+        ASSERT_TRUE(renderer.renderInto(input, buffer->view(), &cache));
+        EXPECT_EQ(copyOf(*buffer), render(input, 400, 200)) << "round " << round;
+    }
+}
+
 TEST(ScaledFrameCache, KeepsOnlyWhatTheLatestRenderUsedWithinBudget) {
     const CanvasRenderer renderer;
     auto input = inputFor(100, 100);
