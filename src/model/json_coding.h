@@ -11,7 +11,9 @@
 //     }
 //
 // and the same description drives both directions: ObjectWriter writes required and
-// defaulted keys always and optional keys only when they hold a value; ObjectReader matches
+// defaulted keys always, optional keys only when they hold a value and neutral keys (added
+// to the format later, so older files stay byte for byte the same) only when they differ
+// from their neutral value; ObjectReader matches
 // the file's keys after converting them from snake case, treats null as missing, fills in
 // defaults and reports the first failure with its key path. Keys are given in snake case.
 //
@@ -184,6 +186,12 @@ public:
             put(key, *value);
         }
     }
+    template <class T>
+    void withNeutral(Key key, const T& value, const std::type_identity_t<T>& neutral) {
+        if (!(value == neutral)) {
+            put(key, value);
+        }
+    }
 
     OutputValue take() { return OutputValue::object(std::move(members_)); }
 
@@ -308,6 +316,11 @@ public:
             return;
         }
         decodeValue(failure_, path_.child(key), value, out);
+    }
+
+    template <class T>
+    void withNeutral(Key key, T& out, const std::type_identity_t<T>& neutral) {
+        withDefault(key, out, neutral);
     }
 
     template <class T>

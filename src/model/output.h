@@ -21,6 +21,10 @@ struct Output {
     std::optional<double> frameRate;
     std::optional<QString> externalId;
     bool isPlaceholder = false;
+    // How the picture is turned and mirrored on its way out (mirroring applies after turning).
+    Rotation rotation = Rotation::r0;
+    bool mirrorHorizontal = false;
+    bool mirrorVertical = false;
     bool operator==(const Output&) const = default;
 
     // The label shown in lists, cards and previews: the display name when set, else the name.

@@ -94,6 +94,9 @@ void describe(V& v, O& output) {
     v.optional("frame_rate", output.frameRate);
     v.optional("external_id", output.externalId);
     v.withDefault("is_placeholder", output.isPlaceholder, false);
+    v.withNeutral("rotation", output.rotation, Rotation::r0);
+    v.withNeutral("mirror_horizontal", output.mirrorHorizontal, false);
+    v.withNeutral("mirror_vertical", output.mirrorVertical, false);
 }
 
 template <class V, RecordRef<CanvasOutputRoute> R>
@@ -110,12 +113,19 @@ void describe(V& v, S& segment) {
     v.required("output_id", segment.outputId);
 }
 
+template <class V, RecordRef<EdgeBlend> B>
+void describe(V& v, B& blend) {
+    v.optional("width", blend.width);
+    v.withDefault("gamma", blend.gamma, EdgeBlend::defaultGamma);
+}
+
 template <class V, RecordRef<WallSplit> W>
 void describe(V& v, W& split) {
     v.required("id", split.id);
     v.required("canvas_id", split.canvasId);
     v.required("allow_overlap", split.allowOverlap);
     v.required("segments", split.segments);
+    v.optional("blend", split.blend);
 }
 
 template <class V, RecordRef<Project> P>

@@ -53,7 +53,11 @@ Project fullProject() {
     o.externalId = QStringLiteral("ndi://main");
     o.isPlaceholder = true;
     o.frameRate = 59.94005994005994;
+    o.rotation = Rotation::r270;
+    o.mirrorHorizontal = true;
+    o.mirrorVertical = true;
     p.splits[0].allowOverlap = true;
+    p.splits[0].blend = EdgeBlend{120, 1.8};
     return p;
 }
 
@@ -188,7 +192,8 @@ TEST(ProjectFile, WritesNoNullAndLeavesOutAbsentOptionals) {
     EXPECT_FALSE(text.contains(QStringLiteral("null")));
     for (const char* key :
          {"physical_dims", "group", "resolution", "frame_rate", "placeholder_image_data",
-          "placeholder_style", "display_name", "notes", "host", "external_id", "device", "port"}) {
+          "placeholder_style", "display_name", "notes", "host", "external_id", "device", "port",
+          "mirror_horizontal", "mirror_vertical", "blend"}) {
         EXPECT_FALSE(text.contains(QStringLiteral("\"%1\"").arg(QLatin1StringView(key)))) << key;
     }
     // Keys written always, even at their default.
@@ -196,6 +201,30 @@ TEST(ProjectFile, WritesNoNullAndLeavesOutAbsentOptionals) {
                             "allow_overflow", "allow_overlap"}) {
         EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(QLatin1StringView(key)))) << key;
     }
+}
+
+// An output's turn and mirrors, and a split's blend, came to the format later: they are left
+// out at their neutral values, so files without them read and write exactly as before.
+TEST(ProjectFile, WritesOutputTransformsAndBlendsOnlyWhenSet) {
+    Project p = smallProject();
+    p.outputs[0].rotation = Rotation::r90;
+    p.outputs[0].mirrorVertical = true;
+    p.splits[0].blend = EdgeBlend{};
+    const QString text = QString::fromUtf8(encoded(p));
+    const qsizetype outputs = text.indexOf(QStringLiteral("\"outputs\""));
+    const qsizetype routes = text.indexOf(QStringLiteral("\"routes\""));
+    const QString outputText = text.mid(outputs, routes - outputs);
+    EXPECT_TRUE(outputText.contains(QStringLiteral("\"rotation\": 90"))) << qPrintable(outputText);
+    EXPECT_TRUE(outputText.contains(QStringLiteral("\"mirror_vertical\": true")));
+    EXPECT_FALSE(outputText.contains(QStringLiteral("mirror_horizontal")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"blend\": {\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"gamma\": 2.2")));
+    EXPECT_EQ(decoded(encoded(p)), p);
+
+    const Project plain = decoded(encoded(smallProject()));
+    EXPECT_EQ(plain.outputs[0].rotation, Rotation::r0);
+    EXPECT_FALSE(plain.outputs[0].mirrorHorizontal || plain.outputs[0].mirrorVertical);
+    EXPECT_FALSE(plain.splits[0].blend.has_value());
 }
 
 TEST(ProjectFile, WritesCanvasKeysInAscendingOrder) {
