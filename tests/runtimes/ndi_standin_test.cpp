@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -215,6 +221,62 @@ TEST_F(NDIStandinTest, FinderWithoutSourcesReturnsNull) {
     EXPECT_EQ(ndi().findGet(finder, &count), nullptr);
     EXPECT_EQ(count, 0u);
     ndi().findDestroy(finder);
+}
+
+// Programs on one machine see each other's senders through a shared folder: a sender in a child
+// process is listed, received with its pixels and read by the probe; once its process is gone
+// it is listed no more.
+TEST_F(NDIStandinTest, SendersOfAnotherProcessAreListedAndReceivedThroughTheSharedFolder) {
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    ::setenv("NDI_STANDIN_SHARED_DIR", qPrintable(shared.path()), 1);
+    std::array<int, 2> done{};
+    ASSERT_EQ(::pipe(done.data()), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(done[1]);
+        NDISendInstance* sender = createSender("Wall A", nullptr, false);
+        std::array<std::uint8_t, 8> pixels{10, 20, 30, 255, 40, 50, 60, 255};
+        const NDIVideoFrameV2 frame = bgraFrame(pixels.data(), 2, 1);
+        ndi().sendVideo(sender, &frame);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(done[0], &byte, 1);
+        ::_exit(0);  // without destroying the sender: its file stays, its process does not
+    }
+    ::close(done[0]);
+
+    NDIRecvInstance* receiver = createReceiver("STANDIN (Wall A)");
+    NDIVideoFrameV2 received;
+    ASSERT_EQ(ndi().recvCapture(receiver, &received, nullptr, nullptr, 5000), kNDIFrameTypeVideo);
+    EXPECT_EQ(received.xres, 2);
+    EXPECT_EQ(received.yres, 1);
+    EXPECT_EQ(std::memcmp(received.data, "\x0a\x14\x1e\xff\x28\x32\x3c\xff", 8), 0);
+    ndi().recvFreeVideo(receiver, &received);
+    EXPECT_EQ(ndi().recvCapture(receiver, &received, nullptr, nullptr, 50), kNDIFrameTypeNone)
+        << "the same frame is not handed out twice";
+
+    const std::optional<StandinFrame> probed = probe_.sharedLastFrame("Wall A");
+    ASSERT_TRUE(probed.has_value());
+    EXPECT_EQ(probed->pixels, (std::vector<std::uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
+
+    const NDIFindCreateRecord settings;
+    NDIFindInstance* finder = ndi().findCreate(&settings);
+    std::uint32_t count = 0;
+    const NDISourceRecord* sources = ndi().findGet(finder, &count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(sources[0].name, "STANDIN (Wall A)");
+
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    ::close(done[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(ndi().findGet(finder, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(probe_.sharedLastFrame("Wall A").has_value());
+    ndi().findDestroy(finder);
+    ndi().recvDestroy(receiver);
+    ::unsetenv("NDI_STANDIN_SHARED_DIR");
 }
 
 }  // namespace

@@ -1,15 +1,28 @@
 // A stand-in for the NDI runtime: it exports the runtime's functions with the same records,
 // keeps what it was sent for the NDIStandin_ functions to report, and lists the sources a test
 // configured. Clocked senders are paced to the frame rate, as the real runtime paces them.
+//
+// Across processes: when NDI_STANDIN_SHARED_DIR names a folder, every sender also publishes its
+// newest frame there (a file per sender, replaced whole by a rename, removed when the sender is
+// destroyed), finders list the senders of every process as "STANDIN (name)", and receivers get
+// frames from a sender of another process when none of their own has that name. Several
+// programs on one machine (a planner, display nodes, a test) then see each other's streams.
 
 #include "io/ndi/ndi_types.h"
 #include "support/ndi_standin/ndi_standin_api.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -54,6 +67,10 @@ struct Sender {
     // The bytes of the frame before the last, reused for the next copy: a copy of a large frame
     // into fresh memory would cost the sending thread page faults a real runtime does not have.
     std::vector<std::uint8_t> spareBytes;
+    // The file this sender publishes its frames to in the shared folder; empty when not shared.
+    std::string sharedPath;
+    std::int32_t sharedSerial = 0;
+    std::int64_t createdNs = 0;
 };
 
 struct Source {
@@ -73,6 +90,7 @@ struct Finder {
 struct Receiver {
     std::string senderName;
     std::int64_t deliveredCount = 0;
+    std::string sharedPath;  // the shared sender it last took frames from
 };
 
 // A program run by a test keeps no copy of the pixels it sends when NDI_STANDIN_KEEP_PIXELS is
@@ -209,6 +227,162 @@ std::vector<Source> configuredSources() {
     return sources;
 }
 
+// --- Frames shared between processes -------------------------------------------------------
+
+constexpr char kSharedMagic[8] = {'N', 'D', 'I', 'S', 'T', 'F', '1', '\0'};
+constexpr std::string_view kSharedSuffix = ".ndiframe";
+
+// The head of a shared frame file; the pixels follow it.
+struct SharedFrameHeader {
+    char magic[8];
+    std::int32_t pid;
+    std::int32_t serial;
+    std::int64_t createdNs;
+    std::int64_t frameCount;
+    NDIStandinFrameInfo info;
+    char name[256];
+};
+
+std::string sharedDir() {
+    const char* dir = std::getenv("NDI_STANDIN_SHARED_DIR");
+    return dir != nullptr ? std::string(dir) : std::string();
+}
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
+// Replaces the sender's shared file with one holding this frame (or no pixels): readers that
+// opened the old file keep reading the old frame whole.
+void publishShared(const std::string& path, const SharedFrameHeader& header,
+                   const std::uint8_t* pixels) {
+    const std::string temporary = path + ".part";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const bool written = writeAll(fd, &header, sizeof header) &&
+                         (pixels == nullptr || writeAll(fd, pixels, header.info.pixelBytes));
+    ::close(fd);
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+    }
+}
+
+SharedFrameHeader sharedHeader(const Sender& sender) {
+    SharedFrameHeader header{};
+    std::memcpy(header.magic, kSharedMagic, sizeof kSharedMagic);
+    header.pid = std::int32_t(::getpid());
+    header.serial = sender.sharedSerial;
+    header.createdNs = sender.createdNs;
+    const std::string& name = sender.record->name;
+    std::memcpy(header.name, name.data(), std::min(name.size(), sizeof header.name - 1));
+    return header;
+}
+
+struct SharedSender {
+    std::string path;
+    SharedFrameHeader header{};
+    std::vector<std::uint8_t> pixels;  // read only when asked for
+};
+
+// Reads one shared file: its head, and its pixels when `withPixels`. Files of processes that
+// are gone are left out (and removed: their process could not).
+std::optional<SharedSender> readShared(const std::filesystem::path& path, bool withPixels) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    SharedSender shared{path.string(), {}, {}};
+    bool ok = readAll(fd, &shared.header, sizeof shared.header) &&
+              std::memcmp(shared.header.magic, kSharedMagic, sizeof kSharedMagic) == 0;
+    if (ok && withPixels) {
+        shared.pixels.resize(shared.header.info.pixelBytes);
+        ok = readAll(fd, shared.pixels.data(), shared.pixels.size());
+    }
+    ::close(fd);
+    if (!ok) {
+        return std::nullopt;
+    }
+    shared.header.name[sizeof shared.header.name - 1] = '\0';
+    if (::kill(shared.header.pid, 0) != 0 && errno == ESRCH) {
+        ::unlink(path.c_str());
+        return std::nullopt;
+    }
+    return shared;
+}
+
+// The senders of every process that publish to the shared folder, oldest first.
+std::vector<SharedSender> sharedSenders() {
+    std::vector<SharedSender> senders;
+    const std::string dir = sharedDir();
+    std::error_code error;
+    if (dir.empty()) {
+        return senders;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().extension() == kSharedSuffix) {
+            if (std::optional<SharedSender> shared = readShared(entry.path(), false)) {
+                senders.push_back(std::move(*shared));
+            }
+        }
+    }
+    std::ranges::sort(senders, {}, [](const SharedSender& s) { return s.header.createdNs; });
+    return senders;
+}
+
+// The newest sender of that name in the shared folder, with its newest frame.
+std::optional<SharedSender> newestSharedNamed(const std::string& name) {
+    std::vector<SharedSender> senders = sharedSenders();
+    for (auto sender = senders.rbegin(); sender != senders.rend(); ++sender) {
+        if (name == sender->header.name) {
+            return readShared(sender->path, true);
+        }
+    }
+    return std::nullopt;
+}
+
+// Publishes a frame the sender has just sent; its count is the one it is about to have.
+// Call without the runtime locked.
+void publishSharedFrame(const Sender& sender, const NDIVideoFrameV2& frame,
+                        const NDIStandinFrameInfo& info) {
+    SharedFrameHeader header = sharedHeader(sender);
+    {
+        const auto lock = lockRuntime();
+        header.frameCount = sender.record->frameCount + 1;
+    }
+    header.info = info;
+    publishShared(sender.sharedPath, header, info.pixelBytes > 0 ? frame.data : nullptr);
+}
+
 std::string senderNameIn(const std::string& ndiName) {
     const std::size_t open = ndiName.rfind('(');
     if (open == std::string::npos || ndiName.empty() || ndiName.back() != ')') {
@@ -230,6 +404,10 @@ SenderRecord* liveSenderNamed(const std::string& name) {
 
 void refreshSources(Finder& finder) {
     finder.sources = configuredSources();
+    for (const SharedSender& shared : sharedSenders()) {
+        finder.sources.push_back({"STANDIN (" + std::string(shared.header.name) + ")",
+                                  "127.0.0.1:" + std::to_string(shared.header.pid)});
+    }
     finder.records.clear();
     for (const Source& source : finder.sources) {
         finder.records.push_back(
@@ -261,13 +439,26 @@ NDISendInstance* NDIlib_send_create(const NDISendCreateRecord* settings) {
     record->groups = optionalText(settings->groups);
     record->clockVideo = settings->clockVideo;
     record->clockAudio = settings->clockAudio;
+    auto* sender = new Sender{record};
+    const std::string dir = sharedDir();
+    if (!dir.empty()) {
+        static std::atomic<std::int32_t> serials{0};
+        sender->sharedSerial = ++serials;
+        sender->createdNs = nowNs();
+        sender->sharedPath = dir + "/" + std::to_string(::getpid()) + "." +
+                             std::to_string(sender->sharedSerial) + std::string(kSharedSuffix);
+        publishShared(sender->sharedPath, sharedHeader(*sender), nullptr);
+    }
     const auto lock = lockRuntime();
     runtime().senders.push_back(record);
-    return reinterpret_cast<NDISendInstance*>(new Sender{record});
+    return reinterpret_cast<NDISendInstance*>(sender);
 }
 
 void NDIlib_send_destroy(NDISendInstance* instance) {
     const std::unique_ptr<Sender> sender(reinterpret_cast<Sender*>(instance));
+    if (!sender->sharedPath.empty()) {
+        ::unlink(sender->sharedPath.c_str());
+    }
     const auto lock = lockRuntime();
     sender->record->isAlive = false;
 }
@@ -289,6 +480,9 @@ void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2*
     std::this_thread::sleep_until(slot);
     std::optional<ReceivedFrame> received =
         snapshot(*frame, keepsPixels, std::move(sender.spareBytes));
+    if (!sender.sharedPath.empty()) {
+        publishSharedFrame(sender, *frame, received->info);
+    }
     const auto lock = lockRuntime();
     ++sender.record->frameCount;
     sender.record->lastFrame.swap(received);
@@ -366,37 +560,74 @@ void NDIlib_recv_destroy(NDIRecvInstance* instance) {
     delete receiver;
 }
 
+// Hands out a copy of the frame that NDIlib_recv_free_video_v2 frees. Call with the runtime
+// locked.
+std::int32_t handOut(const Receiver& receiver, const NDIStandinFrameInfo& info,
+                     const std::vector<std::uint8_t>& bytes, NDIVideoFrameV2* video) {
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+    std::memcpy(pixels, bytes.data(), bytes.size());
+    runtime().framesOut.emplace(pixels, &receiver);
+    *video = {};
+    video->xres = info.width;
+    video->yres = info.height;
+    video->fourCC = info.fourCC;
+    video->frameRateN = info.frameRateN;
+    video->frameRateD = info.frameRateD;
+    video->frameFormatType = info.frameFormatType;
+    video->timestamp = info.timestamp;
+    video->data = pixels;
+    video->lineStrideInBytes = info.lineStrideInBytes;
+    return tavorin::kNDIFrameTypeVideo;
+}
+
+// Polls the shared folder until the newest sender of the receiver's name has a frame the
+// receiver has not had, or the deadline passes.
+std::int32_t captureShared(Receiver& receiver, NDIVideoFrameV2* video, Clock::time_point deadline) {
+    for (;;) {
+        std::optional<SharedSender> shared = newestSharedNamed(receiver.senderName);
+        if (shared && shared->path != receiver.sharedPath) {
+            receiver.sharedPath = shared->path;
+            receiver.deliveredCount = 0;
+        }
+        if (shared && shared->header.frameCount > receiver.deliveredCount &&
+            !shared->pixels.empty()) {
+            receiver.deliveredCount = shared->header.frameCount;
+            if (video == nullptr) {
+                return tavorin::kNDIFrameTypeNone;
+            }
+            const auto lock = lockRuntime();
+            return handOut(receiver, shared->header.info, shared->pixels, video);
+        }
+        if (Clock::now() >= deadline) {
+            return tavorin::kNDIFrameTypeNone;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // Waits up to the timeout for a frame the receiver has not had yet; hands out a copy that
-// NDIlib_recv_free_video_v2 frees, on any thread, in any order.
+// NDIlib_recv_free_video_v2 frees, on any thread, in any order. A sender of this process comes
+// first; without one, a sender of another process that shares its frames.
 std::int32_t NDIlib_recv_capture_v2(NDIRecvInstance* instance, NDIVideoFrameV2* video, void*,
                                     void*, std::uint32_t timeoutMs) {
     Receiver& receiver = *reinterpret_cast<Receiver*>(instance);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto lock = lockRuntime();
+    if (liveSenderNamed(receiver.senderName) == nullptr && !sharedDir().empty()) {
+        lock.unlock();
+        return captureShared(receiver, video, deadline);
+    }
     SenderRecord* sender = nullptr;
-    const bool hasFrame = runtime().frameSent.wait_for(
-        lock, std::chrono::milliseconds(timeoutMs), [&] {
-            sender = liveSenderNamed(receiver.senderName);
-            return sender != nullptr && sender->frameCount > receiver.deliveredCount &&
-                   sender->lastFrame && !sender->lastFrame->pixels.empty();
-        });
+    const bool hasFrame = runtime().frameSent.wait_until(lock, deadline, [&] {
+        sender = liveSenderNamed(receiver.senderName);
+        return sender != nullptr && sender->frameCount > receiver.deliveredCount &&
+               sender->lastFrame && !sender->lastFrame->pixels.empty();
+    });
     if (!hasFrame || video == nullptr) {
         return tavorin::kNDIFrameTypeNone;
     }
     receiver.deliveredCount = sender->frameCount;
-    const ReceivedFrame& frame = *sender->lastFrame;
-    auto* pixels = static_cast<std::uint8_t*>(std::malloc(frame.pixels.size()));
-    std::memcpy(pixels, frame.pixels.data(), frame.pixels.size());
-    runtime().framesOut.emplace(pixels, &receiver);
-    *video = {};
-    video->xres = frame.info.width;
-    video->yres = frame.info.height;
-    video->fourCC = frame.info.fourCC;
-    video->frameRateN = frame.info.frameRateN;
-    video->frameRateD = frame.info.frameRateD;
-    video->frameFormatType = frame.info.frameFormatType;
-    video->data = pixels;
-    video->lineStrideInBytes = frame.info.lineStrideInBytes;
-    return tavorin::kNDIFrameTypeVideo;
+    return handOut(receiver, sender->lastFrame->info, sender->lastFrame->pixels, video);
 }
 
 // A frame freed twice, through another receiver or after its receiver was destroyed is a
@@ -423,8 +654,13 @@ void NDIlib_recv_free_video_v2(NDIRecvInstance* instance, const NDIVideoFrameV2*
 
 std::int32_t NDIlib_recv_get_no_connections(NDIRecvInstance* instance) {
     const Receiver& receiver = *reinterpret_cast<Receiver*>(instance);
-    const auto lock = lockRuntime();
-    return liveSenderNamed(receiver.senderName) != nullptr ? 1 : 0;
+    {
+        const auto lock = lockRuntime();
+        if (liveSenderNamed(receiver.senderName) != nullptr) {
+            return 1;
+        }
+    }
+    return newestSharedNamed(receiver.senderName) ? 1 : 0;
 }
 
 void NDIStandin_reset() {
@@ -490,6 +726,21 @@ std::size_t NDIStandin_lastFramePixels(std::int32_t index, std::uint8_t* buffer,
     const std::vector<std::uint8_t>& pixels = sender->lastFrame->pixels;
     const std::size_t copied = std::min(capacity, pixels.size());
     std::copy_n(pixels.begin(), copied, buffer);
+    return copied;
+}
+
+std::size_t NDIStandin_sharedLastFrame(const char* senderName, NDIStandinFrameInfo* info,
+                                       std::int64_t* frameCount, std::uint8_t* buffer,
+                                       std::size_t capacity) {
+    const std::optional<SharedSender> shared = newestSharedNamed(senderName);
+    if (!shared) {
+        *frameCount = -1;
+        return 0;
+    }
+    *info = shared->header.info;
+    *frameCount = shared->header.frameCount;
+    const std::size_t copied = std::min(capacity, shared->pixels.size());
+    std::copy_n(shared->pixels.begin(), copied, buffer);
     return copied;
 }
 

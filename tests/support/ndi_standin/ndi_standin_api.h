@@ -67,6 +67,13 @@ bool NDIStandin_lastFrame(std::int32_t index, NDIStandinFrameInfo* info);
 // Copies up to `capacity` bytes of the last frame's pixels; returns how many were copied.
 std::size_t NDIStandin_lastFramePixels(std::int32_t index, std::uint8_t* buffer,
                                        std::size_t capacity);
+// The newest frame of the newest sender of that name that shares its frames through
+// NDI_STANDIN_SHARED_DIR, from any process: its description, the sender's frame count (0 before
+// its first frame, -1 when there is no such sender) and up to `capacity` bytes of its pixels;
+// returns how many were copied.
+std::size_t NDIStandin_sharedLastFrame(const char* senderName, NDIStandinFrameInfo* info,
+                                       std::int64_t* frameCount, std::uint8_t* buffer,
+                                       std::size_t capacity);
 // The receiver count every sender reports.
 void NDIStandin_setConnections(std::int32_t connections);
 // Whether senders keep a copy of each frame's pixels (they do after a reset). Without the copy,

@@ -75,6 +75,28 @@ public:
         return frame;
     }
 
+    // The newest frame of the newest sender of that name in any process sharing its frames
+    // (NDI_STANDIN_SHARED_DIR set in both); none before its first frame or without the sender.
+    std::optional<StandinFrame> sharedLastFrame(const std::string& senderName) const {
+        const auto read = NDI_STANDIN_FUNCTION(NDIStandin_sharedLastFrame);
+        StandinFrame frame;
+        std::int64_t frameCount = 0;
+        read(senderName.c_str(), &frame.info, &frameCount, nullptr, 0);
+        if (frameCount <= 0) {
+            return std::nullopt;
+        }
+        // A newer frame of another size may come between the two reads: read again.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            frame.pixels.resize(frame.info.pixelBytes);
+            frame.pixels.resize(read(senderName.c_str(), &frame.info, &frameCount,
+                                     frame.pixels.data(), frame.pixels.size()));
+            if (frame.pixels.size() == frame.info.pixelBytes) {
+                return frame;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Frames sent by the newest sender of that name; 0 when there is none.
     std::int64_t frameCount(const std::string& senderName) const {
         const std::optional<std::int32_t> index = newestSenderIndex(senderName);
