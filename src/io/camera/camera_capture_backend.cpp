@@ -76,7 +76,7 @@ void CameraCaptureBackend::follow(OpenSource& open) {
     if (!connected) {
         return;
     }
-    auto pool = std::make_shared<FrameBufferPool>();
+    auto pool = std::make_shared<BgraBufferPool>(BgraBufferPool::Sizes::lastOnly);
     open.feed = cameras().start(*connected, [slot = open.slot, pool](const QVideoFrame& frame) {
         if (std::optional<BgraBuffer> pixels = CameraFrameConverter::toBgra(frame, pool.get())) {
             slot->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));
