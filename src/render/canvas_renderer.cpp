@@ -379,10 +379,9 @@ BgraFrame CanvasRenderer::wholePictureFrame(const RenderInput& input, const QSiz
             continue;
         }
         BgraFrame frame = input.sourceFrames.value(mapping->sourceId);
-        const bool isWholePicture = frame && placement == wholePicture &&
-                                    frame->width() == size.width() &&
-                                    frame->height() == size.height() &&
-                                    bgra::isOpaque(frame->imageView());
+        const bool isWholePicture =
+            frame && placement == wholePicture && frame->width() == size.width() &&
+            frame->height() == size.height() && bgra::isOpaque(frame->imageView());
         return isWholePicture ? frame : nullptr;
     }
     return nullptr;

@@ -47,7 +47,8 @@ TEST(OutputPicture, NamesTheRoutedCanvasItsMappingsAndTheirFrames) {
 TEST(OutputPicture, IgnoresWhatTheOutputDoesNotDraw) {
     Show show;
     const OutputPicture before = show.picture();
-    show.context.sourceFrames.insert(show.otherSource, frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
+    show.context.sourceFrames.insert(show.otherSource,
+                                     frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
     show.context.mappings[1].rect = PixelRect{5, 5, 10, 10};
     show.context.canvases[1].name = QStringLiteral("Renamed");
     EXPECT_EQ(show.picture(), before);
@@ -58,7 +59,8 @@ TEST(OutputPicture, ChangesWithEverythingTheOutputDraws) {
     const OutputPicture before = show.picture();
 
     Show newFrame = show;
-    newFrame.context.sourceFrames.insert(show.source, frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
+    newFrame.context.sourceFrames.insert(show.source,
+                                         frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
     EXPECT_NE(newFrame.picture(), before);
 
     Show movedMapping = show;
@@ -143,7 +145,8 @@ TEST(CompositeFrameCache, PictureTooLargeToAllocateGivesNoFrame) {
 TEST(CompositeFrameCache, OneSlotDrawsACanvasOnceWhateverFrameEachCallerHolds) {
     const Show older;
     Show newer = older;
-    newer.context.sourceFrames.insert(older.source, frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
+    newer.context.sourceFrames.insert(older.source,
+                                      frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
     Show moved = newer;
     moved.context.mappings[0].rect.x = 10;
     CompositeFrameCache cache;

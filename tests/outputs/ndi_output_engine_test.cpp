@@ -404,7 +404,8 @@ TEST_F(NDIOutputEngineTest, DestroyingTheServiceDuringACostlyFrameGivesTheFrameU
         context.mappings.append(testing::mappingOf(canvas.id, sourceId, {0, 0, 3840, 2160}));
     }
     context.routes = {{QUuid::createUuid(), canvas.id, output.id}};
-    context.sourceFrames.insert(sourceId, frameOfImage(testing::solidFrame(1920, 1080, qRgba(0, 0, 90, 90))));
+    context.sourceFrames.insert(sourceId,
+                                frameOfImage(testing::solidFrame(1920, 1080, qRgba(0, 0, 90, 90))));
     service_->syncWithContext({output}, context);
     ASSERT_TRUE(waitUntil([&] {
         const auto current = status(output);

@@ -64,8 +64,8 @@ TEST(BgraBufferPool, AStreamPoolKeepsBlocksOfTheLastSizeOnly) {
         std::size_t sparesAfterTheChange;
         std::size_t sparesWhenTheOldComesBack;
     };
-    for (const Case& c : {Case{BgraBufferPool::Sizes::lastOnly, 0, 0},
-                          Case{BgraBufferPool::Sizes::lately, 5, 6}}) {
+    for (const Case& c :
+         {Case{BgraBufferPool::Sizes::lastOnly, 0, 0}, Case{BgraBufferPool::Sizes::lately, 5, 6}}) {
         BgraBufferPool pool(c.sizes);
         takeSeveral(pool, 6);
         EXPECT_EQ(pool.spareCount(), 6u);

@@ -1,5 +1,5 @@
-#include "render/bgra_buffer_pool.h"
 #include "render/canvas_renderer.h"
+#include "render/bgra_buffer_pool.h"
 #include "support/render_test_support.h"
 
 #include <gtest/gtest.h>
@@ -253,7 +253,8 @@ TEST(CanvasRenderer, APictureIsAWholeFrameOnlyWhenCompositingWouldCopyIt) {
         const BgraFrame whole = CanvasRenderer().wholePictureFrame(input, {64, 36});
         EXPECT_EQ(whole != nullptr, c.isWholeFrame) << c.name;
         if (whole) {
-            EXPECT_TRUE(input.sourceFrames.values().contains(whole)) << c.name << ": the frame itself";
+            EXPECT_TRUE(input.sourceFrames.values().contains(whole))
+                << c.name << ": the frame itself";
             EXPECT_EQ(render(input, 64, 36), whole->imageView()) << c.name;
         }
     }
@@ -333,7 +334,8 @@ TEST(CanvasRenderer, CachedRendersEqualUncachedOnes) {
     EXPECT_GT(cache.size(), 0);
 
     // A new frame for one source replaces its cached picture.
-    input.sourceFrames[input.mappings[0].sourceId] = frameOfImage(solidFrame(64, 36, qRgb(1, 2, 3)));
+    input.sourceFrames[input.mappings[0].sourceId] =
+        frameOfImage(solidFrame(64, 36, qRgb(1, 2, 3)));
     ASSERT_TRUE(renderer.renderInto(input, buffer->view(), &cache));
     EXPECT_EQ(copyOf(*buffer), render(input, 960, 540));
 }

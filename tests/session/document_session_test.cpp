@@ -193,7 +193,8 @@ TEST_F(DocumentSessionTest, LargePlaceholderIsDrawnNoLargerThanItIsShown) {
     EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(), QSize(625, 313));
 
     edit([](Project& p) { p.outputs[0].resolution = PixelSize{3200, 1800}; });
-    EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(), QSize(5000, 2500));
+    EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(),
+              QSize(5000, 2500));
 }
 
 // A pattern too large to draw at once is drawn on a thread of its own. The output sends nothing
@@ -214,7 +215,8 @@ TEST_F(DocumentSessionTest, AnOutputWaitsForALargePatternInsteadOfShowingAnEmpty
     session_->startFrameRefreshTimer();
     EXPECT_TRUE(waitUntil([&] { return showsOnly(kRed); }));
     EXPECT_FALSE(session_->sourceCapture().sourcesAwaitingFrames().contains(red));
-    EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(), QSize(4100, 4100));
+    EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(),
+              QSize(4100, 4100));
 }
 
 TEST_F(DocumentSessionTest, OutputEditsResynchroniseTheOutputs) {
@@ -255,7 +257,8 @@ TEST_F(DocumentSessionTest, MovingAMappingKeepsTheLiveOutputSending) {
 
 TEST_F(DocumentSessionTest, SplitsOnlyEditLeavesCaptureAndOutputsAlone) {
     startWithoutTick();
-    const quint64 redFrame = idOf(session_->sourceCapture().frames().value(project().sources[0].id));
+    const quint64 redFrame =
+        idOf(session_->sourceCapture().frames().value(project().sources[0].id));
     edit([](Project& p) { p.splits[0].allowOverlap = true; });
     EXPECT_EQ(idOf(session_->sourceCapture().frames().value(project().sources[0].id)), redFrame);
     EXPECT_EQ(probe_.senders().size(), 1u);

@@ -49,8 +49,7 @@ public:
     static bool isOpaque(const NDIVideoFrameV2& frame);
     // Turns one received frame into the slot's form in one pass, in a buffer of `pool`; nothing
     // for frames that are not BGRA or BGRX, or whose size or rows do not add up.
-    static std::optional<BgraBuffer> copyFrame(const NDIVideoFrameV2& frame,
-                                               BgraBufferPool& pool);
+    static std::optional<BgraBuffer> copyFrame(const NDIVideoFrameV2& frame, BgraBufferPool& pool);
 
 private:
     struct Connection;

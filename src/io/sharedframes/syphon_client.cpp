@@ -36,7 +36,7 @@ void SyphonClient::announce(void* context) {
 }
 
 SyphonClient::ReadStatus SyphonClient::read(BgraBufferPool& pool, BgraBuffer& frame,
-                                             QString& error) {
+                                            QString& error) {
     TsfFrame shared{};
     char text[512] = {};
     switch (clientClass_->read_frame(client_, &shared, text, sizeof text)) {
