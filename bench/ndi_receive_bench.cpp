@@ -110,7 +110,7 @@ double conversionSeconds(std::uint32_t fourCC) {
     Frames sources = {std::vector<std::uint8_t>(kFrameBytes, 0xff),
                       std::vector<std::uint8_t>(kFrameBytes, 0xff)};
     NDIVideoFrameV2 frame = oneFrame(fourCC);
-    FrameBufferPool pool;
+    BgraBufferPool pool(BgraBufferPool::Sizes::lastOnly);
     std::optional<BgraBuffer> previous;
     return cpuSecondsPerCall([&](int which) {
         frame.data = sources[which].data();

@@ -72,7 +72,7 @@ struct Scene {
                 const QPoint origin = tileOrigin(i);
                 mapping.rect = {origin.x(), origin.y(), kTileWidth, kTileHeight};
                 inputs[set].mappings.append(mapping);
-                inputs[set].sourceFrames.insert(mapping.sourceId, frames[set].back());
+                inputs[set].sourceFrames.insert(mapping.sourceId, frameOfImage(frames[set].back()));
             }
         }
     }
@@ -157,7 +157,7 @@ struct SharedSourceScene {
         for (int set = 0; set < 2; ++set) {
             inputs[set].canvas = canvas;
             inputs[set].mappings = mappings;
-            inputs[set].sourceFrames.insert(sourceId, frames[set]);
+            inputs[set].sourceFrames.insert(sourceId, frameOfImage(frames[set]));
         }
     }
 };

@@ -2,7 +2,7 @@
 
 namespace tavorin {
 
-void FrameSlot::put(std::shared_ptr<const BgraBuffer> pixels, Clock::time_point arrivedAt) {
+void FrameSlot::put(BgraFrame pixels, Clock::time_point arrivedAt) {
     std::optional<CapturedFrame> replaced = CapturedFrame{std::move(pixels), arrivedAt};
     {
         const std::lock_guard lock(mutex_);

@@ -15,7 +15,7 @@ namespace tavorin {
 // One frame a source delivered: its pixels, never written once delivered (null: the source has
 // no picture now), and when it arrived.
 struct CapturedFrame {
-    std::shared_ptr<const BgraBuffer> pixels;
+    BgraFrame pixels;
     std::chrono::steady_clock::time_point arrivedAt;
 };
 
@@ -29,7 +29,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Writer: makes `pixels` the newest frame, arrived at `arrivedAt`.
-    void put(std::shared_ptr<const BgraBuffer> pixels, Clock::time_point arrivedAt = Clock::now());
+    void put(BgraFrame pixels, Clock::time_point arrivedAt = Clock::now());
     // Reader: the newest frame put since the last take, if any.
     std::optional<CapturedFrame> take();
 

@@ -3,7 +3,7 @@
 namespace tavorin {
 
 OutputRenderContext RenderContextBuilder::build(const Project& project,
-                                                const QHash<QUuid, QImage>& sourceFrames,
+                                                const QHash<QUuid, BgraFrame>& sourceFrames,
                                                 const QSet<QUuid>& sourcesAwaitingFrames) {
     return {project.canvases, project.mappings, project.sources,
             project.routes,   sourceFrames,     sourcesAwaitingFrames};

@@ -5,7 +5,6 @@
 #include "render/output_render_context.h"
 
 #include <QHash>
-#include <QImage>
 #include <QSet>
 #include <QUuid>
 
@@ -18,7 +17,7 @@ public:
     // The project with the given newest frame of each source (live capture, by source id) and
     // the sources whose first frame is on its way.
     static OutputRenderContext build(const Project& project,
-                                     const QHash<QUuid, QImage>& sourceFrames,
+                                     const QHash<QUuid, BgraFrame>& sourceFrames,
                                      const QSet<QUuid>& sourcesAwaitingFrames = {});
 };
 

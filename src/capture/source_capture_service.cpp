@@ -121,7 +121,7 @@ bool SourceCaptureService::takeNewestFrame(const QUuid& sourceId, FrameSlot& slo
     if (!frame->pixels) {
         return frames_.remove(sourceId) > 0;
     }
-    frames_.insert(sourceId, sharedImageOf(std::move(frame->pixels)));
+    frames_.insert(sourceId, std::move(frame->pixels));
     return true;
 }
 

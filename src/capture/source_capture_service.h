@@ -4,7 +4,6 @@
 #include "model/source.h"
 
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -40,8 +39,8 @@ public:
     // Closes every source and forgets every frame.
     void stopAll();
 
-    // Latest frame per source id; each shares the pixels its backend delivered.
-    const QHash<QUuid, QImage>& frames() const { return frames_; }
+    // Latest frame per source id, as its backend delivered it.
+    const QHash<QUuid, BgraFrame>& frames() const { return frames_; }
     // Sources without a frame whose first frame is being made, as of the last reading.
     const QSet<QUuid>& sourcesAwaitingFrames() const { return awaitingFrames_; }
     // The sources as given at the last synchronisation.
@@ -66,7 +65,7 @@ private:
 
     const std::unique_ptr<CaptureRegistry> backends_;
     QHash<QUuid, OpenSource> openSources_;
-    QHash<QUuid, QImage> frames_;
+    QHash<QUuid, BgraFrame> frames_;
     QSet<QUuid> awaitingFrames_;
     QHash<QUuid, Source> trackedSources_;
 };

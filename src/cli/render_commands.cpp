@@ -147,8 +147,9 @@ std::optional<QImage> placeholderPicture(PlaceholderStyle style, const PixelSize
     source.pixelHeight = size.h;
     source.placeholderStyle = style;
     source.isPlaceholder = true;
-    const QHash<QUuid, QImage> stills = builtinTechnologies().stillFrames({source});
-    return stills.contains(source.id) ? std::optional(stills.value(source.id)) : std::nullopt;
+    const QHash<QUuid, BgraFrame> stills = builtinTechnologies().stillFrames({source});
+    return stills.contains(source.id) ? std::optional(sharedImageOf(stills.value(source.id)))
+                                      : std::nullopt;
 }
 
 int runRender(const QStringList& args) {

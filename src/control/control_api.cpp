@@ -293,8 +293,7 @@ void ControlApi::snapshot(const Request& request, const QStringList& segments, Q
 quint64 ControlApi::framesKey(const QUuid& canvasId, const OutputRenderContext& context) const {
     quint64 key = 0;
     for (const Mapping& mapping : context.mappingsForCanvas(canvasId)) {
-        const QImage frame = context.sourceFrames.value(mapping.sourceId);
-        key = key * 1000003u + quint64(frame.isNull() ? 0 : frame.cacheKey());
+        key = key * 1000003u + idOf(context.sourceFrames.value(mapping.sourceId));
     }
     return key;
 }
@@ -322,7 +321,7 @@ QJsonObject ControlApi::status() const {
             {QStringLiteral("framesLate"), stats.framesLate},
         });
     }
-    const QHash<QUuid, QImage>& frames = session_.sourceCapture().frames();
+    const QHash<QUuid, BgraFrame>& frames = session_.sourceCapture().frames();
     const QSet<QUuid>& awaiting = session_.sourceCapture().sourcesAwaitingFrames();
     QJsonArray sources;
     for (const Source& source : project.sources) {
@@ -422,11 +421,11 @@ void ControlApi::followStatuses() {
 }
 
 void ControlApi::followFrames() {
-    const QHash<QUuid, QImage>& frames = session_.sourceCapture().frames();
+    const QHash<QUuid, BgraFrame>& frames = session_.sourceCapture().frames();
     for (auto frame = frames.cbegin(); frame != frames.cend(); ++frame) {
-        qint64& key = frameKeyBySource_[frame.key()];
-        if (key != frame->cacheKey()) {
-            key = frame->cacheKey();
+        quint64& id = frameIdBySource_[frame.key()];
+        if (id != idOf(frame.value())) {
+            id = idOf(frame.value());
             frameArrivalBySource_[frame.key()].start();
         }
     }

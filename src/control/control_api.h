@@ -88,7 +88,7 @@ private:
     QHash<QUuid, double> fpsByOutput_;
     QHash<QUuid, OutputFrameStats::Snapshot> lastFrameStats_;
     QElapsedTimer sinceStatsSample_;
-    QHash<QUuid, qint64> frameKeyBySource_;
+    QHash<QUuid, quint64> frameIdBySource_;
     QHash<QUuid, QElapsedTimer> frameArrivalBySource_;
 };
 

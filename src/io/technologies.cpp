@@ -103,9 +103,9 @@ QList<RuntimeFinding> Technologies::runtimeFindings(const QList<DetectedSource>&
     return findings;
 }
 
-QHash<QUuid, QImage> Technologies::stillFrames(
+QHash<QUuid, BgraFrame> Technologies::stillFrames(
     const QList<Source>& sources, const std::optional<QHash<QUuid, PixelSize>>& shownSizes) const {
-    QHash<QUuid, QImage> frames;
+    QHash<QUuid, BgraFrame> frames;
     for (const Technology& technology : technologies_) {
         if (technology.stillFrames) {
             frames.insert(technology.stillFrames(sources, shownSizes));

@@ -34,7 +34,7 @@ public:
     QList<RuntimeFinding> runtimeFindings(const QList<DetectedSource>& detected) const;
     // The pictures of `sources` drawn without live capture (see Technology::stillFrames);
     // sources of technologies that cannot draw them have none.
-    QHash<QUuid, QImage> stillFrames(
+    QHash<QUuid, BgraFrame> stillFrames(
         const QList<Source>& sources,
         const std::optional<QHash<QUuid, PixelSize>>& shownSizes = std::nullopt) const;
     // Why `source` cannot show its own picture; empty when it can.

@@ -119,10 +119,12 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
     std::optional<CanvasRenderer::RenderInput> input;
     if (picture.canvas && context) {
         input = context->renderInput(*picture.canvas, picture.size);
-        if (std::optional<BgraBuffer> frame =
-                BgraBuffer::wrap(renderer_.wholePictureFrame(*input, size))) {
+        if (BgraFrame whole = renderer_.wholePictureFrame(*input, size)) {
             scaledFrames.finishRender();
-            return std::move(*frame);
+            auto* bits = const_cast<uchar*>(whole->constBits());
+            return BgraBuffer::wrap(bits, whole->width(), whole->height(), whole->bytesPerLine(),
+                                    [whole] {})
+                .value_or(BgraBuffer());
         }
     }
     BgraBuffer buffer = frameMemory_.take(size.width(), size.height()).value_or(BgraBuffer());

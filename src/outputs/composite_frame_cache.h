@@ -29,7 +29,7 @@ namespace tavorin {
 // The one object the sessions of a service share; safe to call from every session thread.
 class CompositeFrameCache {
 public:
-    using Frame = std::shared_ptr<const BgraBuffer>;
+    using Frame = BgraFrame;
 
     // `nothingRoutedColour` fills the frames of outputs to which nothing is routed.
     explicit CompositeFrameCache(QRgb nothingRoutedColour = kNothingRoutedColour);

@@ -13,9 +13,9 @@ OutputPicture OutputPicture::of(const OutputRenderContext* context, const QUuid&
         return picture;
     }
     picture.mappings = context->mappingsForCanvas(picture.canvas->id);
-    picture.frameKeys.reserve(picture.mappings.size());
+    picture.frameIds.reserve(picture.mappings.size());
     for (const Mapping& mapping : picture.mappings) {
-        picture.frameKeys.append(context->sourceFrames.value(mapping.sourceId).cacheKey());
+        picture.frameIds.append(idOf(context->sourceFrames.value(mapping.sourceId)));
         picture.awaitsFrames |= context->sourcesAwaitingFrames.contains(mapping.sourceId);
     }
     return picture;

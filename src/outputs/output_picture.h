@@ -18,7 +18,7 @@ struct OutputPicture {
     PixelSize size;
     std::optional<Canvas> canvas;
     QList<Mapping> mappings;
-    QList<qint64> frameKeys;  // QImage::cacheKey() of each mapping's frame; 0 without one
+    QList<quint64> frameIds;  // the id of each mapping's frame; 0 without one
     // A mapping shows a source whose first frame is still being made: the picture is not
     // drawn until it is there.
     bool awaitsFrames = false;

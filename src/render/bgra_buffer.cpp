@@ -2,9 +2,18 @@
 
 #include "render/raster_size.h"
 
+#include <atomic>
 #include <new>
 
 namespace tavorin {
+namespace {
+
+quint64 nextBufferId() {
+    static std::atomic<quint64> lastId = 0;
+    return lastId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
 
 BgraBuffer::BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLine,
                        bool ownsBytes)
@@ -12,7 +21,8 @@ BgraBuffer::BgraBuffer(Bytes bytes, int width, int height, qsizetype bytesPerLin
       width_(width),
       height_(height),
       bytesPerLine_(bytesPerLine),
-      ownsBytes_(ownsBytes) {}
+      ownsBytes_(ownsBytes),
+      id_(nextBufferId()) {}
 
 std::optional<BgraBuffer> BgraBuffer::allocate(int width, int height) {
     if (!isRasterSizeAllowed(width, height)) {
@@ -61,7 +71,15 @@ QImage BgraBuffer::imageView() const {
     return QImage(constBits(), width_, height_, bytesPerLine_, QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage sharedImageOf(std::shared_ptr<const BgraBuffer> frame) {
+BgraFrame frameOfImage(const QImage& image) {
+    std::optional<BgraBuffer> pixels =
+        BgraBuffer::wrap(image.format() == QImage::Format_ARGB32_Premultiplied
+                             ? image
+                             : image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return pixels ? std::make_shared<const BgraBuffer>(std::move(*pixels)) : nullptr;
+}
+
+QImage sharedImageOf(BgraFrame frame) {
     if (!frame || frame->isNull()) {
         return {};
     }

@@ -11,10 +11,14 @@
 namespace tavorin {
 
 // A block of width × height BGRA pixels (premultiplied alpha, first row = top row): the form in
-// which frames are handed to the vendor libraries and delivered by capture. The bytes are either
-// its own (rows of exactly width × 4 bytes) or memory it wraps without a copy (shared memory, a
-// driver's buffer) together with the action that gives that memory back. Move-only; the bytes
-// are freed, or given back, with it.
+// which frames are delivered by capture, composited and handed to the vendor libraries. The
+// bytes are either its own (rows of exactly width × 4 bytes) or memory it wraps without a copy
+// (shared memory, a driver's buffer, a pool's block) together with the action that gives that
+// memory back. Move-only; the bytes are freed, or given back, with it.
+//
+// Every buffer made has an id that no other buffer of the process had before: shared as a
+// frame, whose pixels are never written again, the id names those pixels (caches of scaled
+// pictures and of composites are keyed by it).
 class BgraBuffer {
 public:
     using ReleaseAction = std::function<void()>;
@@ -38,6 +42,8 @@ public:
     static std::optional<BgraBuffer> wrap(const QImage& image);
 
     bool isNull() const { return !bytes_; }
+    // Never 0 for a buffer with bytes; 0 for a null one.
+    quint64 id() const { return bytes_ ? id_ : 0; }
     // Whether the bytes are the buffer's own (made by `allocate`, or a pool's block wrapped as
     // writable), so that they may be drawn into once nobody reads them; other wrapped memory
     // belongs to someone else.
@@ -63,10 +69,26 @@ private:
     int height_ = 0;
     qsizetype bytesPerLine_ = 0;
     bool ownsBytes_ = false;
+    quint64 id_ = 0;
 };
 
+// The one form of a frame from capture through compositing to the outputs: a buffer shared
+// read-only by every holder, on any thread, and never written again. Null: no frame.
+using BgraFrame = std::shared_ptr<const BgraBuffer>;
+
+// The id of the frame's pixels; 0 without a frame.
+inline quint64 idOf(const BgraFrame& frame) {
+    return frame ? frame->id() : 0;
+}
+
+// The pixels of `image` as a frame: shared without a copy when the image is
+// QImage::Format_ARGB32_Premultiplied, converted to it otherwise. Null for a null image or when
+// memory is short. For pictures that are made as images (still patterns, decoded files).
+BgraFrame frameOfImage(const QImage& image);
+
 // An image over the pixels of `frame` that keeps the frame alive as long as the image or a copy
-// of it exists: no bytes are copied. Null for a null frame.
-QImage sharedImageOf(std::shared_ptr<const BgraBuffer> frame);
+// of it exists: no bytes are copied. Null for a null frame. For the edges that need an image
+// (views, PNG encoding).
+QImage sharedImageOf(BgraFrame frame);
 
 }  // namespace tavorin

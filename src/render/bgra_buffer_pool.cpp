@@ -34,6 +34,9 @@ struct Shelf {
 }  // namespace
 
 struct BgraBufferPool::State {
+    explicit State(Sizes kept) : sizes(kept) {}
+
+    const Sizes sizes;
     mutable std::mutex mutex;
     std::vector<Shelf> shelves;
     std::size_t takes = 0;
@@ -52,7 +55,9 @@ struct BgraBufferPool::State {
     // Frees what sizes not asked for lately hold, and forgets sizes with nothing in use.
     void dropIdle(std::vector<Block>& freed) {
         for (Shelf& shelf : shelves) {
-            if (takes - shelf.lastTakenAt > kIdleTakes) {
+            const bool isIdle = sizes == Sizes::lastOnly ? shelf.lastTakenAt != takes
+                                                         : takes - shelf.lastTakenAt > kIdleTakes;
+            if (isIdle) {
                 shelf.peak = 0;
                 shelf.trim(freed);
             }
@@ -97,7 +102,7 @@ struct BgraBufferPool::State {
     }
 };
 
-BgraBufferPool::BgraBufferPool() : state_(std::make_shared<State>()) {}
+BgraBufferPool::BgraBufferPool(Sizes sizes) : state_(std::make_shared<State>(sizes)) {}
 
 std::optional<BgraBuffer> BgraBufferPool::take(int width, int height) {
     if (!isRasterSizeAllowed(width, height)) {

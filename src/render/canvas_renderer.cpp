@@ -30,13 +30,13 @@ const QRgb kEmptyBoxOutline = QColor::fromRgbF(0.25f, 0.25f, 0.3f).rgb();
 
 // One mapping as it is drawn: where, over what, and from which pixels: a picture of its visible
 // part kept from an earlier render, or its frame reduced for scaling (both null: the empty box).
+// Frames may be translucent: they are composited as such.
 struct Tile {
     TilePlacement placement;
     Backdrop backdrop = Backdrop::black;
     std::shared_ptr<const BgraBuffer> kept;
     bool keptIsOpaque = false;
     QImage source;
-    bool sourceIsOpaque = false;
     // The picture of the visible part being made for keeping, which the bands fill as they
     // draw; null when the tile is not kept.
     BgraBuffer keeping;
@@ -88,7 +88,7 @@ public:
                 overBlack.push_back(placement.visible);
             }
             drawn_.add(placement.visible);
-            plan_.tiles.push_back({placement, backdrop, {}, false, {}, false, {}, nullptr});
+            plan_.tiles.push_back({placement, backdrop, {}, false, {}, {}, nullptr});
             fillPixels(plan_.tiles.back(), input_.sourceFrames.value(mapping.sourceId));
         }
         // Tiles over the bare background overwrite all of it; nothing else is sure to.
@@ -100,13 +100,13 @@ public:
 private:
     // A picture kept from the previous render when there is one; otherwise the frame reduced
     // for scaling, and a picture to fill for keeping when the cache asks for one.
-    void fillPixels(Tile& tile, const QImage& frame) {
-        if (!FrameScaler::canScale(frame)) {
+    void fillPixels(Tile& tile, const BgraFrame& frame) {
+        if (!frame || !isRasterSizeAllowed(frame->width(), frame->height())) {
             return;
         }
         const TilePlacement& p = tile.placement;
-        const ScaledFrameCache::Key key{frame.cacheKey(), p.width,   p.height,
-                                        p.clipX(),        p.clipY(), p.visible.size()};
+        const ScaledFrameCache::Key key{frame->id(), p.width,   p.height,
+                                        p.clipX(),   p.clipY(), p.visible.size()};
         if (cache_) {
             if (const ScaledFrameCache::Entry* entry = cache_->find(key)) {
                 tile.kept = entry->pixels;
@@ -114,8 +114,7 @@ private:
                 return;
             }
         }
-        tile.source = reductions_.reducedFor(frame, p);
-        tile.sourceIsOpaque = !frame.hasAlphaChannel();
+        tile.source = reductions_.reducedFor(*frame, p);
         if (!tile.source.isNull() && cache_) {
             startKeeping(tile, key);
         }
@@ -192,10 +191,10 @@ void drawEmptyBox(const TilePlacement& p, const QRect& part, const BgraView& tar
 
 // Over the bare background a chunk is scaled straight into the target, composited over black
 // (made opaque) as it is written.
-bool scaleChunkOverBlack(const FrameScaler& scaler, const Tile& tile, int firstRow,
-                         const QRect& chunk, const BgraView& target, bgra::Writes writes) {
+bool scaleChunkOverBlack(const FrameScaler& scaler, int firstRow, const QRect& chunk,
+                         const BgraView& target, bgra::Writes writes) {
     return scaler.scaleRows(firstRow, chunk.height(), target.pixel(chunk.x(), chunk.y()),
-                            target.bytesPerLine, !tile.sourceIsOpaque, writes);
+                            target.bytesPerLine, true, writes);
 }
 
 bool scaleChunkOverDrawn(const FrameScaler& scaler, const Tile& tile, int firstRow,
@@ -205,7 +204,7 @@ bool scaleChunkOverDrawn(const FrameScaler& scaler, const Tile& tile, int firstR
     if (!scaler.scaleRows(firstRow, chunk.height(), scratch.data(), stride)) {
         return false;
     }
-    bgra::compose(scratch.data(), stride, tile.sourceIsOpaque, target, chunk, tile.backdrop);
+    bgra::compose(scratch.data(), stride, false, target, chunk, tile.backdrop);
     return true;
 }
 
@@ -235,7 +234,7 @@ bool drawFramePart(const Tile& tile, const QRect& part, std::vector<uchar>& scra
         const bool scaled =
             tile.keepingBits ? scaleChunkForKeeping(scaler, tile, firstRow, chunk, target)
             : tile.backdrop == Backdrop::black
-                ? scaleChunkOverBlack(scaler, tile, firstRow, chunk, target, writes)
+                ? scaleChunkOverBlack(scaler, firstRow, chunk, target, writes)
                 : scaleChunkOverDrawn(scaler, tile, firstRow, chunk, scratch, target);
         if (!scaled) {
             return false;
@@ -372,20 +371,20 @@ std::optional<BgraBuffer> CanvasRenderer::rasterize(const QImage& image, int wid
 }
 
 // Mappings above the one that shows on top lie wholly outside the picture.
-QImage CanvasRenderer::wholePictureFrame(const RenderInput& input, const QSize& size) const {
+BgraFrame CanvasRenderer::wholePictureFrame(const RenderInput& input, const QSize& size) const {
     const TilePlacement wholePicture{0, 0, size.width(), size.height(), QRect(QPoint(), size)};
     for (auto mapping = input.mappings.crbegin(); mapping != input.mappings.crend(); ++mapping) {
         const TilePlacement placement = mappingPlacement(mapping->rect, input.canvas, size);
         if (placement.visible.isEmpty()) {
             continue;
         }
-        const QImage frame = input.sourceFrames.value(mapping->sourceId);
-        const bool isWholePicture = placement == wholePicture && frame.size() == size &&
-                                    frame.format() == QImage::Format_ARGB32_Premultiplied &&
-                                    bgra::isOpaque(frame);
-        return isWholePicture ? frame : QImage();
+        BgraFrame frame = input.sourceFrames.value(mapping->sourceId);
+        const bool isWholePicture =
+            frame && placement == wholePicture && frame->width() == size.width() &&
+            frame->height() == size.height() && bgra::isOpaque(frame->imageView());
+        return isWholePicture ? frame : nullptr;
     }
-    return {};
+    return nullptr;
 }
 
 // Memory running short while planning fails the render like any other shortage.

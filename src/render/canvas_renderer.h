@@ -31,7 +31,7 @@ public:
         Canvas canvas;                      // only its pixel size is read
         QList<Mapping> mappings;            // this canvas's mappings, in drawing order
         QHash<QUuid, Source> sources;       // carried for callers; not read here
-        QHash<QUuid, QImage> sourceFrames;  // latest frame per source id
+        QHash<QUuid, BgraFrame> sourceFrames;  // latest frame per source id
         PixelSize outputSize;               // informational; the size drawn is passed apart
         bool operator==(const RenderInput&) const = default;
     };
@@ -54,9 +54,9 @@ public:
                     ScaledFrameCache* cache = nullptr, std::stop_token stop = {}) const;
 
     // The frame that already is the whole picture at `size`: the topmost mapping that shows
-    // covers the picture exactly at its frame's own size, and the frame is opaque BGRA, so
+    // covers the picture exactly at its frame's own size, and the frame is opaque, so
     // compositing would only copy it. Null when the picture is anything else.
-    QImage wholePictureFrame(const RenderInput& input, const QSize& size) const;
+    BgraFrame wholePictureFrame(const RenderInput& input, const QSize& size) const;
 };
 
 }  // namespace tavorin

@@ -7,11 +7,11 @@ namespace tavorin {
 // A step is named after the frame it starts from and the size it reaches, which is enough: a
 // frame is halved in width and in height for as long as each is more than twice too large, so
 // the size reached fixes every step on the way.
-QImage FrameReductions::reducedFor(const QImage& frame, const TilePlacement& placement) {
-    Step step{frame.cacheKey(), frame.size()};
+QImage FrameReductions::reducedFor(const BgraBuffer& frame, const TilePlacement& placement) {
+    Step step{frame.id(), QSize(frame.width(), frame.height())};
     QImage source = steps_.value(step);
     if (source.isNull()) {
-        source = kept(step, FrameScaler::scalable(frame));
+        source = kept(step, frame.imageView());
     }
     while (!source.isNull() && FrameScaler::needsHalving(source, placement)) {
         step.size = FrameScaler::halvedSize(source.size(), placement);

@@ -22,7 +22,7 @@ struct OutputRenderContext {
     QList<Mapping> mappings;  // in drawing order
     QList<Source> sources;
     QList<CanvasOutputRoute> routes;
-    QHash<QUuid, QImage> sourceFrames;
+    QHash<QUuid, BgraFrame> sourceFrames;
     // Sources without a frame whose first frame is being made (a large pattern being drawn):
     // an output showing one waits for it rather than show the empty box in its place first.
     QSet<QUuid> sourcesAwaitingFrames;

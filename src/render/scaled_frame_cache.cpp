@@ -3,7 +3,7 @@
 namespace tavorin {
 
 size_t qHash(const ScaledFrameCache::Key& key, size_t seed) {
-    return qHashMulti(seed, key.frameKey, key.width, key.height, key.clipX, key.clipY,
+    return qHashMulti(seed, key.frameId, key.width, key.height, key.clipX, key.clipY,
                       key.clipSize.width(), key.clipSize.height());
 }
 

@@ -24,10 +24,10 @@ namespace tavorin {
 // Not thread-safe: each caller that renders (an output session, a preview) owns its own cache.
 class ScaledFrameCache {
 public:
-    // Identifies a scaled picture: the frame (QImage::cacheKey(), which changes whenever an image
-    // is written), the full scaled size and the visible part relative to the scaled rectangle.
+    // Identifies a scaled picture: the frame (its id), the full scaled size and the visible part
+    // relative to the scaled rectangle.
     struct Key {
-        qint64 frameKey = 0;
+        quint64 frameId = 0;
         qint64 width = 0;
         qint64 height = 0;
         qint64 clipX = 0;

@@ -278,7 +278,7 @@ std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputI
     for (const Source& s : project.sources) {
         input.sources.insert(s.id, s);
     }
-    input.sourceFrames = frames_ ? frames_() : QHash<QUuid, QImage>{};
+    input.sourceFrames = frames_ ? frames_() : QHash<QUuid, BgraFrame>{};
     const PixelSize size = Model::previewSize(*output, *canvas);
     input.outputSize = size;
     const auto dimension = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 1, 4096)); };

@@ -26,7 +26,7 @@ class CanvasWorkspaceOutputs : public QFrame {
     Q_OBJECT
 
 public:
-    using Frames = std::function<QHash<QUuid, QImage>()>;
+    using Frames = std::function<QHash<QUuid, BgraFrame>()>;
 
     CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent = nullptr);
 

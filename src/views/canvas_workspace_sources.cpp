@@ -302,7 +302,15 @@ QWidget* CanvasWorkspaceSources::sourcePreview(const Source& source) {
     const QList<QWidget*> details{Style::text(QStringLiteral("%1\u00d7%2").arg(source.pixelWidth).arg(source.pixelHeight),
                                               DarkTheme::white(0.4), 8.5, false, true),
                                   liveDot, live};
-    const auto frame = [frames = frames_, id = source.id] { return frames ? frames().value(id) : QImage(); };
+    // The same image while the frame stays the same, so that the preview does not fit it again.
+    const auto frame = [frames = frames_, id = source.id,
+                        shown = std::make_shared<std::pair<quint64, QImage>>()] {
+        const BgraFrame newest = frames ? frames().value(id) : nullptr;
+        if (idOf(newest) != shown->first) {
+            *shown = {idOf(newest), sharedImageOf(newest)};
+        }
+        return shown->second;
+    };
     const Style::PreviewPanel preview = Style::previewPanel(
         QStringLiteral("sourcePreview"), MappingTexts::label(&source), details, QStringLiteral("closeSourcePreview"),
         frame, QStringLiteral("Waiting for signal\n%1").arg(MappingTexts::typeWord(source.type)));

@@ -2,6 +2,7 @@
 
 #include "model/detected_source.h"
 #include "model/project.h"
+#include "render/bgra_buffer.h"
 
 #include <QFrame>
 #include <QHash>
@@ -27,7 +28,7 @@ class CanvasWorkspaceSources : public QFrame {
     Q_OBJECT
 
 public:
-    using Frames = std::function<QHash<QUuid, QImage>()>;
+    using Frames = std::function<QHash<QUuid, BgraFrame>()>;
     using Detected = std::function<QList<DetectedSource>()>;
 
     CanvasWorkspaceSources(ProjectStore& store, Frames frames, Detected detected,

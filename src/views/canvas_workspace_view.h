@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/detected_source.h"
+#include "render/bgra_buffer.h"
 #include "views/canvas_workspace_model.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ class CanvasWorkspaceView : public QScrollArea {
     Q_OBJECT
 
 public:
-    using Frames = std::function<QHash<QUuid, QImage>()>;
+    using Frames = std::function<QHash<QUuid, BgraFrame>()>;
     using Detected = std::function<QList<DetectedSource>()>;
 
     CanvasWorkspaceView(ProjectStore& store, Frames frames, Detected detected = {},

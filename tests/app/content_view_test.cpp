@@ -214,7 +214,7 @@ protected:
         : failing_(makeOutput("Wall NDI", OutputType::ndiOutput, true, true)),
           running_(makeOutput("Foyer NDI", OutputType::ndiOutput, true, true)),
           store_(testing::projectWithOutputs({failing_, running_})),
-          content_(store_, [] { return QHash<QUuid, QImage>{}; }) {
+          content_(store_, [] { return QHash<QUuid, BgraFrame>{}; }) {
         content_.resize(content_.minimumSize());
         content_.show();
         const QString tried = QStringLiteral("libndi.so.6: cannot open shared object file | ").repeated(14);

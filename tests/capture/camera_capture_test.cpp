@@ -235,7 +235,9 @@ TEST_F(CameraCaptureBackendTest, NamesTheCameraByExternalIdOrTakesTheDefault) {
     EXPECT_EQ(CameraCaptureBackend::requestedCamera(QStringLiteral("camera:usb-1")),
               QStringLiteral("usb-1"));
     EXPECT_EQ(CameraCaptureBackend::requestedCamera(QStringLiteral("camera:camera:x")),
-              QStringLiteral("x"));
+              QStringLiteral("camera:x"));
+    EXPECT_EQ(CameraCaptureBackend::requestedCamera(QStringLiteral("/dev/video-camera:1")),
+              QStringLiteral("/dev/video-camera:1"));
     EXPECT_EQ(CameraCaptureBackend::requestedCamera(std::nullopt), std::nullopt);
 
     cameras_->connected = {QStringLiteral("/dev/video0"), QStringLiteral("usb-1")};

@@ -57,7 +57,7 @@ TEST(NDIReceiveName, IsTheExternalIdWithoutTheSchemeAtItsStart) {
 }
 
 TEST(NDIReceiverTest, CopiesBgraPremultipliedAndBgrxOpaque) {
-    FrameBufferPool pool;
+    BgraBufferPool pool(BgraBufferPool::Sizes::lastOnly);
     const std::optional<BgraBuffer> bgra =
         NDIReceiver::copyFrame(frameOver(kPixels, kNDIFourCCBGRA), pool);
     ASSERT_TRUE(bgra.has_value());
@@ -83,7 +83,7 @@ TEST(NDIReceiverTest, ConvertsEveryPixelOfALongRowAlike) {
     NDIVideoFrameV2 frame = frameOver(row, kNDIFourCCBGRA);
     frame.xres = width;
     frame.lineStrideInBytes = width * 4;
-    FrameBufferPool pool;
+    BgraBufferPool pool(BgraBufferPool::Sizes::lastOnly);
     const std::optional<BgraBuffer> bgra = NDIReceiver::copyFrame(frame, pool);
     frame.fourCC = kNDIFourCCBGRX;
     const std::optional<BgraBuffer> bgrx = NDIReceiver::copyFrame(frame, pool);
@@ -104,7 +104,7 @@ TEST(NDIReceiverTest, RefusesFramesWhoseFormatOrRowsDoNotFit) {
     shortRows.lineStrideInBytes = 4;
     NDIVideoFrameV2 noData = frameOver(kOpaquePixels, kNDIFourCCBGRA);
     noData.data = nullptr;
-    FrameBufferPool pool;
+    BgraBufferPool pool(BgraBufferPool::Sizes::lastOnly);
     for (const NDIVideoFrameV2& frame : {uyvy, shortRows, noData}) {
         EXPECT_FALSE(NDIReceiver::copyFrame(frame, pool));
         EXPECT_FALSE(NDIReceiver::isOpaque(frame));
@@ -148,7 +148,7 @@ TEST(NDIReceiverTest, LendsOnlyAlignedRows) {
     oddRows.lineStrideInBytes = 10;
     NDIVideoFrameV2 oddStart = frame;
     oddStart.data += 2;
-    FrameBufferPool pool;
+    BgraBufferPool pool(BgraBufferPool::Sizes::lastOnly);
     for (const NDIVideoFrameV2& odd : {oddRows, oddStart}) {
         EXPECT_FALSE(NDIReceiver::isOpaque(odd));
         EXPECT_TRUE(NDIReceiver::copyFrame(odd, pool));

@@ -32,8 +32,8 @@ Source ndiSource() {
     return source;
 }
 
-qint64 frameKey(const SourceCaptureService& service, const Source& source) {
-    return service.frames().value(source.id).cacheKey();
+quint64 frameId(const SourceCaptureService& service, const Source& source) {
+    return idOf(service.frames().value(source.id));
 }
 
 TEST(SourceCaptureService, DrawsAFrameForEveryPlaceholderSource) {
@@ -45,7 +45,7 @@ TEST(SourceCaptureService, DrawsAFrameForEveryPlaceholderSource) {
     service.syncSources({placeholder, markedNDI, live});
 
     ASSERT_TRUE(service.frames().contains(placeholder.id));
-    const QImage frame = service.frames().value(placeholder.id);
+    const QImage frame = sharedImageOf(service.frames().value(placeholder.id));
     EXPECT_EQ(frame.size(), QSize(16, 8));
     EXPECT_EQ(frame.pixel(3, 3), qRgb(255, 0, 0));
     EXPECT_TRUE(service.frames().contains(markedNDI.id));
@@ -60,20 +60,20 @@ TEST(SourceCaptureService, EmptyPlaceholderGetsOnePixel) {
     source.pixelHeight = 0;
     SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({source});
-    EXPECT_EQ(service.frames().value(source.id).size(), QSize(1, 1));
+    EXPECT_EQ(sharedImageOf(service.frames().value(source.id)).size(), QSize(1, 1));
 }
 
 TEST(SourceCaptureService, RedrawsOnlyWhenAFieldOfThePatternChanges) {
     const Source source = placeholderSource(PlaceholderStyle::checker);
     SourceCaptureService service(builtinTechnologies().captureRegistry());
     service.syncSources({source});
-    const qint64 drawn = frameKey(service, source);
+    const quint64 drawn = frameId(service, source);
 
     Source otherProvider = source;
     otherProvider.provider = SourceProvider{QStringLiteral("Resolume"), std::nullopt};
     service.syncSources({otherProvider});
     service.syncSources({otherProvider});
-    EXPECT_EQ(frameKey(service, source), drawn);
+    EXPECT_EQ(frameId(service, source), drawn);
     EXPECT_EQ(service.trackedSources().value(source.id), otherProvider);
 
     const std::vector<std::function<void(Source&)>> edits{
@@ -85,12 +85,12 @@ TEST(SourceCaptureService, RedrawsOnlyWhenAFieldOfThePatternChanges) {
         [](Source& s) { s.placeholderImageData = QByteArray("not an image"); },
     };
     Source edited = otherProvider;
-    qint64 previous = drawn;
+    quint64 previous = drawn;
     for (const auto& edit : edits) {
         edit(edited);
         service.syncSources({edited});
-        EXPECT_NE(frameKey(service, source), previous);
-        previous = frameKey(service, source);
+        EXPECT_NE(frameId(service, source), previous);
+        previous = frameId(service, source);
     }
 }
 
@@ -140,7 +140,9 @@ protected:
         camera_.isPlaceholder = false;
     }
 
-    QRgb newestPixel() const { return service_->frames().value(camera_.id).pixel(3, 2); }
+    QRgb newestPixel() const {
+        return sharedImageOf(service_->frames().value(camera_.id)).pixel(3, 2);
+    }
 
     Source camera_ = placeholderSource();
     testing::ColourCaptureBackend* backend_ = nullptr;
@@ -154,7 +156,7 @@ TEST_F(LiveCaptureTest, EachTickTakesTheNewestFrameTheBackendDelivered) {
         service_->readSlots();
         return newestPixel() == qRgba(0, 255, 0, 255);
     }));
-    EXPECT_EQ(service_->frames().value(camera_.id).size(), QSize(16, 8));
+    EXPECT_EQ(sharedImageOf(service_->frames().value(camera_.id)).size(), QSize(16, 8));
     EXPECT_EQ(service_->frames().size(), 2);
 
     backend_->setColour(qRgba(0, 0, 255, 255));
@@ -191,19 +193,19 @@ TEST(SourceCaptureService, SyntheticSourcesDeliverANewFrameEveryPeriodUntilRemov
     QSet<qint64> keys;
     ASSERT_TRUE(testing::waitUntil([&] {
         service.readSlots();
-        keys.insert(frameKey(service, synthetic));
+        keys.insert(frameId(service, synthetic));
         return keys.size() >= 4;
     }));
-    const QImage frame = service.frames().value(synthetic.id);
+    const QImage frame = sharedImageOf(service.frames().value(synthetic.id));
     EXPECT_EQ(frame.size(), QSize(1920, 1080));
-    EXPECT_EQ(service.frames().value(placeholder.id).size(), QSize(16, 8));
+    EXPECT_EQ(sharedImageOf(service.frames().value(placeholder.id)).size(), QSize(16, 8));
 
-    const qint64 placeholderKey = frameKey(service, placeholder);
+    const qint64 placeholderKey = frameId(service, placeholder);
     service.syncSources({placeholder});
     testing::processEventsFor(100);
     EXPECT_FALSE(service.readSlots());
     EXPECT_FALSE(service.frames().contains(synthetic.id));
-    EXPECT_EQ(frameKey(service, placeholder), placeholderKey);
+    EXPECT_EQ(frameId(service, placeholder), placeholderKey);
 }
 
 TEST(CaptureRegistry, FindsTheBackendOfEachSourceTypeAndPlaceholdersFirst) {

@@ -23,8 +23,9 @@ struct Show {
             testing::mappingOf(canvas.id, source, PixelRect{0, 0, 20, 20}),
             testing::mappingOf(otherCanvas.id, otherSource, PixelRect{0, 0, 40, 20})};
         context.routes = {{QUuid::createUuid(), canvas.id, output}};
-        context.sourceFrames = {{source, testing::solidFrame(4, 4, qRgb(255, 0, 0))},
-                                {otherSource, testing::solidFrame(4, 4, qRgb(0, 255, 0))}};
+        context.sourceFrames = {
+            {source, frameOfImage(testing::solidFrame(4, 4, qRgb(255, 0, 0)))},
+            {otherSource, frameOfImage(testing::solidFrame(4, 4, qRgb(0, 255, 0)))}};
     }
 
     OutputPicture picture(PixelSize size = {40, 20}) const {
@@ -38,7 +39,7 @@ TEST(OutputPicture, NamesTheRoutedCanvasItsMappingsAndTheirFrames) {
     EXPECT_EQ(picture.size, (PixelSize{40, 20}));
     EXPECT_EQ(picture.canvas, show.canvas);
     EXPECT_EQ(picture.mappings, QList<Mapping>{show.context.mappings[0]});
-    EXPECT_EQ(picture.frameKeys, QList<qint64>{show.context.sourceFrames[show.source].cacheKey()});
+    EXPECT_EQ(picture.frameIds, QList<quint64>{show.context.sourceFrames[show.source]->id()});
     EXPECT_EQ(OutputPicture::of(nullptr, show.output, {40, 20}).canvas, std::nullopt);
     EXPECT_EQ(OutputPicture::of(&show.context, QUuid::createUuid(), {40, 20}).canvas, std::nullopt);
 }
@@ -46,7 +47,8 @@ TEST(OutputPicture, NamesTheRoutedCanvasItsMappingsAndTheirFrames) {
 TEST(OutputPicture, IgnoresWhatTheOutputDoesNotDraw) {
     Show show;
     const OutputPicture before = show.picture();
-    show.context.sourceFrames.insert(show.otherSource, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
+    show.context.sourceFrames.insert(show.otherSource,
+                                     frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
     show.context.mappings[1].rect = PixelRect{5, 5, 10, 10};
     show.context.canvases[1].name = QStringLiteral("Renamed");
     EXPECT_EQ(show.picture(), before);
@@ -57,7 +59,8 @@ TEST(OutputPicture, ChangesWithEverythingTheOutputDraws) {
     const OutputPicture before = show.picture();
 
     Show newFrame = show;
-    newFrame.context.sourceFrames.insert(show.source, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
+    newFrame.context.sourceFrames.insert(show.source,
+                                         frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
     EXPECT_NE(newFrame.picture(), before);
 
     Show movedMapping = show;
@@ -103,7 +106,7 @@ TEST(CompositeFrameCache, APictureThatIsOneFrameSendsThatFrameUntouched) {
     const QImage frame = testing::patternFrame(40, 20);
     const QImage original = frame.copy();
     show.context.mappings[0].rect = PixelRect{0, 0, 40, 20};
-    show.context.sourceFrames.insert(show.source, frame);
+    show.context.sourceFrames.insert(show.source, frameOfImage(frame));
     CompositeFrameCache cache;
     ScaledFrameCache scaled;
     EXPECT_EQ(cache.frame(show.picture(), &show.context, scaled)->constBits(), frame.constBits());
@@ -142,7 +145,8 @@ TEST(CompositeFrameCache, PictureTooLargeToAllocateGivesNoFrame) {
 TEST(CompositeFrameCache, OneSlotDrawsACanvasOnceWhateverFrameEachCallerHolds) {
     const Show older;
     Show newer = older;
-    newer.context.sourceFrames.insert(older.source, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
+    newer.context.sourceFrames.insert(older.source,
+                                      frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
     Show moved = newer;
     moved.context.mappings[0].rect.x = 10;
     CompositeFrameCache cache;

@@ -64,7 +64,7 @@ struct OneCanvasShow {
         for (const Output& output : routedOutputs) {
             context.routes.append({QUuid::createUuid(), canvas.id, output.id});
         }
-        context.sourceFrames.insert(sourceId, testing::solidFrame(8, 8, colour));
+        context.sourceFrames.insert(sourceId, frameOfImage(testing::solidFrame(8, 8, colour)));
         return context;
     }
 };
@@ -248,7 +248,7 @@ TEST_F(NDIOutputEngineTest, OutputsShowingOneCanvasSendIdenticalPixels) {
     const Output left = ndiOutput(QStringLiteral("Left"), PixelSize{48, 27});
     const Output right = ndiOutput(QStringLiteral("Right"), PixelSize{48, 27});
     OutputRenderContext context = show.context({left, right}, kRed);
-    context.sourceFrames.insert(show.sourceId, testing::patternFrame(64, 36));
+    context.sourceFrames.insert(show.sourceId, frameOfImage(testing::patternFrame(64, 36)));
     service_->syncWithContext({left, right}, context);
 
     const std::optional<StandinFrame> leftFrame = waitForFrame(left);
@@ -404,7 +404,8 @@ TEST_F(NDIOutputEngineTest, DestroyingTheServiceDuringACostlyFrameGivesTheFrameU
         context.mappings.append(testing::mappingOf(canvas.id, sourceId, {0, 0, 3840, 2160}));
     }
     context.routes = {{QUuid::createUuid(), canvas.id, output.id}};
-    context.sourceFrames.insert(sourceId, testing::solidFrame(1920, 1080, qRgba(0, 0, 90, 90)));
+    context.sourceFrames.insert(sourceId,
+                                frameOfImage(testing::solidFrame(1920, 1080, qRgba(0, 0, 90, 90))));
     service_->syncWithContext({output}, context);
     ASSERT_TRUE(waitUntil([&] {
         const auto current = status(output);

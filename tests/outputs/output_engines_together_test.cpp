@@ -99,7 +99,8 @@ protected:
                 const QUuid sourceId = QUuid::createUuid();
                 context.canvases.append(canvas);
                 context.mappings.append(mappingOf(canvas.id, sourceId, PixelRect{0, 0, 64, 36}));
-                context.sourceFrames.insert(sourceId, solidFrame(8, 8, qRgb(0, 0, 200)));
+                context.sourceFrames.insert(sourceId,
+                                            frameOfImage(solidFrame(8, 8, qRgb(0, 0, 200))));
             }
             context.routes.append({QUuid::createUuid(), canvas.id, outputs[index].id});
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace tavorin {
@@ -54,11 +55,40 @@ TEST(BgraBufferPool, GivesBackTheBlocksOfSizesNoLongerAskedFor) {
     EXPECT_FALSE(pool.take(0, 4));
 }
 
-TEST(BgraBufferPool, ABufferMayOutliveItsPool) {
+// A pool of one stream of frames (a capture source) keeps blocks of the size asked for last
+// only: a change of size gives back the spares at once, and a block of the old size when it
+// comes back. A pool of several streams keeps them while they may be asked for again.
+TEST(BgraBufferPool, AStreamPoolKeepsBlocksOfTheLastSizeOnly) {
+    struct Case {
+        BgraBufferPool::Sizes sizes;
+        std::size_t sparesAfterTheChange;
+        std::size_t sparesWhenTheOldComesBack;
+    };
+    for (const Case& c :
+         {Case{BgraBufferPool::Sizes::lastOnly, 0, 0}, Case{BgraBufferPool::Sizes::lately, 5, 6}}) {
+        BgraBufferPool pool(c.sizes);
+        takeSeveral(pool, 6);
+        EXPECT_EQ(pool.spareCount(), 6u);
+        std::optional<BgraBuffer> held = pool.take(8, 4);
+        std::optional<BgraBuffer> resized = pool.take(16, 8);
+        EXPECT_EQ(pool.spareCount(), c.sparesAfterTheChange);
+        held.reset();
+        EXPECT_EQ(pool.spareCount(), c.sparesWhenTheOldComesBack);
+        resized.reset();
+        EXPECT_EQ(pool.spareCount(), c.sparesWhenTheOldComesBack + 1);
+    }
+}
+
+// A frame is let go by whichever thread reads it last, also after the pool is gone.
+TEST(BgraBufferPool, ABufferComesBackFromAnyThreadAndMayOutliveItsPool) {
     BgraBuffer buffer;
     {
         BgraBufferPool pool;
         buffer = pool.take(4, 4).value_or(BgraBuffer());
+        std::optional<BgraBuffer> elsewhere = pool.take(4, 4);
+        ASSERT_TRUE(elsewhere);
+        std::thread([frame = std::move(*elsewhere)]() mutable { frame = BgraBuffer(); }).join();
+        EXPECT_EQ(pool.spareCount(), 1u);
     }
     ASSERT_FALSE(buffer.isNull());
     buffer.bits()[0] = 1;

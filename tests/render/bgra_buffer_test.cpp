@@ -84,5 +84,36 @@ TEST(BgraBuffer, WrapsAnImagesPixels) {
     EXPECT_FALSE(BgraBuffer::wrap(image.convertToFormat(QImage::Format_RGB888)));
 }
 
+// A frame is named by an id no other buffer had, which follows it when it is moved; a null
+// buffer or frame has none.
+TEST(BgraBuffer, EveryBufferHasAnIdOfItsOwn) {
+    BgraBuffer first = BgraBuffer::allocate(2, 2).value();
+    ForeignMemory memory;
+    const BgraBuffer second = *BgraBuffer::wrap(memory.bytes.data(), 2, 2, 12, memory.release());
+    EXPECT_NE(first.id(), 0u);
+    EXPECT_NE(second.id(), 0u);
+    EXPECT_NE(first.id(), second.id());
+    const quint64 id = first.id();
+    const BgraFrame frame = std::make_shared<const BgraBuffer>(std::move(first));
+    EXPECT_EQ(idOf(frame), id);
+    EXPECT_EQ(first.id(), 0u);
+    EXPECT_EQ(BgraBuffer().id(), 0u);
+    EXPECT_EQ(idOf(nullptr), 0u);
+}
+
+// Images become frames without a copy when they are in the frame layout, converted otherwise.
+TEST(BgraBuffer, FramesOfImagesShareOrConvertTheirPixels) {
+    QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(10, 20, 30, 255));
+    const BgraFrame shared = frameOfImage(image);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->constBits(), image.constBits());
+    const BgraFrame converted = frameOfImage(image.convertToFormat(QImage::Format_RGB888));
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->imageView(), image);
+    EXPECT_NE(converted->id(), shared->id());
+    EXPECT_FALSE(frameOfImage(QImage()));
+}
+
 }  // namespace
 }  // namespace tavorin

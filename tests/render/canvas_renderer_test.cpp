@@ -1,4 +1,5 @@
 #include "render/canvas_renderer.h"
+#include "render/bgra_buffer_pool.h"
 #include "support/render_test_support.h"
 
 #include <gtest/gtest.h>
@@ -234,11 +235,11 @@ TEST(CanvasRenderer, APictureIsAWholeFrameOnlyWhenCompositingWouldCopyIt) {
              addMapping(in, {0, 0, 130, 72}, patternFrame(65, 36));
          },
          false},
-        {"another pixel format",
+        {"made from an image of another pixel format",
          [&](auto& in) {
              addMapping(in, {0, 0, 128, 72}, frame.convertToFormat(QImage::Format_RGB32));
          },
-         false},
+         true},
         {"no frame",
          [&](auto& in) {
              addMapping(in, {0, 0, 128, 72});
@@ -249,11 +250,12 @@ TEST(CanvasRenderer, APictureIsAWholeFrameOnlyWhenCompositingWouldCopyIt) {
     for (const Case& c : cases) {
         auto input = inputFor(128, 72);
         c.add(input);
-        const QImage whole = CanvasRenderer().wholePictureFrame(input, {64, 36});
-        EXPECT_EQ(!whole.isNull(), c.isWholeFrame) << c.name;
-        if (!whole.isNull()) {
-            EXPECT_EQ(whole.constBits(), frame.constBits()) << c.name << ": the frame itself";
-            EXPECT_EQ(render(input, 64, 36), whole) << c.name;
+        const BgraFrame whole = CanvasRenderer().wholePictureFrame(input, {64, 36});
+        EXPECT_EQ(whole != nullptr, c.isWholeFrame) << c.name;
+        if (whole) {
+            EXPECT_TRUE(input.sourceFrames.values().contains(whole))
+                << c.name << ": the frame itself";
+            EXPECT_EQ(render(input, 64, 36), whole->imageView()) << c.name;
         }
     }
 }
@@ -332,7 +334,8 @@ TEST(CanvasRenderer, CachedRendersEqualUncachedOnes) {
     EXPECT_GT(cache.size(), 0);
 
     // A new frame for one source replaces its cached picture.
-    input.sourceFrames[input.mappings[0].sourceId] = solidFrame(64, 36, qRgb(1, 2, 3));
+    input.sourceFrames[input.mappings[0].sourceId] =
+        frameOfImage(solidFrame(64, 36, qRgb(1, 2, 3)));
     ASSERT_TRUE(renderer.renderInto(input, buffer->view(), &cache));
     EXPECT_EQ(copyOf(*buffer), render(input, 960, 540));
 }
@@ -350,13 +353,45 @@ TEST(CanvasRenderer, CachedRendersOfReducedLiveFramesEqualUncachedOnes) {
     ASSERT_TRUE(buffer);
     for (int round = 0; round < 4; ++round) {
         for (const Mapping& mapping : input.mappings) {
-            QImage frame = input.sourceFrames.value(mapping.sourceId).copy();
+            QImage frame = input.sourceFrames.value(mapping.sourceId)->imageView().copy();
             frame.setPixel(round, round, qRgb(255, round * 60, 0));
-            input.sourceFrames.insert(mapping.sourceId, frame);
+            input.sourceFrames.insert(mapping.sourceId, frameOfImage(frame));
         }
         ASSERT_TRUE(renderer.renderInto(input, buffer->view(), &cache));
         EXPECT_EQ(copyOf(*buffer), render(input, 400, 200)) << "round " << round;
     }
+}
+
+// A capture source's frames come from a pool: a new frame may be drawn in the very memory of
+// one the cache kept a picture of. It is a new frame all the same, and shown as such.
+TEST(ScaledFrameCache, AFrameInTheMemoryOfAnEarlierOneIsNotTakenForIt) {
+    const CanvasRenderer renderer;
+    auto input = inputFor(100, 100);
+    input.mappings.append(mappingOf(input.canvas.id, QUuid::createUuid(), {0, 0, 50, 50}));
+    BgraBufferPool pool(BgraBufferPool::Sizes::lastOnly);
+    const auto deliver = [&](QRgb colour) {
+        BgraBuffer pixels = pool.take(20, 20).value();
+        QImage view(pixels.bits(), 20, 20, pixels.bytesPerLine(),
+                    QImage::Format_ARGB32_Premultiplied);
+        view.fill(colour);
+        const uchar* bits = pixels.constBits();
+        input.sourceFrames.insert(input.mappings[0].sourceId,
+                                  std::make_shared<const BgraBuffer>(std::move(pixels)));
+        return bits;
+    };
+    ScaledFrameCache cache;
+    std::optional<BgraBuffer> buffer = BgraBuffer::allocate(100, 100);
+    ASSERT_TRUE(buffer);
+    const uchar* redBits = deliver(qRgb(255, 0, 0));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(renderer.renderInto(input, buffer->view(), &cache));
+    }
+    ASSERT_EQ(cache.size(), 1);
+    EXPECT_EQ(bgraAt(copyOf(*buffer), 10, 10), (Bgra{0, 0, 255, 255}));
+    input.sourceFrames.clear();
+    ASSERT_EQ(deliver(qRgb(0, 0, 255)), redBits);
+    ASSERT_TRUE(renderer.renderInto(input, buffer->view(), &cache));
+    EXPECT_EQ(bgraAt(copyOf(*buffer), 10, 10), (Bgra{255, 0, 0, 255}));
 }
 
 TEST(ScaledFrameCache, KeepsOnlyWhatTheLatestRenderUsedWithinBudget) {

@@ -31,7 +31,7 @@ CanvasRenderer::RenderInput canvasOf(qint64 width, qint64 height) {
 void addSharedMappings(CanvasRenderer::RenderInput& input, const QImage& frame,
                        const QList<PixelRect>& rects) {
     const QUuid sourceId = QUuid::createUuid();
-    input.sourceFrames.insert(sourceId, frame);
+    input.sourceFrames.insert(sourceId, frameOfImage(frame));
     for (const PixelRect& rect : rects) {
         input.mappings.append(mappingOf(input.canvas.id, sourceId, rect));
     }

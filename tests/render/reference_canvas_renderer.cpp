@@ -68,7 +68,7 @@ TilePlacement placementOf(const PixelRect& rect, const Canvas& canvas, const QSi
 }
 
 QImage frameFor(const CanvasRenderer::RenderInput& input, const QUuid& sourceId) {
-    const QImage frame = input.sourceFrames.value(sourceId);
+    const QImage frame = sharedImageOf(input.sourceFrames.value(sourceId));
     return FrameScaler::canScale(frame) ? frame : QImage();
 }
 

@@ -159,8 +159,8 @@ TEST_F(DocumentSessionTest, RenderContextHoldsTheProjectAndTheNewestFrames) {
     EXPECT_EQ(context.routes, project().routes);
     EXPECT_EQ(context.sourceFrames.keys().size(), 2);
     for (const Source& source : project().sources) {
-        EXPECT_EQ(context.sourceFrames.value(source.id).cacheKey(),
-                  session_->sourceCapture().frames().value(source.id).cacheKey());
+        EXPECT_EQ(context.sourceFrames.value(source.id),
+                  session_->sourceCapture().frames().value(source.id));
     }
 }
 
@@ -190,10 +190,11 @@ TEST_F(DocumentSessionTest, LargePlaceholderIsDrawnNoLargerThanItIsShown) {
     session_->start();
     const QUuid red = project().sources[0].id;
     // Its own preview fits 320 x 160; halved from 20000 x 10000 until within twice that.
-    EXPECT_EQ(session_->sourceCapture().frames().value(red).size(), QSize(625, 313));
+    EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(), QSize(625, 313));
 
     edit([](Project& p) { p.outputs[0].resolution = PixelSize{3200, 1800}; });
-    EXPECT_EQ(session_->sourceCapture().frames().value(red).size(), QSize(5000, 2500));
+    EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(),
+              QSize(5000, 2500));
 }
 
 // A pattern too large to draw at once is drawn on a thread of its own. The output sends nothing
@@ -214,7 +215,8 @@ TEST_F(DocumentSessionTest, AnOutputWaitsForALargePatternInsteadOfShowingAnEmpty
     session_->startFrameRefreshTimer();
     EXPECT_TRUE(waitUntil([&] { return showsOnly(kRed); }));
     EXPECT_FALSE(session_->sourceCapture().sourcesAwaitingFrames().contains(red));
-    EXPECT_EQ(session_->sourceCapture().frames().value(red).size(), QSize(4100, 4100));
+    EXPECT_EQ(sharedImageOf(session_->sourceCapture().frames().value(red)).size(),
+              QSize(4100, 4100));
 }
 
 TEST_F(DocumentSessionTest, OutputEditsResynchroniseTheOutputs) {
@@ -255,11 +257,10 @@ TEST_F(DocumentSessionTest, MovingAMappingKeepsTheLiveOutputSending) {
 
 TEST_F(DocumentSessionTest, SplitsOnlyEditLeavesCaptureAndOutputsAlone) {
     startWithoutTick();
-    const qint64 redFrame =
-        session_->sourceCapture().frames().value(project().sources[0].id).cacheKey();
+    const quint64 redFrame =
+        idOf(session_->sourceCapture().frames().value(project().sources[0].id));
     edit([](Project& p) { p.splits[0].allowOverlap = true; });
-    EXPECT_EQ(session_->sourceCapture().frames().value(project().sources[0].id).cacheKey(),
-              redFrame);
+    EXPECT_EQ(idOf(session_->sourceCapture().frames().value(project().sources[0].id)), redFrame);
     EXPECT_EQ(probe_.senders().size(), 1u);
     EXPECT_TRUE(showsOnly(kRed));
 }

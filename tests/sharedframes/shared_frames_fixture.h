@@ -20,6 +20,17 @@
 
 namespace tavorin::testing {
 
+// The newest frame of `client` as an image of its pixels, when it is newer than the last one.
+inline SyphonClient::ReadStatus readFrame(SyphonClient& client, QImage& frame, QString& error) {
+    static BgraBufferPool pool;
+    BgraBuffer pixels;
+    const SyphonClient::ReadStatus status = client.read(pool, pixels, error);
+    if (status == SyphonClient::ReadStatus::newFrame) {
+        frame = sharedImageOf(std::make_shared<const BgraBuffer>(std::move(pixels)));
+    }
+    return status;
+}
+
 class SharedFramesTest : public ::testing::Test {
 protected:
     SharedFramesTest()
@@ -78,7 +89,7 @@ protected:
         SyphonClient::ReadStatus status = SyphonClient::ReadStatus::noNewFrame;
         waitUntil(
             [&] {
-                status = client.read(frame, error);
+                status = readFrame(client, frame, error);
                 return status != SyphonClient::ReadStatus::noNewFrame;
             },
             30000);

@@ -139,17 +139,17 @@ TEST_F(SharedFramesLibraryTest, AReaderGetsEachFrameOnceAndLearnsWhenTheServerSt
     SyphonClient& client = *attached.value();
     QImage received;
     QString error;
-    EXPECT_EQ(client.read(received, error), ReadStatus::noNewFrame);
+    EXPECT_EQ(readFrame(client, received, error), ReadStatus::noNewFrame);
 
     const QImage picture = solid(8, 8, Qt::red);
     ASSERT_FALSE(server->publish(picture.constBits(), 8, 8, picture.bytesPerLine()));
     EXPECT_TRUE(waitUntil([&] { return announcements > 0; }));
-    EXPECT_EQ(client.read(received, error), ReadStatus::newFrame);
-    EXPECT_EQ(client.read(received, error), ReadStatus::noNewFrame);
+    EXPECT_EQ(readFrame(client, received, error), ReadStatus::newFrame);
+    EXPECT_EQ(readFrame(client, received, error), ReadStatus::noNewFrame);
 
     server.reset();
     EXPECT_FALSE(client.isServerAlive());
-    EXPECT_EQ(client.read(received, error), ReadStatus::serverGone);
+    EXPECT_EQ(readFrame(client, received, error), ReadStatus::serverGone);
 }
 
 TEST_F(SharedFramesLibraryTest, FramesThatCannotBePublishedAreRefused) {

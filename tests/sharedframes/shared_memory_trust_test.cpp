@@ -87,7 +87,7 @@ protected:
         }
         QImage frame;
         QString error;
-        const ReadStatus status = client.value()->read(frame, error);
+        const ReadStatus status = readFrame(*client.value(), frame, error);
         return status == ReadStatus::failed ? error : QStringLiteral("accepted");
     }
 
@@ -245,7 +245,7 @@ TEST_F(SharedMemoryTrustTest, ASegmentCutShortFailsOneFrameAndTheNextGoesIntoANe
         EXPECT_PRED_FORMAT2(::testing::IsSubstring, "was cut short by another process",
                             failed->description.toStdString());
         if (QLatin1String(c.segment) == QLatin1String("ctl")) {
-            EXPECT_EQ(client.read(frame, error), ReadStatus::serverGone);
+            EXPECT_EQ(readFrame(client, frame, error), ReadStatus::serverGone);
             EXPECT_FALSE(client.isServerAlive());
         }
         ASSERT_FALSE(server_->publish(picture.constBits(), 64, 48, picture.bytesPerLine()));

@@ -90,9 +90,9 @@ TEST_F(TwoProcessTest, AKilledPublisherLeavesTheDirectoryAndItsMemoryIsFreed) {
     EXPECT_FALSE(client->isServerAlive());
     QImage frame;
     QString error;
-    while (client->read(frame, error) == ReadStatus::newFrame) {
+    while (readFrame(*client, frame, error) == ReadStatus::newFrame) {
     }
-    EXPECT_EQ(client->read(frame, error), ReadStatus::serverGone);
+    EXPECT_EQ(readFrame(*client, frame, error), ReadStatus::serverGone);
 }
 
 TEST_F(TwoProcessTest, AReaderNeverSeesAMixOfTwoFrames) {
@@ -110,7 +110,7 @@ TEST_F(TwoProcessTest, AReaderNeverSeesAMixOfTwoFrames) {
     QString error;
     for (int frames = 0; frames < 400;) {
         QImage frame;
-        const ReadStatus status = client->read(frame, error);
+        const ReadStatus status = readFrame(*client, frame, error);
         ASSERT_NE(status, ReadStatus::failed) << qPrintable(error);
         ASSERT_NE(status, ReadStatus::serverGone);
         if (status != ReadStatus::newFrame) {

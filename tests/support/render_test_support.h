@@ -63,7 +63,7 @@ inline void addMapping(CanvasRenderer::RenderInput& input, PixelRect rect,
     const QUuid sourceId = QUuid::createUuid();
     input.mappings.append(mappingOf(input.canvas.id, sourceId, rect));
     if (!frame.isNull()) {
-        input.sourceFrames.insert(sourceId, frame);
+        input.sourceFrames.insert(sourceId, frameOfImage(frame));
     }
 }
 

@@ -163,7 +163,7 @@ protected:
         Project project;
         project.canvases = {canvas_};
         store_ = std::make_unique<ProjectStore>(project);
-        view_ = std::make_unique<CanvasWorkspaceView>(*store_, [] { return QHash<QUuid, QImage>{}; });
+        view_ = std::make_unique<CanvasWorkspaceView>(*store_, [] { return QHash<QUuid, BgraFrame>{}; });
         view_->resize(1200, 900);
         view_->showCanvas(canvas_.id);
         view_->show();

@@ -58,12 +58,12 @@ protected:
 
     // A new frame of the source, as the capture service reports it.
     void deliver(const QColor& colour) {
-        frames_.insert(source_.id, filled(colour));
+        frames_.insert(source_.id, frameOfImage(filled(colour)));
         view_->refreshPreviews();
     }
 
     Source source_;
-    QHash<QUuid, QImage> frames_;
+    QHash<QUuid, BgraFrame> frames_;
     std::unique_ptr<ProjectStore> store_;
     std::unique_ptr<CanvasWorkspaceView> view_;
     LivePreview* sourcePreview_ = nullptr;

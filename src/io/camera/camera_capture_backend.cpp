@@ -2,6 +2,7 @@
 
 #include "io/camera/camera_frame_converter.h"
 #include "io/camera/qt_camera_directory.h"
+#include "model/external_id.h"
 
 namespace tavorin {
 
@@ -21,7 +22,7 @@ std::optional<QString> CameraCaptureBackend::requestedCamera(
     if (!externalId) {
         return std::nullopt;
     }
-    return QString(*externalId).remove(QStringLiteral("camera:"));
+    return ExternalId(*externalId).valueOrText(u"camera");
 }
 
 void CameraCaptureBackend::watch(CameraDirectory& cameras) {
@@ -75,7 +76,7 @@ void CameraCaptureBackend::follow(OpenSource& open) {
     if (!connected) {
         return;
     }
-    auto pool = std::make_shared<FrameBufferPool>();
+    auto pool = std::make_shared<BgraBufferPool>(BgraBufferPool::Sizes::lastOnly);
     open.feed = cameras().start(*connected, [slot = open.slot, pool](const QVideoFrame& frame) {
         if (std::optional<BgraBuffer> pixels = CameraFrameConverter::toBgra(frame, pool.get())) {
             slot->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));

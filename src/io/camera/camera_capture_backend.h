@@ -19,7 +19,8 @@ public:
     explicit CameraCaptureBackend(std::unique_ptr<CameraDirectory> cameras = nullptr);
     ~CameraCaptureBackend() override;
 
-    // The camera id an external id names: every "camera:" removed; absent for the default.
+    // The camera id an external id names: what follows a "camera:" at its start (the whole id
+    // without one); absent for the default.
     static std::optional<QString> requestedCamera(const std::optional<QString>& externalId);
 
     QList<SourceType> sourceTypes() const override { return {SourceType::camera}; }

@@ -1,5 +1,7 @@
 #include "io/camera/camera_discovery.h"
 
+#include "model/external_id.h"
+
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QSet>
@@ -25,7 +27,7 @@ QList<DetectedSource> CameraDiscovery::sources() {
         }
         seen.insert(camera.id);
         sources.append({
-            .id = QStringLiteral("camera:") + camera.id,
+            .id = ExternalId::make(u"camera", camera.id),
             .name = camera.name,
             .type = SourceType::camera,
             .provider = SourceProvider{.appName = QStringLiteral("V4L2")},

@@ -241,7 +241,7 @@ bool isConvertedHere(Format format) {
 }  // namespace
 
 std::optional<BgraBuffer> CameraFrameConverter::toBgra(const QVideoFrame& frame,
-                                                       FrameBufferPool* pool) {
+                                                       BgraBufferPool* pool) {
     const Format format = frame.pixelFormat();
     const int width = frame.width();
     const int height = frame.height();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/frame_buffer_pool.h"
 #include "render/bgra_buffer.h"
+#include "render/bgra_buffer_pool.h"
 
 #include <QVideoFrame>
 
@@ -18,7 +18,7 @@ namespace tavorin {
 class CameraFrameConverter {
 public:
     static std::optional<BgraBuffer> toBgra(const QVideoFrame& frame,
-                                            FrameBufferPool* pool = nullptr);
+                                            BgraBufferPool* pool = nullptr);
 };
 
 }  // namespace tavorin

@@ -1,5 +1,7 @@
 #include "io/ndi/ndi_discovery.h"
 
+#include "model/external_id.h"
+
 #include <algorithm>
 
 namespace tavorin {
@@ -25,7 +27,7 @@ QList<DetectedSource> NDIDiscovery::sources() {
         }
         const QString name = QString::fromUtf8(records[i].name);
         sources.append({
-            .id = QStringLiteral("ndi:") + name,
+            .id = ExternalId::make(u"ndi", name),
             .name = name,
             .type = SourceType::ndi,
             .provider = SourceProvider{.appName = QStringLiteral("NDI")},
@@ -39,7 +41,7 @@ QList<DetectedOutput> NDIDiscovery::outputs(RefreshMode) {
         return {};
     }
     return {{
-        .id = QStringLiteral("ndi:local"),
+        .id = ExternalId::make(u"ndi", QStringLiteral("local")),
         .name = QStringLiteral("NDI Output (Local)"),
         .type = OutputType::ndiOutput,
         .group = QStringLiteral("NDI"),

@@ -192,7 +192,7 @@ bool NDIReceiver::isOpaque(const NDIVideoFrameV2& frame) {
 
 // BGRX rows are copied with an opaque alpha; BGRA is premultiplied on the way.
 std::optional<BgraBuffer> NDIReceiver::copyFrame(const NDIVideoFrameV2& frame,
-                                                 FrameBufferPool& pool) {
+                                                 BgraBufferPool& pool) {
     if (!hasUsablePixels(frame)) {
         return std::nullopt;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/frame_buffer_pool.h"
 #include "capture/frame_slot.h"
 #include "io/ndi/ndi_loader.h"
+#include "render/bgra_buffer_pool.h"
 
 #include <QString>
 
@@ -49,8 +49,7 @@ public:
     static bool isOpaque(const NDIVideoFrameV2& frame);
     // Turns one received frame into the slot's form in one pass, in a buffer of `pool`; nothing
     // for frames that are not BGRA or BGRX, or whose size or rows do not add up.
-    static std::optional<BgraBuffer> copyFrame(const NDIVideoFrameV2& frame,
-                                               FrameBufferPool& pool);
+    static std::optional<BgraBuffer> copyFrame(const NDIVideoFrameV2& frame, BgraBufferPool& pool);
 
 private:
     struct Connection;
@@ -64,7 +63,7 @@ private:
 
     const std::shared_ptr<Connection> connection_;
     const std::shared_ptr<FrameSlot> slot_;
-    FrameBufferPool pool_;
+    BgraBufferPool pool_{BgraBufferPool::Sizes::lastOnly};
     std::atomic<bool> stopping_ = false;
     std::thread thread_;
 };

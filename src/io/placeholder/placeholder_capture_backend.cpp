@@ -77,21 +77,20 @@ void PlaceholderCaptureBackend::deliverPattern(const OpenSource& open) {
     const std::optional<QImage> pattern =
         open.drawnSize.isEmpty() ? std::nullopt
                                  : PlaceholderRenderer().renderPlaceholder(open.source, open.drawnSize);
-    std::optional<BgraBuffer> wrapped = pattern ? BgraBuffer::wrap(*pattern) : std::nullopt;
-    open.slot->put(wrapped ? std::make_shared<const BgraBuffer>(std::move(*wrapped)) : nullptr);
+    open.slot->put(pattern ? frameOfImage(*pattern) : nullptr);
 }
 
-QHash<QUuid, QImage> PlaceholderCaptureBackend::stillFrames(
+QHash<QUuid, BgraFrame> PlaceholderCaptureBackend::stillFrames(
     const QList<Source>& sources, const std::optional<QHash<QUuid, PixelSize>>& shownSizes) {
     const PlaceholderRenderer renderer;
-    QHash<QUuid, QImage> frames;
+    QHash<QUuid, BgraFrame> frames;
     for (const Source& source : sources) {
         const QSize size = isPattern(source) ? sizeToDraw(source, shownSizes) : QSize();
         if (size.isEmpty()) {
             continue;
         }
         if (std::optional<QImage> picture = renderer.renderPlaceholder(source, size)) {
-            frames.insert(source.id, *picture);
+            frames.insert(source.id, frameOfImage(*picture));
         }
     }
     return frames;

@@ -29,7 +29,7 @@ public:
 
     // The patterns of the placeholder sources among `sources`, by source id, drawn at once:
     // at their own size, or, given the sizes shown, as `open` would draw them.
-    static QHash<QUuid, QImage> stillFrames(
+    static QHash<QUuid, BgraFrame> stillFrames(
         const QList<Source>& sources,
         const std::optional<QHash<QUuid, PixelSize>>& shownSizes = std::nullopt);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "capture/capture_backend.h"
-#include "capture/frame_buffer_pool.h"
 #include "io/sdi/decklink_loader.h"
+#include "render/bgra_buffer_pool.h"
 
 #include <QUuid>
 
@@ -39,7 +39,7 @@ private:
         DLBridgeInput* input = nullptr;
         std::mutex mutex;  // guards `frameSlots` against the driver's threads
         std::vector<std::shared_ptr<FrameSlot>> frameSlots;
-        FrameBufferPool frames;
+        BgraBufferPool frames{BgraBufferPool::Sizes::lastOnly};
     };
     struct Session {
         Source source;

@@ -1,10 +1,12 @@
 #include "io/sdi/decklink_discovery.h"
 
+#include "model/external_id.h"
+
 namespace tavorin {
 namespace {
 
 QString discoveryId(const DeckLinkDeviceInfo& device) {
-    return QStringLiteral("decklink:") + QString::number(device.persistentId);
+    return ExternalId::make(u"decklink", QString::number(device.persistentId));
 }
 
 }  // namespace

@@ -37,8 +37,11 @@ public:
     explicit SharedFramesReader(std::unique_ptr<SyphonClient> client) : client_(std::move(client)) {}
 
     ReadStatus read(QImage& frame, QString& error) override {
-        switch (client_->read(frame, error)) {
-        case SyphonClient::ReadStatus::newFrame: return ReadStatus::newFrame;
+        BgraBuffer pixels;
+        switch (client_->read(frames_, pixels, error)) {
+        case SyphonClient::ReadStatus::newFrame:
+            frame = sharedImageOf(std::make_shared<const BgraBuffer>(std::move(pixels)));
+            return ReadStatus::newFrame;
         case SyphonClient::ReadStatus::noNewFrame: return ReadStatus::noNewFrame;
         case SyphonClient::ReadStatus::serverGone: return ReadStatus::serverGone;
         case SyphonClient::ReadStatus::failed: break;
@@ -48,6 +51,7 @@ public:
 
 private:
     std::unique_ptr<SyphonClient> client_;
+    BgraBufferPool frames_{BgraBufferPool::Sizes::lastOnly};
 };
 
 class SharedFramesPublisher : public ExchangePublisher {

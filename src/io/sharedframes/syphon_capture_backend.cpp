@@ -89,7 +89,7 @@ void SyphonCaptureBackend::attach(Feed& feed) {
 // On the client's thread (and once on the main thread after attaching): the newest frame goes
 // into the slot as it is.
 void SyphonCaptureBackend::deliver(Feed& feed) {
-    QImage frame;
+    BgraBuffer frame;
     QString error;
     SyphonClient::ReadStatus status = SyphonClient::ReadStatus::noNewFrame;
     {
@@ -97,13 +97,11 @@ void SyphonCaptureBackend::deliver(Feed& feed) {
         if (feed.client == nullptr) {
             return;
         }
-        status = feed.client->read(frame, error);
+        status = feed.client->read(feed.frames, frame, error);
     }
     switch (status) {
     case SyphonClient::ReadStatus::newFrame:
-        if (std::optional<BgraBuffer> pixels = BgraBuffer::wrap(frame)) {
-            feed.slot->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));
-        }
+        feed.slot->put(std::make_shared<const BgraBuffer>(std::move(frame)));
         break;
     case SyphonClient::ReadStatus::serverGone:
         feed.serverGone = true;

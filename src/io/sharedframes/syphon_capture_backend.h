@@ -37,6 +37,7 @@ private:
         std::shared_ptr<FrameSlot> slot;
         std::mutex clientMutex;
         std::unique_ptr<SyphonClient> client;
+        BgraBufferPool frames{BgraBufferPool::Sizes::lastOnly};
         std::atomic<bool> serverGone = false;
     };
 

@@ -35,7 +35,8 @@ void SyphonClient::announce(void* context) {
     static_cast<SyphonClient*>(context)->onNewFrame_();
 }
 
-SyphonClient::ReadStatus SyphonClient::read(QImage& frame, QString& error) {
+SyphonClient::ReadStatus SyphonClient::read(BgraBufferPool& pool, BgraBuffer& frame,
+                                            QString& error) {
     TsfFrame shared{};
     char text[512] = {};
     switch (clientClass_->read_frame(client_, &shared, text, sizeof text)) {
@@ -49,17 +50,17 @@ SyphonClient::ReadStatus SyphonClient::read(QImage& frame, QString& error) {
         error = QString::fromUtf8(text);
         return ReadStatus::failed;
     }
-    QImage image(int(shared.width), int(shared.height), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
+    std::optional<BgraBuffer> copy = pool.take(int(shared.width), int(shared.height));
+    if (!copy) {
         error = QStringLiteral("no memory for a %1x%2 frame").arg(shared.width).arg(shared.height);
         return ReadStatus::failed;
     }
     const qsizetype rowBytes = qsizetype(shared.width) * 4;
-    for (int row = 0; row < image.height(); ++row) {
-        std::memcpy(image.scanLine(row), shared.pixels + qsizetype(row) * shared.stride,
-                    std::size_t(rowBytes));
+    for (int row = 0; row < copy->height(); ++row) {
+        std::memcpy(copy->bits() + qsizetype(row) * copy->bytesPerLine(),
+                    shared.pixels + qsizetype(row) * shared.stride, std::size_t(rowBytes));
     }
-    frame = image;
+    frame = std::move(*copy);
     return ReadStatus::newFrame;
 }
 

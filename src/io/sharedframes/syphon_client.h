@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/result.h"
 #include "io/sharedframes/syphon_loader.h"
-
-#include <QImage>
+#include "model/result.h"
+#include "render/bgra_buffer.h"
+#include "render/bgra_buffer_pool.h"
 
 #include <functional>
 #include <memory>
@@ -24,8 +24,8 @@ public:
     SyphonClient(const SyphonClient&) = delete;
     SyphonClient& operator=(const SyphonClient&) = delete;
 
-    // The newest frame as a BGRA image, when it is newer than the last one read.
-    ReadStatus read(QImage& frame, QString& error);
+    // The newest frame, copied into memory of `pool`, when it is newer than the last one read.
+    ReadStatus read(BgraBufferPool& pool, BgraBuffer& frame, QString& error);
     bool isServerAlive() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "io/sharedframes/syphon_discovery.h"
 
 #include "io/sharedframes/syphon_server_directory.h"
+#include "model/external_id.h"
 
 #include <QStringList>
 
@@ -112,7 +113,7 @@ QList<DetectedOutput> SyphonDiscovery::outputs(RefreshMode) {
         return {};
     }
     return {{
-        .id = QStringLiteral("syphon:local"),
+        .id = ExternalId::make(u"syphon", QStringLiteral("local")),
         .name = QStringLiteral("Shared Frames Output (Local)"),
         .type = OutputType::syphonOutput,
         .group = QStringLiteral("Shared Frames"),
@@ -154,7 +155,7 @@ std::optional<DetectedSource> SyphonDiscovery::sourceFor(
         return std::nullopt;
     }
     DetectedSource source{
-        .id = QStringLiteral("syphon:") + (serverId.isEmpty() ? displayName : serverId),
+        .id = ExternalId::make(u"syphon", serverId.isEmpty() ? displayName : serverId),
         .name = displayName,
         .type = SourceType::syphon,
         .provider = SourceProvider{.appName = QStringLiteral("Shared Frames")},
