@@ -24,7 +24,8 @@ const QString kOutputType = QStringLiteral("output-type");
 const QString kName = QStringLiteral("name");
 
 Error badValue(const QString& option, const QString& expected, const QString& given) {
-    return Error{QStringLiteral("wall: --%1 needs %2, not %3").arg(option, expected, quoted(given))};
+    return Error{
+        QStringLiteral("wall: --%1 needs %2, not %3").arg(option, expected, quoted(given))};
 }
 
 Result<int> parseWhole(const QString& option, const QString& text) {
@@ -44,8 +45,9 @@ Result<std::pair<double, double>> parsePair(const QString& option, const QString
         QStringLiteral("^(-?\\d{1,9}(?:\\.\\d+)?)[xX](-?\\d{1,9}(?:\\.\\d+)?)$"));
     const QRegularExpressionMatch match = (whole ? wholePair : decimalPair).match(text);
     if (!match.hasMatch()) {
-        return badValue(option, whole ? QStringLiteral("WxH in whole pixels")
-                                      : QStringLiteral("two sizes in millimetres, as 1100x620"),
+        return badValue(option,
+                        whole ? QStringLiteral("WxH in whole pixels")
+                              : QStringLiteral("two sizes in millimetres, as 1100x620"),
                         text);
     }
     return std::pair{match.captured(1).toDouble(), match.captured(2).toDouble()};
@@ -210,7 +212,8 @@ int runWall(const QStringList& args) {
     if (!spec) {
         return fail(spec.error().description);
     }
-    const Result<BuiltWall> wall = WallBuilder::build(spec.value(), {kMaxRasterSide, kMaxRasterPixels});
+    const Result<BuiltWall> wall =
+        WallBuilder::build(spec.value(), {kMaxRasterSide, kMaxRasterPixels});
     if (!wall) {
         return fail(QStringLiteral("wall: %1").arg(wall.error().description));
     }

@@ -26,8 +26,8 @@ QString outputName(const Project& project, const QUuid& outputId, int number) {
 
 // `position` along a mapping `mappedFrom`..+`mappedSize` long, in a source `sourceSize` long.
 qint64 toSource(qint64 position, qint64 mappedFrom, qint64 mappedSize, qint64 sourceSize) {
-    return qint64(std::llround(double(position - mappedFrom) * double(sourceSize) /
-                               double(mappedSize)));
+    return qint64(
+        std::llround(double(position - mappedFrom) * double(sourceSize) / double(mappedSize)));
 }
 
 QList<WallPanel> panelsThrough(const Project& project, const WallSplit& split,

@@ -151,12 +151,14 @@ std::optional<MillimetreRect> millimetresOn(const Canvas& canvas, const PixelRec
     if (!canvas.physicalDims || canvas.pixelWidth <= 0 || canvas.pixelHeight <= 0) {
         return std::nullopt;
     }
-    const double perUnit = canvas.physicalDims->unit == MeasurementUnit::feet ? kMillimetresPerFoot
-                                                                              : kMillimetresPerMetre;
+    const double perUnit = canvas.physicalDims->unit == MeasurementUnit::feet
+                               ? kMillimetresPerFoot
+                               : kMillimetresPerMetre;
     const double across = canvas.physicalDims->width * perUnit / double(canvas.pixelWidth);
     const double down = canvas.physicalDims->height * perUnit / double(canvas.pixelHeight);
-    return MillimetreRect{toHundredths(double(rect.x) * across), toHundredths(double(rect.y) * down),
-                          toHundredths(double(rect.w) * across), toHundredths(double(rect.h) * down)};
+    return MillimetreRect{
+        toHundredths(double(rect.x) * across), toHundredths(double(rect.y) * down),
+        toHundredths(double(rect.w) * across), toHundredths(double(rect.h) * down)};
 }
 
 }  // namespace

@@ -99,16 +99,19 @@ Result<qint64> gapPixels(const QString& direction, double gapMm, qint64 panelPx,
 
 // The pixels neighbouring pictures of `panelPx` pixels share.
 Result<qint64> overlapPixels(const WallSpec::Overlap& overlap, qint64 panelPx) {
-    const QString given = overlap.isPercent ? QString::number(overlap.amount) + u'%'
-                                            : QString::number(overlap.amount) + QStringLiteral(" px");
+    const QString given = overlap.isPercent
+                              ? QString::number(overlap.amount) + u'%'
+                              : QString::number(overlap.amount) + QStringLiteral(" px");
     if (!(overlap.amount >= 0) || !std::isfinite(overlap.amount)) {
         return Error{QStringLiteral("The overlap cannot be negative (%1).").arg(given)};
     }
     if (!overlap.isPercent && overlap.amount != std::floor(overlap.amount)) {
-        return Error{QStringLiteral("An overlap in pixels must be a whole number, not %1.").arg(given)};
+        return Error{
+            QStringLiteral("An overlap in pixels must be a whole number, not %1.").arg(given)};
     }
-    const qint64 pixels = overlap.isPercent ? qint64(std::llround(double(panelPx) * overlap.amount / 100))
-                                            : qint64(overlap.amount);
+    const qint64 pixels = overlap.isPercent
+                              ? qint64(std::llround(double(panelPx) * overlap.amount / 100))
+                              : qint64(overlap.amount);
     if (pixels >= panelPx) {
         return Error{QStringLiteral("An overlap of %1 leaves nothing of a %2-pixel picture.")
                          .arg(given)
@@ -236,7 +239,8 @@ Result<BuiltWall> WallBuilder::build(const WallSpec& spec, const CanvasLimit& li
 
     wall.split.id = QUuid::createUuid();
     wall.split.canvasId = wall.canvas.id;
-    const bool overlaps = layout.step.w < layout.panel.pixels.w || layout.step.h < layout.panel.pixels.h;
+    const bool overlaps =
+        layout.step.w < layout.panel.pixels.w || layout.step.h < layout.panel.pixels.h;
     wall.split.allowOverlap = overlaps;
     if (overlaps) {
         wall.split.blend = EdgeBlend{};
@@ -251,8 +255,8 @@ Result<BuiltWall> WallBuilder::build(const WallSpec& spec, const CanvasLimit& li
             output.rotation = spec.rotation;
             output.isPlaceholder = true;
             wall.outputs << output;
-            const PixelRect rect{column * layout.step.w, row * layout.step.h,
-                                 layout.panel.pixels.w, layout.panel.pixels.h};
+            const PixelRect rect{column * layout.step.w, row * layout.step.h, layout.panel.pixels.w,
+                                 layout.panel.pixels.h};
             wall.split.segments << SplitSegment{QUuid::createUuid(), rect, output.id};
         }
     }

@@ -369,8 +369,8 @@ void CanvasEditorPainter::paintSegments(QPainter& painter) const {
         painter.setPen(dashed);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(shown.adjusted(0.75, 0.75, -0.75, -0.75));
-        const QString label = fm.elidedText(segment.outputLabel, Qt::ElideRight,
-                                            std::max(0.0, shown.width() - 16));
+        const QString label =
+            fm.elidedText(segment.outputLabel, Qt::ElideRight, std::max(0.0, shown.width() - 16));
         if (label.isEmpty()) {
             continue;
         }

@@ -130,14 +130,20 @@ void NewWallDialog::buildForm(const QString& suggestedName,
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    const std::pair<QWidget*, const char*> names[] = {
-        {name_, "wallName"},           {rows_, "wallRows"},
-        {columns_, "wallColumns"},     {panelWidth_, "wallPanelWidth"},
-        {panelHeight_, "wallPanelHeight"}, {spacing_, "wallSpacing"},
-        {panelWidthMm_, "wallPanelWidthMm"}, {panelHeightMm_, "wallPanelHeightMm"},
-        {gapHorizontalMm_, "wallGapHorizontalMm"}, {gapVerticalMm_, "wallGapVerticalMm"},
-        {overlap_, "wallOverlap"},     {overlapUnit_, "wallOverlapUnit"},
-        {rotation_, "wallRotation"},   {outputType_, "wallOutputType"}};
+    const std::pair<QWidget*, const char*> names[] = {{name_, "wallName"},
+                                                      {rows_, "wallRows"},
+                                                      {columns_, "wallColumns"},
+                                                      {panelWidth_, "wallPanelWidth"},
+                                                      {panelHeight_, "wallPanelHeight"},
+                                                      {spacing_, "wallSpacing"},
+                                                      {panelWidthMm_, "wallPanelWidthMm"},
+                                                      {panelHeightMm_, "wallPanelHeightMm"},
+                                                      {gapHorizontalMm_, "wallGapHorizontalMm"},
+                                                      {gapVerticalMm_, "wallGapVerticalMm"},
+                                                      {overlap_, "wallOverlap"},
+                                                      {overlapUnit_, "wallOverlapUnit"},
+                                                      {rotation_, "wallRotation"},
+                                                      {outputType_, "wallOutputType"}};
     for (const auto& [field, objectName] : names) {
         field->setObjectName(QString::fromLatin1(objectName));
     }
@@ -172,8 +178,8 @@ WallSpec NewWallDialog::spec() const {
     }
     const int spacing = spacing_->currentData().toInt();
     if (spacing == bezelGaps) {
-        spec.panelMillimetres = WallSpec::PanelMillimetres{panelWidthMm_->value(),
-                                                           panelHeightMm_->value()};
+        spec.panelMillimetres =
+            WallSpec::PanelMillimetres{panelWidthMm_->value(), panelHeightMm_->value()};
         spec.gap = WallSpec::GapMillimetres{gapHorizontalMm_->value(), gapVerticalMm_->value()};
     } else if (spacing == projectorOverlap) {
         spec.overlap = WallSpec::Overlap{overlap_->value(), overlapUnit_->currentData().toBool()};
@@ -206,7 +212,8 @@ void NewWallDialog::refresh() {
                        .arg(canvas.value().w)
                        .arg(canvas.value().h)
                        .arg(wall.rows * wall.columns);
-    if (const auto built = WallBuilder::build(wall, limit_); built && built.value().canvas.physicalDims) {
+    if (const auto built = WallBuilder::build(wall, limit_);
+        built && built.value().canvas.physicalDims) {
         const PhysicalDimensions& size = *built.value().canvas.physicalDims;
         text += QStringLiteral(", %1 \u00d7 %2 m").arg(metres(size.width), metres(size.height));
     }

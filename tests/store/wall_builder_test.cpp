@@ -1,7 +1,7 @@
+#include "store/wall_builder.h"
 #include "store/project_store.h"
 #include "store/project_validator.h"
 #include "store/ready_made_projects.h"
-#include "store/wall_builder.h"
 
 #include "support/store_fixtures.h"
 
@@ -37,9 +37,10 @@ TEST(WallBuilder, BezelGapsAddTheHiddenPixelsBetweenPanels) {
     EXPECT_EQ(wall.canvas.name, QStringLiteral("Lobby"));
     EXPECT_EQ(wall.canvas.pixelWidth, 3870);
     EXPECT_EQ(wall.canvas.pixelHeight, 2195);
-    EXPECT_EQ(rectsOf(wall.split),
-              (QList<PixelRect>{{0, 0, 1920, 1080}, {1950, 0, 1920, 1080}, {0, 1115, 1920, 1080},
-                                {1950, 1115, 1920, 1080}}));
+    EXPECT_EQ(rectsOf(wall.split), (QList<PixelRect>{{0, 0, 1920, 1080},
+                                                     {1950, 0, 1920, 1080},
+                                                     {0, 1115, 1920, 1080},
+                                                     {1950, 1115, 1920, 1080}}));
     ASSERT_TRUE(wall.canvas.physicalDims);
     EXPECT_DOUBLE_EQ(wall.canvas.physicalDims->width, 2.217);
     EXPECT_DOUBLE_EQ(wall.canvas.physicalDims->height, 1.26);
@@ -122,7 +123,10 @@ TEST(WallBuilder, ImpossibleWallsSayWhy) {
          [](WallSpec& s) { s.gap->horizontal = 1200; }},
         {"vertical gap cannot be negative", [](WallSpec& s) { s.gap->vertical = -1; }},
         {"need the panel's active size", [](WallSpec& s) { s.panelMillimetres.reset(); }},
-        {"not both", [](WallSpec& s) { s.overlap = WallSpec::Overlap{10, false}; }},
+        {"not both",
+         [](WallSpec& s) {
+             s.overlap = WallSpec::Overlap{10, false};
+         }},
         {"leaves nothing of a 1080-pixel picture",
          [](WallSpec& s) {
              s.gap.reset();

@@ -95,9 +95,9 @@ void PlaceholderCaptureBackend::deliverPattern(const OpenSource& open) {
     }
     drawing_.withdraw(open.source.id);
     const std::optional<QImage> pattern =
-        open.drawnSize.isEmpty() ? std::nullopt
-                                 : PlaceholderRenderer().renderPlaceholder(
-                                       open.source, open.drawnSize, {}, open.panels);
+        open.drawnSize.isEmpty()
+            ? std::nullopt
+            : PlaceholderRenderer().renderPlaceholder(open.source, open.drawnSize, {}, open.panels);
     std::optional<BgraBuffer> wrapped = pattern ? BgraBuffer::wrap(*pattern) : std::nullopt;
     open.slot->put(wrapped ? std::make_shared<const BgraBuffer>(std::move(*wrapped)) : nullptr);
 }

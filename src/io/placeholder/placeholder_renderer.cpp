@@ -182,7 +182,7 @@ void drawResolutionCard(QPainter& painter, const Source& source, int w, int h) {
 // right; each panel framed, with its number and name in its centre.
 class WallTestCard {
 public:
-    static constexpr QRgb kHidden = 0xff000000;      // behind the bezels
+    static constexpr QRgb kHidden = 0xff000000;  // behind the bezels
     static constexpr QRgb kPanel = 0xff202020;
     static constexpr QRgb kGrid = 0xff606060;
     static constexpr QRgb kDiagonal = 0xffffc000;
@@ -229,7 +229,8 @@ private:
     static qint64 gridStep(const QList<WallPanel>& panels) {
         qint64 side = std::numeric_limits<qint64>::max();
         for (const WallPanel& panel : panels) {
-            side = std::min({side, std::max<qint64>(panel.rect.w, 1), std::max<qint64>(panel.rect.h, 1)});
+            side = std::min(
+                {side, std::max<qint64>(panel.rect.w, 1), std::max<qint64>(panel.rect.h, 1)});
         }
         return std::max<qint64>(8, side / 9);
     }
@@ -238,8 +239,9 @@ private:
     int shownY(double y) const { return int(std::floor(y * scaleY_)); }
 
     QRect shown(const PixelRect& rect) const {
-        return QRect(QPoint(shownX(double(rect.x)), shownY(double(rect.y))),
-                     QPoint(shownX(double(rect.x + rect.w)) - 1, shownY(double(rect.y + rect.h)) - 1));
+        return QRect(
+            QPoint(shownX(double(rect.x)), shownY(double(rect.y))),
+            QPoint(shownX(double(rect.x + rect.w)) - 1, shownY(double(rect.y + rect.h)) - 1));
     }
 
     void drawGrid(QPainter& painter, const QSize& size) const {
@@ -295,8 +297,9 @@ private:
         const double centreY = rect.top() + rect.height() / 2.0;
         const double boxWidth = std::max(numberBounds.width(), nameBounds.width()) + 0.1 * m;
         const double boxHeight = numberBounds.height() + nameBounds.height() + 0.12 * m;
-        const QRect box(QPoint(snapped(centreX - boxWidth / 2), snapped(centreY - boxHeight / 2)),
-                        QPoint(snapped(centreX + boxWidth / 2) - 1, snapped(centreY + boxHeight / 2) - 1));
+        const QRect box(
+            QPoint(snapped(centreX - boxWidth / 2), snapped(centreY - boxHeight / 2)),
+            QPoint(snapped(centreX + boxWidth / 2) - 1, snapped(centreY + boxHeight / 2) - 1));
         painter.fillRect(box & rect, QColor::fromRgba(kLabelGround));
         painter.setPen(grey(1));
         painter.setFont(numberFont);
