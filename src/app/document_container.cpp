@@ -46,6 +46,7 @@ QHash<QString, std::function<void()>> DocumentContainer::makeCommandActions() {
         {TavorinCommands::menuExportReport, fileActions_.exportReport},
         {TavorinCommands::menuShowSummary,
          [this] { sheets_.showProjectSummary(store(), fileActions_); }},
+        {TavorinCommands::menuNewWall, [this] { sheets_.showNewWall(store()); }},
         {TavorinCommands::menuShowValidation,
          [this] { sheets_.showValidationCenter(store(), fileActions_); }},
     };

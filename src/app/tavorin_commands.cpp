@@ -28,6 +28,9 @@ void addMenus(QMenuBar& menuBar, UpdateChecker& updates) {
                QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     addCommand(*project, QStringLiteral("Load Sample Project"), menuLoadSample);
     addCommand(*project, QStringLiteral("Reset to Blank"), menuResetBlank);
+    project->addSeparator();
+    addCommand(*project, QStringLiteral("New Wall\u2026"), menuNewWall,
+               QKeySequence(QStringLiteral("Ctrl+Shift+W")));
 
     QMenu* exports = menuBar.addMenu(QStringLiteral("Export"));
     addCommand(*exports, QStringLiteral("Export Current Project..."), menuExportCurrent,

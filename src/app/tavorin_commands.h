@@ -17,6 +17,7 @@ inline const QString showNDILicensing = QStringLiteral("com.tavorin.showNDILicen
 inline const QString menuImportProject = QStringLiteral("com.tavorin.menu.importProject");
 inline const QString menuLoadSample = QStringLiteral("com.tavorin.menu.loadSample");
 inline const QString menuResetBlank = QStringLiteral("com.tavorin.menu.resetBlank");
+inline const QString menuNewWall = QStringLiteral("com.tavorin.menu.newWall");
 inline const QString menuExportCurrent = QStringLiteral("com.tavorin.menu.exportCurrent");
 inline const QString menuExportSample = QStringLiteral("com.tavorin.menu.exportSample");
 inline const QString menuPreviewReport = QStringLiteral("com.tavorin.menu.previewReport");

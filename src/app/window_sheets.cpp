@@ -2,6 +2,11 @@
 
 #include "app/ndi_licensing_view.h"
 #include "app/project_file_filters.h"
+#include "io/builtin/builtin_technologies.h"
+#include "render/raster_size.h"
+#include "store/project_edits.h"
+#include "store/project_store.h"
+#include "views/new_wall_dialog.h"
 #include "views/overview_view.h"
 #include "views/project_report_preview_view.h"
 #include "views/validation_center_view.h"
@@ -135,6 +140,30 @@ void WindowSheets::showValidationCenter(ProjectStore& store, const ProjectFileAc
                                  QStringLiteral("Validation Center"));
     QObject::connect(view, &ValidationCenterView::doneRequested, sheet, &QDialog::close);
     present(validationCenter_, sheet);
+}
+
+void WindowSheets::showNewWall(ProjectStore& store) {
+    QList<NewWallDialog::OutputChoice> outputTypes;
+    for (const Technology& technology : builtinTechnologies().all()) {
+        for (const OutputKind& kind : technology.outputs) {
+            outputTypes.append({kind.label, kind.type});
+        }
+    }
+    QStringList canvasNames;
+    for (const Canvas& canvas : store.project().canvases) {
+        canvasNames << canvas.name;
+    }
+    const CanvasLimit limit{kMaxRasterSide, kMaxRasterPixels};
+    auto* dialog = new NewWallDialog(ProjectEdits::uniqueName(canvasNames, QStringLiteral("Wall")),
+                                     outputTypes, limit, &window_);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [this, dialog, &store, limit] {
+        const Result<QUuid> added = store.addWall(dialog->spec(), limit);
+        if (!added) {
+            QMessageBox::warning(&window_, QStringLiteral("Cannot Make the Wall"),
+                                 added.error().description);
+        }
+    });
+    present(newWall_, dialog);
 }
 
 }  // namespace tavorin

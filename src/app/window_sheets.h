@@ -36,6 +36,8 @@ public:
     // The overview and the validation center, on the window's store and file actions.
     void showProjectSummary(ProjectStore& store, const ProjectFileActions& actions);
     void showValidationCenter(ProjectStore& store, const ProjectFileActions& actions);
+    // "New Wall…": on "Create Wall", the wall is added to `store` as one step.
+    void showNewWall(ProjectStore& store);
 
 private:
     using Writer = std::function<std::optional<Error>(const QString& path)>;
@@ -54,6 +56,7 @@ private:
     QPointer<QDialog> ndiLicensing_;
     QPointer<QDialog> projectSummary_;
     QPointer<QDialog> validationCenter_;
+    QPointer<QDialog> newWall_;
 };
 
 }  // namespace tavorin

@@ -3,6 +3,7 @@
 #include "capture/frame_slot.h"
 #include "model/pixel_geometry.h"
 #include "model/source.h"
+#include "model/wall_panels.h"
 
 #include <QHash>
 #include <QList>
@@ -40,6 +41,9 @@ public:
     // nowhere are not listed), for backends that make their frames at a size of their choice.
     // Until this is first called, every source counts as shown at its own size.
     virtual void setShownSizes(const QHash<QUuid, PixelSize>& sizes) { Q_UNUSED(sizes); }
+    // The panels each wall test card draws (see wallPanelsBySource), for backends that draw
+    // them; sources not listed draw none.
+    virtual void setWallPanels(const WallPanelTable& panels) { Q_UNUSED(panels); }
 };
 
 }  // namespace tavorin

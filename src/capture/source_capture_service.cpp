@@ -39,6 +39,13 @@ void SourceCaptureService::setShownSizes(const QHash<QUuid, PixelSize>& sizes) {
     readSlots();
 }
 
+void SourceCaptureService::setWallPanels(const WallPanelTable& panels) {
+    for (CaptureBackend* backend : backends_->backends()) {
+        backend->setWallPanels(panels);
+    }
+    readSlots();
+}
+
 bool SourceCaptureService::readSlots() {
     bool changed = false;
     for (auto open = openSources_.cbegin(); open != openSources_.cend(); ++open) {

@@ -33,6 +33,8 @@ public:
     // CaptureBackend::setShownSizes); sources not listed are shown nowhere. Then reads the
     // slots.
     void setShownSizes(const QHash<QUuid, PixelSize>& sizes);
+    // Tells every backend the panels each wall test card draws; then reads the slots.
+    void setWallPanels(const WallPanelTable& panels);
     // Takes the newest frame of every source from its slot; returns whether any frame changed,
     // or a source started or stopped awaiting its first frame (and then signals it).
     bool readSlots();

@@ -8,6 +8,7 @@
 #include "cli/play_command.h"
 #include "cli/project_commands.h"
 #include "cli/render_commands.h"
+#include "cli/wall_command.h"
 
 #include <array>
 
@@ -21,6 +22,10 @@ constexpr std::array kCommands{
     CliCommand{"sample", "sample [-o OUT]", runSample},
     CliCommand{"stress-test", "stress-test [--canvases N] [--sources N] [--outputs N] [-o OUT]",
                runStressTest},
+    CliCommand{"wall",
+               "wall --rows R --columns C --panel WxH [--panel-mm WxH --gap-mm HxV | --overlap PX]\n"
+               "               [--rotate 90] [--output-type ndi_output] [--name TEXT] -o FILE",
+               runWall},
     CliCommand{"format", "format FILE [-o OUT]", runFormat},
     CliCommand{"check", "check FILE", runCheck},
     CliCommand{"fix", "fix FILE [-o OUT]", runFix},

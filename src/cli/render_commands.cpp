@@ -9,6 +9,7 @@
 #include "render/canvas_renderer.h"
 #include "render/needed_frame_sizes.h"
 #include "render/output_render_context.h"
+#include "model/wall_panels.h"
 #include "render/raster_size.h"
 
 #include <QRegularExpression>
@@ -27,7 +28,8 @@ const QString kOutput = QStringLiteral("output");
 OutputRenderContext stillContext(const Project& project, const QList<CanvasTarget>& targets) {
     return RenderContextBuilder::build(
         project,
-        builtinTechnologies().stillFrames(project.sources, NeededFrameSizes::of(project, targets)));
+        builtinTechnologies().stillFrames(project.sources, NeededFrameSizes::of(project, targets),
+                                          wallPanelsBySource(project)));
 }
 const QString kSize = QStringLiteral("size");
 const QString kStyle = QStringLiteral("style");

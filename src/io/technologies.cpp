@@ -104,11 +104,12 @@ QList<RuntimeFinding> Technologies::runtimeFindings(const QList<DetectedSource>&
 }
 
 QHash<QUuid, BgraFrame> Technologies::stillFrames(
-    const QList<Source>& sources, const std::optional<QHash<QUuid, PixelSize>>& shownSizes) const {
+    const QList<Source>& sources, const std::optional<QHash<QUuid, PixelSize>>& shownSizes,
+    const WallPanelTable& panels) const {
     QHash<QUuid, BgraFrame> frames;
     for (const Technology& technology : technologies_) {
         if (technology.stillFrames) {
-            frames.insert(technology.stillFrames(sources, shownSizes));
+            frames.insert(technology.stillFrames(sources, shownSizes, panels));
         }
     }
     return frames;

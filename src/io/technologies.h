@@ -36,7 +36,8 @@ public:
     // sources of technologies that cannot draw them have none.
     QHash<QUuid, BgraFrame> stillFrames(
         const QList<Source>& sources,
-        const std::optional<QHash<QUuid, PixelSize>>& shownSizes = std::nullopt) const;
+        const std::optional<QHash<QUuid, PixelSize>>& shownSizes = std::nullopt,
+        const WallPanelTable& panels = {}) const;
     // Why `source` cannot show its own picture; empty when it can.
     QString sourceProblem(const Source& source) const;
 

@@ -56,8 +56,10 @@ struct Technology {
     std::function<RuntimeFinding(const QList<DetectedSource>& detected)> checkRuntime;
     // The pictures of its sources among `sources` drawn at once, without live capture: at
     // their own size, or as they would be drawn at the sizes shown.
+    // Wall test cards draw their `panels`.
     std::function<QHash<QUuid, BgraFrame>(const QList<Source>& sources,
-                                          const std::optional<QHash<QUuid, PixelSize>>& shownSizes)>
+                                          const std::optional<QHash<QUuid, PixelSize>>& shownSizes,
+                                          const WallPanelTable& panels)>
         stillFrames;
     // Why `source` cannot show its own picture; empty when it can.
     std::function<QString(const Source& source)> sourceProblem;

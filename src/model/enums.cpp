@@ -16,6 +16,7 @@ QString displayLabel(PlaceholderStyle style) {
         case PlaceholderStyle::solidGreen: return QStringLiteral("Solid Green");
         case PlaceholderStyle::solidBlue: return QStringLiteral("Solid Blue");
         case PlaceholderStyle::resolution: return QStringLiteral("Resolution ID");
+        case PlaceholderStyle::wallTest: return QStringLiteral("Wall Test Card");
     }
     return {};
 }

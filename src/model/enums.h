@@ -24,6 +24,7 @@ enum class PlaceholderStyle {
     solidGreen,
     solidBlue,
     resolution,
+    wallTest,
 };
 
 template <>
@@ -82,7 +83,7 @@ struct EnumTraits<OutputType> {
 template <>
 struct EnumTraits<PlaceholderStyle> {
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<PlaceholderStyle, Raw>, 12> cases{{
+    static constexpr std::array<std::pair<PlaceholderStyle, Raw>, 13> cases{{
         {PlaceholderStyle::colorBars, "color_bars"},
         {PlaceholderStyle::checker, "checker"},
         {PlaceholderStyle::image, "image"},
@@ -95,6 +96,7 @@ struct EnumTraits<PlaceholderStyle> {
         {PlaceholderStyle::solidGreen, "solid_green"},
         {PlaceholderStyle::solidBlue, "solid_blue"},
         {PlaceholderStyle::resolution, "resolution_id"},
+        {PlaceholderStyle::wallTest, "wall_test"},
     }};
 };
 

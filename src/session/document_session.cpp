@@ -63,6 +63,7 @@ void DocumentSession::start() {
     isStarted_ = true;
     const Project& project = store_.project();
     sourceCapture_.setShownSizes(shownSizes(project));
+    sourceCapture_.setWallPanels(wallPanelsBySource(project));
     sourceCapture_.syncSources(project.sources);
     outputEngines_->syncWithContext(project.outputs, buildRenderContext());
     startFrameRefreshTimer();
@@ -104,11 +105,13 @@ void DocumentSession::followProjectChange(const ProjectChange& change) {
     }
     const bool sources = !change.sources.isEmpty();
     const bool outputs = !change.outputs.isEmpty();
-    if (!sources && !outputs && !change.drawing()) {
+    const bool splits = !change.splits.isEmpty();
+    if (!sources && !outputs && !splits && !change.drawing()) {
         return;
     }
     const Project& project = store_.project();
     sourceCapture_.setShownSizes(shownSizes(project));
+    sourceCapture_.setWallPanels(wallPanelsBySource(project));
     if (sources) {
         sourceCapture_.syncSources(project.sources);
     }

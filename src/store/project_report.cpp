@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace tavorin {
 
 // ---- JSON form: the report's key tables -----------------------------------------------
@@ -83,12 +85,21 @@ void describe(V& v, R& route) {
     v.required("output_name", route.outputName);
 }
 
+template <class V, RecordRef<MillimetreRect> R>
+void describe(V& v, R& rect) {
+    v.required("x", rect.x);
+    v.required("y", rect.y);
+    v.required("w", rect.w);
+    v.required("h", rect.h);
+}
+
 template <class V, RecordRef<SegmentReport> S>
 void describe(V& v, S& segment) {
     v.required("id", segment.id);
     v.required("rect", segment.rect);
     v.required("output_id", segment.outputId);
     v.required("output_name", segment.outputName);
+    v.optional("rect_millimeters", segment.rectMillimeters);
 }
 
 template <class V, RecordRef<SplitReport> S>
@@ -126,6 +137,28 @@ template <class Record>
 QString nameOr(const QHash<QUuid, const Record*>& table, const QUuid& id, const QString& fallback) {
     const Record* record = table.value(id, nullptr);
     return record ? record->name : fallback;
+}
+
+constexpr double kMillimetresPerMetre = 1000.0;
+constexpr double kMillimetresPerFoot = 304.8;
+
+double toHundredths(double value) {
+    return std::round(value * 100.0) / 100.0;
+}
+
+// Where `rect` lies on the wall, when the canvas has physical dimensions and pixels.
+std::optional<MillimetreRect> millimetresOn(const Canvas& canvas, const PixelRect& rect) {
+    if (!canvas.physicalDims || canvas.pixelWidth <= 0 || canvas.pixelHeight <= 0) {
+        return std::nullopt;
+    }
+    const double perUnit = canvas.physicalDims->unit == MeasurementUnit::feet
+                               ? kMillimetresPerFoot
+                               : kMillimetresPerMetre;
+    const double across = canvas.physicalDims->width * perUnit / double(canvas.pixelWidth);
+    const double down = canvas.physicalDims->height * perUnit / double(canvas.pixelHeight);
+    return MillimetreRect{
+        toHundredths(double(rect.x) * across), toHundredths(double(rect.y) * down),
+        toHundredths(double(rect.w) * across), toHundredths(double(rect.h) * down)};
 }
 
 }  // namespace
@@ -228,10 +261,12 @@ ProjectReport ProjectReport::make(const Project& project, const QList<Validation
                                 split.allowOverlap,
                                 {}};
         splitReport.segments.reserve(split.segments.size());
+        const Canvas* canvas = canvasesById.value(split.canvasId);
         for (const SplitSegment& segment : split.segments) {
-            splitReport.segments.append(
-                SegmentReport{segment.id, segment.rect, segment.outputId,
-                              nameOr(outputsById, segment.outputId, unknownOutput)});
+            splitReport.segments.append(SegmentReport{
+                segment.id, segment.rect, segment.outputId,
+                nameOr(outputsById, segment.outputId, unknownOutput),
+                canvas != nullptr ? millimetresOn(*canvas, segment.rect) : std::nullopt});
         }
         report.splits.append(std::move(splitReport));
     }

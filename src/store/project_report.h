@@ -81,11 +81,22 @@ struct RouteReport {
     bool operator==(const RouteReport&) const = default;
 };
 
+// A rectangle on a canvas with physical dimensions, in millimetres (to 0.01 mm).
+struct MillimetreRect {
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+    bool operator==(const MillimetreRect&) const = default;
+};
+
 struct SegmentReport {
     QUuid id;
     PixelRect rect;
     QUuid outputId;
     QString outputName;
+    // The rect on the wall, when the split's canvas has physical dimensions.
+    std::optional<MillimetreRect> rectMillimeters;
     bool operator==(const SegmentReport&) const = default;
 };
 

@@ -272,6 +272,16 @@ QUuid ProjectStore::addOutputRoutedToCanvas(const QString& name, OutputType type
     return output.id;
 }
 
+Result<QUuid> ProjectStore::addWall(WallSpec spec, const CanvasLimit& limit) {
+    spec.name = unusedName(project_.canvases, spec.name.trimmed());
+    auto wall = WallBuilder::build(spec, limit);
+    if (!wall) {
+        return wall.error();
+    }
+    edit(QStringLiteral("New Wall"), [&wall](Project& next) { wall.value().appendTo(next); });
+    return wall.value().canvas.id;
+}
+
 QUuid ProjectStore::addPlaceholderAndMapping(PixelSize size, const QUuid& canvasId) {
     return addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId);
 }

@@ -6,6 +6,7 @@
 #include "store/mapping_clipboard.h"
 #include "store/record_binding.h"
 #include "store/validation_issue.h"
+#include "store/wall_builder.h"
 
 #include <QList>
 #include <QObject>
@@ -80,6 +81,10 @@ public:
     // The mapping shows a discovered source from now on, as one step "Change Source": the
     // project's source with the same external id when there is one, else a new record.
     void changeMappingToDetectedSource(const QUuid& mappingId, const DetectedSource& detected);
+
+    // A new wall (see WallBuilder) as one step "New Wall": its name is made unique among the
+    // canvases. The new canvas's id, or why the wall is impossible (nothing changes then).
+    Result<QUuid> addWall(WallSpec spec, const CanvasLimit& limit);
 
     std::optional<RecordBinding<Canvas>> bindingForCanvas(const QUuid& id);
     std::optional<RecordBinding<Mapping>> bindingForMapping(const QUuid& id);

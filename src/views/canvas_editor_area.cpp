@@ -47,7 +47,8 @@ CanvasEditorArea::~CanvasEditorArea() {
 }
 
 void CanvasEditorArea::projectChanged(const ProjectChange& change) {
-    if (change.canvases.isEmpty() && change.mappings.isEmpty() && change.sources.isEmpty()) {
+    if (change.canvases.isEmpty() && change.mappings.isEmpty() && change.sources.isEmpty() &&
+        change.splits.isEmpty() && change.outputs.isEmpty()) {
         return;
     }
     apply(controller_.load(store_.project()));
@@ -118,6 +119,10 @@ void CanvasEditorArea::setSelection(const QList<QUuid>& ids) {
 
 void CanvasEditorArea::setShowGrid(bool on) {
     apply(controller_.setShowGrid(on));
+}
+
+void CanvasEditorArea::setShowSegments(bool on) {
+    apply(controller_.setShowSegments(on));
 }
 
 void CanvasEditorArea::setSnapEnabled(bool on) {

@@ -66,6 +66,7 @@ public:
     const CanvasEditorMetrics& metrics() const { return controller_.metrics(); }
     const CanvasZoom& zoom() const { return controller_.zoom(); }
     bool showGrid() const { return controller_.showGrid(); }
+    bool showSegments() const { return controller_.showSegments(); }
     bool snapEnabled() const { return controller_.snapEnabled(); }
     const SnapGuides& snapGuides() const { return controller_.snapGuides(); }
     QPointF dragOffset() const { return controller_.dragOffset(); }
@@ -73,6 +74,7 @@ public:
     bool isDragging() const { return controller_.isDragging(); }
 
     void setShowGrid(bool on);
+    void setShowSegments(bool on);
     void setSnapEnabled(bool on);
     void fitCanvas();
     void showAllObjects();

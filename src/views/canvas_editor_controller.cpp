@@ -119,6 +119,7 @@ CanvasEditorOutcome CanvasEditorController::load(const Project& project) {
     canvas_.reset();
     mappings_.clear();
     sources_.clear();
+    segments_.clear();
     targets_.reset();
     if (const Canvas* canvas = findById(project.canvases, canvasId_)) {
         canvas_ = *canvas;
@@ -127,6 +128,7 @@ CanvasEditorOutcome CanvasEditorController::load(const Project& project) {
                 mappings_.append(m);
             }
         }
+        loadSegments(project);
     }
     for (const Source& s : project.sources) {
         sources_.insert(s.id, s);
@@ -238,6 +240,25 @@ CanvasEditorOutcome CanvasEditorController::setShowGrid(bool on) {
     showGrid_ = on;
     ++sceneRevision_;
     return stateOutcome(true);
+}
+
+CanvasEditorOutcome CanvasEditorController::setShowSegments(bool on) {
+    showSegments_ = on;
+    ++sceneRevision_;
+    return stateOutcome(true);
+}
+
+void CanvasEditorController::loadSegments(const Project& project) {
+    for (const WallSplit& split : project.splits) {
+        if (split.canvasId != canvasId_) {
+            continue;
+        }
+        for (const SplitSegment& segment : split.segments) {
+            const Output* output = findById(project.outputs, segment.outputId);
+            segments_.append({segment.rect, output != nullptr ? output->label()
+                                                              : QStringLiteral("Unknown Output")});
+        }
+    }
 }
 
 CanvasEditorOutcome CanvasEditorController::setSnapEnabled(bool on) {

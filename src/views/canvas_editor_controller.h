@@ -65,6 +65,14 @@ class CanvasEditorController {
 public:
     using Outcome = CanvasEditorOutcome;
 
+    // A segment of the canvas's wall splits as the editor outlines it: where it lies and the
+    // label of the output it names.
+    struct SegmentOutline {
+        PixelRect rect;
+        QString outputLabel;
+        bool operator==(const SegmentOutline&) const = default;
+    };
+
     // The canvas shown; a new canvas is fitted and its selection cleared.
     Outcome setCanvas(const QUuid& canvasId, const Project& project);
     // The project after a change: the canvas's records again, the selection kept where it can.
@@ -75,6 +83,8 @@ public:
     Outcome setSelectedMappingId(const QUuid& id);
     Outcome selectAll();
     Outcome setShowGrid(bool on);
+    // Outlines each segment of the canvas's wall splits with its output's name (off at first).
+    Outcome setShowSegments(bool on);
     Outcome setSnapEnabled(bool on);
     Outcome fitCanvas();
     Outcome showAllObjects();
@@ -118,6 +128,8 @@ public:
     const CanvasEditorMetrics& metrics() const { return metrics_; }
     const CanvasZoom& zoom() const { return zoom_; }
     bool showGrid() const { return showGrid_; }
+    bool showSegments() const { return showSegments_; }
+    const QList<SegmentOutline>& segments() const { return segments_; }
     bool snapEnabled() const { return snapEnabled_; }
     const SnapGuides& snapGuides() const { return guides_; }
     QPointF dragOffset() const { return dragOffset_; }
@@ -139,6 +151,7 @@ public:
     QRegion guideRegion(const SnapGuides& guides) const;
 
 private:
+    void loadSegments(const Project& project);
     enum class Gesture {
         none,
         pressedBody,
@@ -181,6 +194,7 @@ private:
     std::optional<Canvas> canvas_;
     QList<Mapping> mappings_;
     QHash<QUuid, Source> sources_;
+    QList<SegmentOutline> segments_;
     std::optional<SnapTargets> targets_;
     QList<QUuid> targetsExclude_;
     QSize size_;
@@ -191,6 +205,7 @@ private:
     QUuid hoveredId_;
     CanvasZoom zoom_;
     bool showGrid_ = true;
+    bool showSegments_ = false;
     bool snapEnabled_ = true;
     CanvasEditorMetrics metrics_;
 

@@ -77,6 +77,9 @@ void CanvasEditorPainter::paintMappings(QPainter& painter, const QRegion& dirty,
 
 void CanvasEditorPainter::paintOverlays(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
+    if (state_.showSegments()) {
+        paintSegments(painter);
+    }
     if (const Mapping* selected = state_.selectedMapping();
         selected != nullptr && state_.selectedMappingIds().size() == 1) {
         paintHandles(painter, state_.isMovingBody() ? state_.shownRect(*selected)
@@ -350,6 +353,34 @@ void CanvasEditorPainter::paintGuides(QPainter& painter) const {
         painter.drawLine(mark.line);
         painter.setPen(colour);
         painter.drawText(mark.label, mark.alignment, mark.text);
+    }
+}
+
+// Each segment framed by a dashed line, its output's name in a dark box at its top left.
+void CanvasEditorPainter::paintSegments(QPainter& painter) const {
+    const QColor colour = withAlpha(DarkTheme::yellow(), 0.9);
+    QPen dashed(colour, 1.5, Qt::CustomDashLine);
+    dashed.setDashPattern({6, 3});
+    const QFont font = proportional(9, QFont::DemiBold);
+    const QFontMetricsF fm(font);
+    painter.setFont(font);
+    for (const CanvasEditorController::SegmentOutline& segment : state_.segments()) {
+        const QRectF shown = state_.metrics().viewRect(segment.rect);
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(shown.adjusted(0.75, 0.75, -0.75, -0.75));
+        const QString label =
+            fm.elidedText(segment.outputLabel, Qt::ElideRight, std::max(0.0, shown.width() - 16));
+        if (label.isEmpty()) {
+            continue;
+        }
+        const QRectF box(shown.left() + 4, shown.top() + 4, fm.horizontalAdvance(label) + 8,
+                         fm.height() + 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawRoundedRect(box, 3, 3);
+        painter.setPen(colour);
+        painter.drawText(box, Qt::AlignCenter, label);
     }
 }
 

@@ -41,6 +41,7 @@ private:
     void paintHandles(QPainter& painter, const QRectF& drawn) const;
     void paintGuides(QPainter& painter) const;
     void paintCanvasLabel(QPainter& painter) const;
+    void paintSegments(QPainter& painter) const;
 
     const CanvasEditorController& state_;
 

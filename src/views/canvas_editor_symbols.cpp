@@ -108,6 +108,15 @@ const QHash<QString, Drawing>& drawings() {
                  p.drawLine(QPointF(3.5, v), QPointF(20.5, v));
              }
          }},
+        {QStringLiteral("rectangle.split.2x2"),
+         [](QPainter& p, const QColor& c) {
+             stroke(p, c, 1.4);
+             for (const double x : {3.5, 12.5}) {
+                 for (const double y : {5.5, 12.5}) {
+                     p.drawRect(QRectF(x, y, 8, 6));
+                 }
+             }
+         }},
         {QStringLiteral("arrow.right.to.line"),
          [](QPainter& p, const QColor& c) {
              stroke(p, c, 2);

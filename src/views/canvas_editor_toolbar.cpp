@@ -6,6 +6,7 @@
 #include "views/canvas_workspace_style.h"
 #include "views/dark_theme.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +58,7 @@ CanvasEditorToolbar::CanvasEditorToolbar(CanvasEditorArea& area, QWidget* parent
     connect(snap_, &QToolButton::clicked, this, [this] { area_.setSnapEnabled(!area_.snapEnabled()); });
     layout->addWidget(grid_);
     layout->addWidget(snap_);
+    layout->addWidget(makeSegmentsToggle());
     layout->addWidget(separator(16));
     layout->addWidget(makeZoomControls());
     layout->addWidget(separator(16));
@@ -273,8 +275,27 @@ QWidget* CanvasEditorToolbar::makeSelectionInfo() {
     return selectionInfo_;
 }
 
+// A checkable action, so that its shortcut works wherever the window has the focus.
+QToolButton* CanvasEditorToolbar::makeSegmentsToggle() {
+    auto* action = new QAction(QStringLiteral("Show Wall Segments"), this);
+    action->setObjectName(QStringLiteral("showSegmentsAction"));
+    action->setCheckable(true);
+    action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::toggled, this, [this](bool on) { area_.setShowSegments(on); });
+    segments_ = toggle(QStringLiteral("rectangle.split.2x2"),
+                       QStringLiteral("Show wall segments and their outputs (Ctrl+Shift+L)"),
+                       QStringLiteral("segmentsButton"));
+    connect(segments_, &QToolButton::clicked, action, &QAction::toggle);
+    segmentsAction_ = action;
+    return segments_;
+}
+
 void CanvasEditorToolbar::refresh() {
     styleToggle(grid_, area_.showGrid());
+    styleToggle(segments_, area_.showSegments());
+    segmentsAction_->setChecked(area_.showSegments());
     styleToggle(snap_, area_.snapEnabled());
     zoomMenu_->setText(area_.zoom().label());
     const QList<Mapping> selected = area_.selectedMappings();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QToolButton;
 
@@ -29,6 +30,7 @@ private:
     QToolButton* alignButton(const QString& symbol, const QString& help, const QString& name);
     QToolButton* actionLabel(const QString& text, const QString& help, const QString& name);
     QWidget* makeZoomControls();
+    QToolButton* makeSegmentsToggle();
     QWidget* makeAlignmentControls();
     QWidget* makeSelectionInfo();
     void styleToggle(QToolButton* button, bool active);
@@ -36,6 +38,8 @@ private:
     CanvasEditorArea& area_;
     QToolButton* grid_;
     QToolButton* snap_;
+    QToolButton* segments_;
+    QAction* segmentsAction_ = nullptr;
     QToolButton* zoomMenu_ = nullptr;
     QWidget* alignment_ = nullptr;
     QWidget* distribute_ = nullptr;

@@ -1,6 +1,7 @@
 #include "views/canvas_workspace_model.h"
 
 #include "io/builtin/builtin_technologies.h"
+#include "model/segment_feed.h"
 #include "store/record_lookup.h"
 
 #include <QSet>
@@ -54,6 +55,32 @@ QList<Output> routedOutputs(const Project& project, const QUuid& canvasId) {
 
 QList<Output> unroutedOutputs(const Project& project, const QUuid& canvasId) {
     return outputsWhere(project, canvasId, false);
+}
+
+QList<Output> outputsShowing(const Project& project, const QUuid& canvasId) {
+    const QSet<QUuid> routed = routedIds(project, canvasId);
+    QList<Output> result;
+    QSet<QUuid> seen;
+    for (const Output& o : project.outputs) {
+        const std::optional<SegmentFeed> feed = segmentFeedOf(project, o.id);
+        const bool shows = routed.contains(o.id) || (feed && feed->canvasId == canvasId);
+        if (shows && !seen.contains(o.id)) {
+            result.append(o);
+            seen.insert(o.id);
+        }
+    }
+    return result;
+}
+
+QString segmentFeedText(const Project& project, const QUuid& outputId) {
+    const std::optional<SegmentFeed> feed = segmentFeedOf(project, outputId);
+    if (!feed) {
+        return {};
+    }
+    const Canvas* canvas = findById(project.canvases, feed->canvasId);
+    return QStringLiteral("Segment %1 of %2")
+        .arg(feed->segmentIndex + 1)
+        .arg(canvas != nullptr ? canvas->name : QStringLiteral("Unknown Canvas"));
 }
 
 std::optional<QUuid> firstRoute(const Project& project, const QUuid& canvasId, const QUuid& outputId) {

@@ -27,6 +27,13 @@ QList<Mapping> canvasMappings(const Project& project, const QUuid& canvasId);
 // The outputs some route of the canvas names, each once, in project order.
 QList<Output> routedOutputs(const Project& project, const QUuid& canvasId);
 QList<Output> unroutedOutputs(const Project& project, const QUuid& canvasId);
+// The outputs that show the canvas: those some route of it names and those a segment of its
+// wall split feeds (see segmentFeedOf), each once, in project order.
+QList<Output> outputsShowing(const Project& project, const QUuid& canvasId);
+// "Segment 2 of Lobby" for an output that a segment feeds and no route does: the segment's
+// number from 1 in its split and the name of the split's canvas (splits have no name of their
+// own). Empty for any other output.
+QString segmentFeedText(const Project& project, const QUuid& outputId);
 // The id of the first route from the canvas to the output.
 std::optional<QUuid> firstRoute(const Project& project, const QUuid& canvasId, const QUuid& outputId);
 

@@ -55,7 +55,7 @@ void CanvasWorkspaceOutputs::display(const QUuid& canvasId, const OutputStatusBy
 void CanvasWorkspaceOutputs::showStatuses(const OutputStatusById& statuses) {
     statuses_ = statuses;
     const Project& project = store_.project();
-    showCounts(Model::routedOutputs(project, canvasId_));
+    showCounts(Model::outputsShowing(project, canvasId_));
     for (QFrame* row : findChildren<QFrame*>(QStringLiteral("outputRow"))) {
         if (const Output* output = findById(project.outputs, row->property("outputId").toUuid())) {
             showStatus(*row, *output);
@@ -83,7 +83,7 @@ void CanvasWorkspaceOutputs::showCounts(const QList<Output>& routed) {
 
 void CanvasWorkspaceOutputs::rebuild() {
     Style::clear(content_);
-    const QList<Output> routed = Model::routedOutputs(store_.project(), canvasId_);
+    const QList<Output> routed = Model::outputsShowing(store_.project(), canvasId_);
     content_->addWidget(header(routed));
     showCounts(routed);
     if (routed.isEmpty()) {
@@ -134,7 +134,7 @@ QWidget* CanvasWorkspaceOutputs::header(const QList<Output>& routed) {
                                     stop ? QStringLiteral("Stop all") : QStringLiteral("Go live all"));
         all->setObjectName(QStringLiteral("allOutputsButton"));
         connect(all, &QPushButton::clicked, this, [this] {
-            const QList<Output> now = Model::routedOutputs(store_.project(), canvasId_);
+            const QList<Output> now = Model::outputsShowing(store_.project(), canvasId_);
             store_.switchOutputs([&](Project& p) { Model::switchAll(p, now); });
         });
         row->addWidget(all);
@@ -196,6 +196,12 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
     QLabel* name = Style::elidedText(output.label(), DarkTheme::white(0.85), 10);
     name->setObjectName(QStringLiteral("outputName"));
     texts->addWidget(name);
+    const QString feed = Model::segmentFeedText(store_.project(), output.id);
+    if (!feed.isEmpty()) {
+        QLabel* feedText = Style::elidedText(feed, Style::withAlpha(DarkTheme::yellow(), 0.7), 8.5);
+        feedText->setObjectName(QStringLiteral("outputFeed"));
+        texts->addWidget(feedText);
+    }
     QLabel* statusText = Style::elidedText(QString(), DarkTheme::white(0.25), 8.5);
     statusText->setObjectName(QStringLiteral("outputStatus"));
     texts->addWidget(statusText);
@@ -239,6 +245,7 @@ QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {
         }
     });
     layout->addWidget(remove);
+    remove->setVisible(feed.isEmpty());
     return row;
 }
 

@@ -5,9 +5,14 @@
 #include "app/document_controller.h"
 #include "app/open_document.h"
 #include "store/ready_made_projects.h"
+#include "views/new_wall_dialog.h"
 #include "support/window_test_fixture.h"
 
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -56,6 +61,7 @@ TEST_F(DocumentWindowTest, MenusHaveTheirTextsAndShortcuts) {
         {"Project", "Replace With File...", "Ctrl+Shift+I"},
         {"Project", "Load Sample Project", ""},
         {"Project", "Reset to Blank", ""},
+        {"Project", "New Wall\u2026", "Ctrl+Shift+W"},
         {"Export", "Export Current Project...", "Ctrl+Shift+E"},
         {"Export", "Export Sample Project...", ""},
         {"Export", "Preview Project Report", "Ctrl+Shift+R"},
@@ -76,6 +82,46 @@ TEST_F(DocumentWindowTest, MenusHaveTheirTextsAndShortcuts) {
         menus.append(menu->text());
     }
     EXPECT_EQ(menus, QStringList({"File", "Edit", "Project", "Export", "View", "Help"}));
+}
+
+// Project > New Wall…: the dialog says what it will make or what is wrong, and its wall is one
+// undo step.
+TEST_F(DocumentWindowTest, NewWallMakesTheWallAsOneUndoStep) {
+    DocumentWindow& window = openWindow(blankProject());
+    menuItem(window, "Project", QStringLiteral("New Wall\u2026"))->trigger();
+    auto* dialog = window.findChild<NewWallDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    const auto field = [dialog](const char* name) {
+        return dialog->findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+    };
+    field("wallPanelWidthMm")->setValue(1100);
+    field("wallPanelHeightMm")->setValue(620);
+    field("wallGapHorizontalMm")->setValue(17);
+    field("wallGapVerticalMm")->setValue(20);
+    auto* summary = dialog->findChild<QLabel*>(QStringLiteral("NewWallSummary"));
+    EXPECT_EQ(summary->text(),
+              QStringLiteral("Makes a canvas of 3870 \u00d7 2195 px with 4 outputs, 2.217 \u00d7 1.260 m."));
+    auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(ok->isEnabled());
+
+    field("wallGapHorizontalMm")->setValue(1200);
+    EXPECT_EQ(summary->text(),
+              QStringLiteral("The horizontal gap of 1200 mm is wider than a panel (1100 mm)."));
+    EXPECT_FALSE(ok->isEnabled());
+    field("wallGapHorizontalMm")->setValue(17);
+    dialog->findChild<QSpinBox*>(QStringLiteral("wallColumns"))->setValue(3);
+    ok->click();
+
+    ProjectStore& store = window.container().session().store();
+    ASSERT_EQ(store.project().canvases.size(), 1);
+    EXPECT_EQ(store.project().canvases[0].name, QStringLiteral("Wall"));
+    EXPECT_EQ(store.project().canvases[0].pixelWidth, 3 * 1920 + 2 * 30);
+    EXPECT_EQ(store.project().outputs.size(), 6);
+    EXPECT_EQ(store.project().outputs[5].name, QStringLiteral("Wall R2C3"));
+    store.undoStack().undo();
+    EXPECT_TRUE(store.project().canvases.isEmpty());
+    EXPECT_TRUE(store.project().outputs.isEmpty());
 }
 
 TEST_F(DocumentWindowTest, OpensAtTheDefaultSizeWithTheEditedMarkerInItsTitle) {

@@ -8,7 +8,9 @@
 #include "app/document_window.h"
 #include "app/tavorin_commands.h"
 #include "app/update_checker.h"
+#include "render/raster_size.h"
 #include "store/ready_made_projects.h"
+#include "store/wall_builder.h"
 #include "views/canvas_editor_area.h"
 #include "views/canvas_editor_view.h"
 #include "views/canvas_workspace_diagnostics.h"
@@ -16,6 +18,7 @@
 #include "views/dark_theme.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
@@ -126,6 +129,39 @@ bool saveWorkspaceWithAnOutputInError(tavorin::UpdateChecker& updates, const QDi
     return saved;
 }
 
+// A 3 × 3 wall of 55-inch panels built as "New Wall…" builds it, its wall test card on the
+// canvas and the segments outlined with their outputs' names; then the dialog itself.
+bool saveWall(tavorin::UpdateChecker& updates, const QDir& folder) {
+    tavorin::WallSpec spec;
+    spec.name = QStringLiteral("Lobby");
+    spec.rows = 3;
+    spec.columns = 3;
+    spec.panelMillimetres = tavorin::WallSpec::PanelMillimetres{1210, 680.6};
+    spec.gap = tavorin::WallSpec::GapMillimetres{3.5, 3.5};
+    tavorin::Project project = tavorin::blankProject();
+    project.name = QStringLiteral("Lobby Wall");
+    tavorin::WallBuilder::build(spec, {tavorin::kMaxRasterSide, tavorin::kMaxRasterPixels})
+        .value()
+        .appendTo(project);
+    DocumentWindow window(tavorin::ProjectDocument{project}, QStringLiteral("/home/show/Lobby.tvrn"), updates);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    window.findChild<QAction*>(QStringLiteral("showSegmentsAction"))->trigger();
+    QTest::qWait(2500);  // the test card is drawn on the pattern thread
+    bool saved = save(window, folder, QStringLiteral("wall-segments.png"));
+    tavorin::CommandBroadcaster::instance().post(tavorin::TavorinCommands::menuNewWall);
+    QDialog* dialog = visibleSheet(window, QStringLiteral("NewWallDialog"));
+    saved = saved && dialog != nullptr && save(*dialog, folder, QStringLiteral("new-wall.png"));
+    // The command reaches every open window: each one's dialog is closed again.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == QLatin1String("NewWallDialog")) {
+            widget->close();
+        }
+    }
+    window.close();
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +186,8 @@ int main(int argc, char** argv) {
     saved &= saveWorkspaceWithSnapGuide(sample, folder);
 
     saved &= saveWorkspaceWithAnOutputInError(updates, folder);
+
+    saved &= saveWall(updates, folder);
 
     tavorin::Project troubled = tavorin::exampleProject();
     troubled.routes.clear();

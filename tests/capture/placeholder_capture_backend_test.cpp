@@ -85,6 +85,28 @@ TEST(PlaceholderCaptureBackend, RedrawsOnlyWhenTheSizeToDrawChanges) {
     EXPECT_EQ(nothing->pixels, nullptr);
 }
 
+// A wall test card is drawn again when the panels it shows change, and only then.
+TEST(PlaceholderCaptureBackend, WallTestCardFollowsItsPanels) {
+    Source card = barsOfSize(200, 100);
+    card.placeholderStyle = PlaceholderStyle::wallTest;
+    auto slot = std::make_shared<FrameSlot>();
+    PlaceholderCaptureBackend backend;
+    backend.open(card, slot);
+    backend.waitUntilDrawn();
+    const QImage whole = pixelsOf(slot->take());
+    const QList<WallPanel> panels{{{0, 0, 100, 100}, QStringLiteral("A"), 1},
+                                  {{100, 0, 100, 100}, QStringLiteral("B"), 2}};
+    backend.setWallPanels({{card.id, panels}});
+    backend.waitUntilDrawn();
+    const QImage split = pixelsOf(slot->take());
+    EXPECT_EQ(split, PlaceholderRenderer().renderPlaceholder(card, QSize(200, 100), {}, panels).value());
+    EXPECT_NE(split, whole);
+    EXPECT_EQ(split.pixel(100, 50), 0xff30c0ffu);  // the second panel's left edge
+    backend.setWallPanels({{card.id, panels}, {QUuid::createUuid(), {}}});
+    backend.waitUntilDrawn();
+    EXPECT_FALSE(slot->take());
+}
+
 // Once withdrawn, a pattern still being drawn never reaches its slot.
 TEST(PatternDrawingThread, WithdrawnPatternNeverReachesItsSlot) {
     const Source source = barsOfSize(8192, 4096);

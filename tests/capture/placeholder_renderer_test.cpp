@@ -1,4 +1,5 @@
 #include "io/placeholder/placeholder_renderer.h"
+#include "store/wall_builder.h"
 #include "support/temporary_log.h"
 
 #include <QBuffer>
@@ -186,6 +187,62 @@ TEST(PlaceholderRenderer, ResolutionCardShowsSizeAboveCentreAndNameBelow) {
 
     source.displayName = QString("Main Camera Feed");
     EXPECT_NE(render(source), image);
+}
+
+// A 2 × 2 wall of 192×108 panels over 110×62 mm with gaps of 17 and 20 mm: gaps of 30 and
+// 35 pixels, a canvas of 414×251 and a grid step of 108 ÷ 9 = 12 pixels.
+TEST(PlaceholderRenderer, WallTestCardFramesPanelsAndRunsDiagonalsOnAcrossTheBezels) {
+    WallSpec spec;
+    spec.name = QStringLiteral("Lobby");
+    spec.panel = {192, 108};
+    spec.panelMillimetres = WallSpec::PanelMillimetres{110, 62};
+    spec.gap = WallSpec::GapMillimetres{17, 20};
+    const auto wall = WallBuilder::build(spec, {32768, qint64(1) << 28});
+    ASSERT_TRUE(wall.ok());
+    Project project;
+    wall.value().appendTo(project);
+    const Source& card = wall.value().testCard;
+    const QList<WallPanel> panels = wallPanelsBySource(project).value(card.id);
+    ASSERT_EQ(panels.size(), 4);
+    EXPECT_EQ(panels[3], (WallPanel{{222, 143, 192, 108}, QStringLiteral("Lobby R2C2"), 4}));
+
+    const std::optional<QImage> image =
+        PlaceholderRenderer().renderPlaceholder(card, QSize(414, 251), {}, panels);
+    ASSERT_TRUE(image);
+    const Rgb edge{48, 192, 255};
+    const Rgb diagonal{255, 192, 0};
+    const Rgb grid{96, 96, 96};
+    const Rgb hidden{0, 0, 0};
+    const Rgb ground{32, 32, 32};
+    for (const WallPanel& panel : panels) {
+        const PixelRect& r = panel.rect;
+        const qint64 right = r.x + r.w - 1;
+        const qint64 bottom = r.y + r.h - 1;
+        expectProbes(*image, {{int(r.x), int(r.y), edge},
+                              {int(right), int(r.y), edge},
+                              {int(r.x), int(bottom), edge},
+                              {int(right), int(bottom), edge}});
+        const QRect centre(int(r.x + r.w / 2 - 15), int(r.y + r.h / 2 - 10), 30, 20);
+        EXPECT_GT(brightPixelsIn(*image, centre, 200), 20) << panel.number;  // its number
+    }
+    expectProbes(*image, {// x − y = 144: across panel 1, the gap, panel 2 and on below
+                          {164, 20, diagonal},
+                          {206, 62, diagonal},
+                          {244, 100, diagonal},
+                          {264, 120, diagonal},
+                          {294, 150, diagonal},
+                          // x + y = 240: across panel 2, the gap and panel 1
+                          {230, 10, diagonal},
+                          {210, 30, diagonal},
+                          {180, 60, diagonal},
+                          // grid lines, in the panels and behind the bezels
+                          {36, 5, grid},
+                          {216, 80, grid},
+                          {100, 132, grid},
+                          // plain panel and bezel pixels
+                          {30, 91, ground},
+                          {200, 50, hidden},
+                          {50, 125, hidden}});
 }
 
 TEST(PlaceholderRenderer, ZeroSizedSourceGivesOnePixelForEveryStyle) {

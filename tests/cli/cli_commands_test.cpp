@@ -285,6 +285,12 @@ const CliCase kCases[] = {
      "^tavorin-cli: {dir}/folder: cannot write: it is a directory\n$"},
     {"sample into a link to a folder", words("sample -o {dir}/link-to-folder"), 2, kNothing,
      "^tavorin-cli: {dir}/link-to-folder: cannot write: it is a directory\n$"},
+    // wall
+    {"wall", words("wall --rows 1 --columns 2 --panel 64x36 --overlap 10% -o {dir}/wall.tvrn"),
+     0, kNothing, kNothing, nullptr, {}, "{dir}/wall.tvrn", "{"},
+    {"wall without panels", words("wall --rows 0 --columns 2 --panel 64x36 -o {dir}/wall.tvrn"), 2,
+     kNothing,
+     "^tavorin-cli: wall: A wall needs at least one row and one column, not 0 × 2.\n$"},
     // stress-test
     {"stress-test", words("stress-test --canvases 1 --sources 2 --outputs 1"), 0,
      "\"canvases\": \\[", kNothing},
@@ -394,6 +400,88 @@ INSTANTIATE_TEST_SUITE_P(Table, CliCommandsTest, ::testing::ValuesIn(kCases),
                                           QStringLiteral("_"));
                              return name.toStdString();
                          });
+
+struct CliRun {
+    int exitCode = -1;
+    QString err;
+};
+
+CliRun runCli(const QStringList& args) {
+    QProcess cli;
+    cli.start(QStringLiteral(TAVORIN_CLI_PATH), args);
+    EXPECT_TRUE(cli.waitForFinished(kGenerousMs));
+    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardError())};
+}
+
+TEST(CliWallTest, BuildsTheWallWithBezelCompensationIntoTheFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lobby.tvrn"));
+    const CliRun run = runCli(words("wall --rows 2 --columns 2 --panel 1920x1080 --panel-mm 1100x620 "
+                                    "--gap-mm 17x20 --output-type sdi_output --name Lobby -o") +
+                              QStringList{file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const auto project = ProjectFile::decode(written.readAll());
+    ASSERT_TRUE(project.ok());
+    const Project& p = project.value();
+    ASSERT_EQ(p.canvases.size(), 1);
+    EXPECT_EQ(p.canvases[0].pixelWidth, 3870);
+    EXPECT_EQ(p.canvases[0].pixelHeight, 2195);
+    ASSERT_EQ(p.splits.size(), 1);
+    QList<PixelRect> rects;
+    for (const SplitSegment& segment : p.splits[0].segments) {
+        rects << segment.rect;
+    }
+    EXPECT_EQ(rects, (QList<PixelRect>{{0, 0, 1920, 1080}, {1950, 0, 1920, 1080},
+                                       {0, 1115, 1920, 1080}, {1950, 1115, 1920, 1080}}));
+    ASSERT_EQ(p.outputs.size(), 4);
+    EXPECT_EQ(p.outputs[3].name, QStringLiteral("Lobby R2C2"));
+    EXPECT_EQ(p.outputs[3].type, OutputType::sdiOutput);
+    EXPECT_EQ(p.sources[0].placeholderStyle, PlaceholderStyle::wallTest);
+}
+
+// Impossible input exits 2 with its reason and leaves the file as it was.
+TEST(CliWallTest, ImpossibleWallsWriteNothing) {
+    const struct {
+        const char* args;
+        const char* error;
+    } cases[] = {
+        {"--rows 2 --columns 2 --panel 0x1080", "A panel needs at least 1 × 1 pixels, not 0×1080"},
+        {"--rows -1 --columns 2 --panel 1920x1080", "at least one row and one column, not -1 × 2"},
+        {"--rows 2 --columns 2 --panel 1920x1080 --panel-mm 1100x620 --gap-mm 1200x20",
+         "The horizontal gap of 1200 mm is wider than a panel (1100 mm)"},
+        {"--rows 8 --columns 9 --panel 100x100", "at most 64 panels; 8 × 9 makes 72"},
+        {"--rows 2 --columns 5 --panel 7680x4320",
+         "canvas of 38400×8640 pixels is larger than the renderer's limit"},
+        {"--rows 2 --columns 2 --panel 1920x1080 --output-type fax_output",
+         "unknown output type \"fax_output\"; one of "},
+        {"--rows 2 --columns 2 --panel 1920x1080 --panel-mm 1100x620 --gap-mm 17x20 --overlap 10",
+         "give either --gap-mm or --overlap, not both"},
+        {"--rows 2 --columns 2 --panel 1920x1080 --gap-mm 17x20", "--gap-mm needs --panel-mm"},
+        {"--rows 2 --columns 2 --panel 1920x1080 --overlap 100%",
+         "An overlap of 100% leaves nothing of a 1920-pixel picture"},
+        {"--rows 2 --columns 2 --panel 1920x1080 --rotate 45", "--rotate needs 0, 90, 180 or 270"},
+        {"--rows 2 --columns 2 --panel big", "--panel needs WxH in whole pixels"},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("show.tvrn"));
+    const QByteArray before = ProjectFile::encode(exampleProject()).value();
+    QFile existing(file);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write(before);
+    existing.close();
+    for (const auto& c : cases) {
+        const CliRun run =
+            runCli(QStringList{QStringLiteral("wall")} + words(c.args) + QStringList{"-o", file});
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.error))) << run.err.toStdString();
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before) << c.args;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("show.tvrn")});
+}
 
 // A new command needs a case that succeeds and one that fails in the table above.
 TEST(CliCommandTableTest, EveryCommandHasAGoodAndABadCase) {

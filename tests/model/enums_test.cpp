@@ -16,11 +16,12 @@ TEST(Enums, RawValuesRoundTripAndUnknownValuesGiveNoCase) {
 
 TEST(Enums, CasesAreListedInDeclarationOrderWithLabels) {
     const auto styles = allCases<PlaceholderStyle>();
-    ASSERT_EQ(styles.size(), 12u);
+    ASSERT_EQ(styles.size(), 13u);
     EXPECT_EQ(styles.front(), PlaceholderStyle::colorBars);
-    EXPECT_EQ(styles.back(), PlaceholderStyle::resolution);
+    EXPECT_EQ(styles.back(), PlaceholderStyle::wallTest);
     EXPECT_EQ(displayLabel(PlaceholderStyle::checker), QStringLiteral("Checkerboard"));
     EXPECT_EQ(displayLabel(PlaceholderStyle::resolution), QStringLiteral("Resolution ID"));
+    EXPECT_EQ(displayLabel(PlaceholderStyle::wallTest), QStringLiteral("Wall Test Card"));
 }
 
 TEST(Records, AbsentOptionalDiffersFromEmptyValue) {

@@ -1,4 +1,5 @@
 #include "store/project_report.h"
+#include "store/wall_builder.h"
 #include "model/document_file.h"
 #include "model/project_file.h"
 #include "store/project_validator.h"
@@ -226,6 +227,12 @@ TEST(ProjectReport, WritesTheExactDocument) {
                         "w": 1920,
                         "x": 0,
                         "y": 0
+                    },
+                    "rect_millimeters": {
+                        "h": 3000,
+                        "w": 6250,
+                        "x": 0,
+                        "y": 0
                     }
                 }
             ]
@@ -394,6 +401,28 @@ TEST(ProjectReport, GeneratedAtIsNow) {
     const QDateTime after = QDateTime::currentDateTimeUtc();
     EXPECT_LE(before, report.generatedAt);
     EXPECT_LE(report.generatedAt, after);
+}
+
+TEST(ProjectReport, SegmentsOfAWallWithPhysicalSizeGiveTheirMillimetres) {
+    WallSpec spec;
+    spec.panelMillimetres = WallSpec::PanelMillimetres{1100, 620};
+    spec.gap = WallSpec::GapMillimetres{17, 20};
+    Project project = emptyProject();
+    WallBuilder::build(spec, {32768, qint64(1) << 28}).value().appendTo(project);
+    const QJsonArray segments =
+        parsed(ProjectReport::make(project, {}, kGenerated))["splits"][0]["segments"].toArray();
+    ASSERT_EQ(segments.size(), 4);
+    const QJsonObject last = segments[3].toObject();
+    EXPECT_EQ(last["rect"].toObject(),
+              (QJsonObject{{"x", 1950}, {"y", 1115}, {"w", 1920}, {"h", 1080}}));
+    // 3870 px over 2217 mm and 2195 px over 1260 mm, to the 0.01 mm the report gives.
+    EXPECT_EQ(last["rect_millimeters"].toObject(),
+              (QJsonObject{{"x", 1117.09}, {"y", 640.05}, {"w", 1099.91}, {"h", 619.95}}));
+
+    project.canvases[0].physicalDims.reset();
+    const QJsonObject plain =
+        parsed(ProjectReport::make(project, {}, kGenerated))["splits"][0]["segments"][0].toObject();
+    EXPECT_FALSE(plain.contains("rect_millimeters"));
 }
 
 TEST(ProjectReport, AReportThatCannotBeWrittenIsEmptyBracesAndAnError) {

@@ -9,6 +9,7 @@
 #include "views/live_preview.h"
 
 #include "store/project_store.h"
+#include "store/wall_builder.h"
 #include "support/output_status_test_projects.h"
 #include "support/store_fixtures.h"
 
@@ -460,6 +461,57 @@ TEST_F(WorkspaceViewTest, OutputRoutedTwiceIsListedOnceAndRemovedOneRouteAtATime
     find<QToolButton>(QStringLiteral("removeRouteButton"))->click();
     ASSERT_EQ(store_->project().routes.size(), 1);
     EXPECT_EQ(store_->project().routes[0].id, second.id);
+}
+
+// A built wall: its outputs are fed by segments, not routes. The card lists them with their
+// segment, and the editor outlines the segments with the outputs' names once asked to.
+TEST_F(WorkspaceViewTest, WallOutputsShowTheirSegmentAndTheEditorOutlinesThem) {
+    WallSpec spec;
+    spec.name = QStringLiteral("Lobby");
+    spec.columns = 3;
+    spec.rows = 1;
+    const auto added = store_->addWall(spec, {32768, qint64(1) << 28});
+    ASSERT_TRUE(added.ok());
+    view_->showCanvas(added.value());
+    settle();
+    QStringList feeds;
+    for (QLabel* label : view_->findChildren<QLabel*>(QStringLiteral("outputFeed"))) {
+        feeds << label->text();
+    }
+    EXPECT_EQ(feeds, (QStringList{"Segment 1 of Lobby", "Segment 2 of Lobby", "Segment 3 of Lobby"}));
+    for (QToolButton* remove : view_->findChildren<QToolButton*>(QStringLiteral("removeRouteButton"))) {
+        EXPECT_FALSE(remove->isVisible());
+    }
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("allOutputsButton"))->text(), QStringLiteral("Go live all"));
+
+    // A route wins over the segment: the output shows the routed canvas, no segment line.
+    store_->addRoute(canvas_.id, store_->project().outputs[1].id);
+    settle();
+    EXPECT_EQ(view_->findChildren<QLabel*>(QStringLiteral("outputFeed")).size(), 2);
+
+    CanvasEditorArea& area = view_->findChild<CanvasEditorView*>()->area();
+    auto* toggle = find<QToolButton>(QStringLiteral("segmentsButton"));
+    auto* action = find<QAction>(QStringLiteral("showSegmentsAction"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    EXPECT_FALSE(area.showSegments());
+    const QImage plain = area.grab().toImage();
+    toggle->click();
+    EXPECT_TRUE(area.showSegments());
+    EXPECT_TRUE(action->isChecked());
+    const QImage outlined = area.grab().toImage();
+    // The outline of the second segment: its left edge, in the middle of the canvas's height.
+    const QRectF second = area.metrics().viewRect(store_->project().splits[0].segments[1].rect);
+    const QPoint edge(int(second.left() + 0.75), int(second.center().y()));
+    int changed = 0;
+    for (int dy = -6; dy <= 6; ++dy) {
+        changed += plain.pixel(edge + QPoint(0, dy)) != outlined.pixel(edge + QPoint(0, dy)) ? 1 : 0;
+    }
+    EXPECT_GE(changed, 6);  // a dashed line: six pixels drawn, three left out, in turn
+    action->trigger();
+    EXPECT_FALSE(area.showSegments());
+    EXPECT_EQ(store_->undoStack().count(), 2);  // the wall and the route: the view state is not the project's
 }
 
 TEST_F(WorkspaceViewTest, CreateNewOutputIsNamedAfterTheCanvasAndPreviewsAt480) {

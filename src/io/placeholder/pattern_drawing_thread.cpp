@@ -13,7 +13,8 @@ PatternDrawingThread::~PatternDrawingThread() {
 }
 
 void PatternDrawingThread::request(const Source& source, const QSize& size,
-                                   std::shared_ptr<FrameSlot> slot) {
+                                   std::shared_ptr<FrameSlot> slot,
+                                   const QList<WallPanel>& panels) {
     const std::lock_guard lock(mutex_);
     if (drawingId_ == source.id) {
         drawingStop_.request_stop();
@@ -21,7 +22,7 @@ void PatternDrawingThread::request(const Source& source, const QSize& size,
     if (!waiting_.contains(source.id)) {
         waitingOrder_.append(source.id);
     }
-    waiting_.insert(source.id, {source, size, std::move(slot)});
+    waiting_.insert(source.id, {source, panels, size, std::move(slot)});
     changed_.notify_all();
 }
 
@@ -65,7 +66,7 @@ void PatternDrawingThread::draw(const Request& request, const std::stop_token& s
     std::shared_ptr<const BgraBuffer> pixels;
     try {
         const std::optional<QImage> pattern =
-            renderer_.renderPlaceholder(request.source, request.size, stop);
+            renderer_.renderPlaceholder(request.source, request.size, stop, request.panels);
         std::optional<BgraBuffer> wrapped = pattern ? BgraBuffer::wrap(*pattern) : std::nullopt;
         if (wrapped) {
             pixels = std::make_shared<const BgraBuffer>(std::move(*wrapped));

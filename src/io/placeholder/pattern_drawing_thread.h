@@ -30,7 +30,9 @@ public:
     PatternDrawingThread(const PatternDrawingThread&) = delete;
     PatternDrawingThread& operator=(const PatternDrawingThread&) = delete;
 
-    void request(const Source& source, const QSize& size, std::shared_ptr<FrameSlot> slot);
+    // A wall test card draws `panels`.
+    void request(const Source& source, const QSize& size, std::shared_ptr<FrameSlot> slot,
+                 const QList<WallPanel>& panels = {});
     // Drops the source's request: once this returns, nothing more reaches its slot.
     void withdraw(const QUuid& sourceId);
 
@@ -40,6 +42,7 @@ public:
 private:
     struct Request {
         Source source;
+        QList<WallPanel> panels;
         QSize size;
         std::shared_ptr<FrameSlot> slot;
     };

@@ -15,10 +15,16 @@ bool isPattern(const Source& source) {
     return source.type == SourceType::placeholder || source.isPlaceholder;
 }
 
+QList<WallPanel> panelsOf(const Source& source, const WallPanelTable& panels) {
+    return source.placeholderStyle == PlaceholderStyle::wallTest ? panels.value(source.id)
+                                                                 : QList<WallPanel>();
+}
+
 }  // namespace
 
 void PlaceholderCaptureBackend::open(const Source& source, std::shared_ptr<FrameSlot> slot) {
-    const OpenSource opened{source, std::move(slot), sizeToDraw(source, shownSizes_)};
+    const OpenSource opened{source, panelsOf(source, wallPanels_), std::move(slot),
+                            sizeToDraw(source, shownSizes_)};
     openSources_.insert(source.id, opened);
     deliverPattern(opened);
 }
@@ -29,8 +35,11 @@ void PlaceholderCaptureBackend::update(const Source& source) {
         return;
     }
     const QSize size = sizeToDraw(source, shownSizes_);
-    const bool redraw = !drawsTheSamePattern(open->source, source) || size != open->drawnSize;
+    const QList<WallPanel> panels = panelsOf(source, wallPanels_);
+    const bool redraw = !drawsTheSamePattern(open->source, source) || size != open->drawnSize ||
+                        panels != open->panels;
     open->source = source;
+    open->panels = panels;
     open->drawnSize = size;
     if (redraw) {
         deliverPattern(*open);
@@ -53,6 +62,17 @@ void PlaceholderCaptureBackend::setShownSizes(const QHash<QUuid, PixelSize>& siz
     }
 }
 
+void PlaceholderCaptureBackend::setWallPanels(const WallPanelTable& panels) {
+    wallPanels_ = panels;
+    for (OpenSource& open : openSources_) {
+        QList<WallPanel> drawn = panelsOf(open.source, wallPanels_);
+        if (drawn != open.panels) {
+            open.panels = std::move(drawn);
+            deliverPattern(open);
+        }
+    }
+}
+
 QSize PlaceholderCaptureBackend::sizeToDraw(
     const Source& source, const std::optional<QHash<QUuid, PixelSize>>& shownSizes) {
     if (!shownSizes) {
@@ -70,18 +90,20 @@ void PlaceholderCaptureBackend::deliverPattern(const OpenSource& open) {
     const qint64 pixels = qint64(open.drawnSize.width()) * open.drawnSize.height();
     if (pixels > PlaceholderRenderer::kBandPixels) {
         open.slot->expectFrame();
-        drawing_.request(open.source, open.drawnSize, open.slot);
+        drawing_.request(open.source, open.drawnSize, open.slot, open.panels);
         return;
     }
     drawing_.withdraw(open.source.id);
     const std::optional<QImage> pattern =
-        open.drawnSize.isEmpty() ? std::nullopt
-                                 : PlaceholderRenderer().renderPlaceholder(open.source, open.drawnSize);
+        open.drawnSize.isEmpty()
+            ? std::nullopt
+            : PlaceholderRenderer().renderPlaceholder(open.source, open.drawnSize, {}, open.panels);
     open.slot->put(pattern ? frameOfImage(*pattern) : nullptr);
 }
 
 QHash<QUuid, BgraFrame> PlaceholderCaptureBackend::stillFrames(
-    const QList<Source>& sources, const std::optional<QHash<QUuid, PixelSize>>& shownSizes) {
+    const QList<Source>& sources, const std::optional<QHash<QUuid, PixelSize>>& shownSizes,
+    const WallPanelTable& panels) {
     const PlaceholderRenderer renderer;
     QHash<QUuid, BgraFrame> frames;
     for (const Source& source : sources) {
@@ -89,7 +111,8 @@ QHash<QUuid, BgraFrame> PlaceholderCaptureBackend::stillFrames(
         if (size.isEmpty()) {
             continue;
         }
-        if (std::optional<QImage> picture = renderer.renderPlaceholder(source, size)) {
+        if (std::optional<QImage> picture =
+                renderer.renderPlaceholder(source, size, {}, panelsOf(source, panels))) {
             frames.insert(source.id, frameOfImage(*picture));
         }
     }

@@ -23,19 +23,23 @@ public:
     void update(const Source& source) override;
     void close(const QUuid& sourceId) override;
     void setShownSizes(const QHash<QUuid, PixelSize>& sizes) override;
+    void setWallPanels(const WallPanelTable& panels) override;
 
     // Returns once every pattern asked for so far is in its slot or withdrawn.
     void waitUntilDrawn() const { drawing_.waitUntilIdle(); }
 
     // The patterns of the placeholder sources among `sources`, by source id, drawn at once:
-    // at their own size, or, given the sizes shown, as `open` would draw them.
+    // at their own size, or, given the sizes shown, as `open` would draw them; wall test cards
+    // with their `panels`.
     static QHash<QUuid, BgraFrame> stillFrames(
         const QList<Source>& sources,
-        const std::optional<QHash<QUuid, PixelSize>>& shownSizes = std::nullopt);
+        const std::optional<QHash<QUuid, PixelSize>>& shownSizes = std::nullopt,
+        const WallPanelTable& panels = {});
 
 private:
     struct OpenSource {
         Source source;
+        QList<WallPanel> panels;
         std::shared_ptr<FrameSlot> slot;
         QSize drawnSize;  // empty: no pattern
     };
@@ -45,6 +49,7 @@ private:
     void deliverPattern(const OpenSource& open);
 
     std::optional<QHash<QUuid, PixelSize>> shownSizes_;
+    WallPanelTable wallPanels_;
     QHash<QUuid, OpenSource> openSources_;
     PatternDrawingThread drawing_;  // last: joined before the sources it serves go
 };

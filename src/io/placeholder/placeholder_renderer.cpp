@@ -176,6 +176,151 @@ void drawResolutionCard(QPainter& painter, const Source& source, int w, int h) {
     }
 }
 
+// The wall test card: in the card's own pixels, a grid of lines every `step` pixels and
+// diagonals through every other crossing, both running on through the pixels hidden behind
+// the bezels, so that they run straight across the panels when the bezels are compensated
+// right; each panel framed, with its number and name in its centre.
+class WallTestCard {
+public:
+    static constexpr QRgb kHidden = 0xff000000;  // behind the bezels
+    static constexpr QRgb kPanel = 0xff202020;
+    static constexpr QRgb kGrid = 0xff606060;
+    static constexpr QRgb kDiagonal = 0xffffc000;
+    static constexpr QRgb kPanelEdge = 0xff30c0ff;
+    static constexpr QRgb kLabelGround = 0xff000000;
+    static constexpr int kEdgeWidth = 2;
+
+    WallTestCard(const Source& source, const QSize& size, const QList<WallPanel>& panels)
+        : panels_(panels.isEmpty() ? QList<WallPanel>{wholeCard(source)} : panels),
+          scaleX_(double(size.width()) / double(PlaceholderRenderer::ownSize(source).width())),
+          scaleY_(double(size.height()) / double(PlaceholderRenderer::ownSize(source).height())),
+          step_(gridStep(panels_)) {}
+
+    void draw(QImage& image, const QRect& band) const {
+        {
+            QPainter painter(&image);
+            painter.setClipRect(band);
+            painter.fillRect(band, QColor::fromRgba(kHidden));
+            for (const WallPanel& panel : panels_) {
+                painter.fillRect(shown(panel.rect), QColor::fromRgba(kPanel));
+            }
+            drawGrid(painter, image.size());
+        }
+        drawDiagonals(image, band);
+        QPainter painter(&image);
+        painter.setClipRect(band);
+        for (const WallPanel& panel : panels_) {
+            drawPanelEdge(painter, shown(panel.rect));
+        }
+        if (canDrawText()) {
+            for (const WallPanel& panel : panels_) {
+                drawLabel(painter, panel, shown(panel.rect));
+            }
+        }
+    }
+
+private:
+    static WallPanel wholeCard(const Source& source) {
+        const QSize own = PlaceholderRenderer::ownSize(source);
+        return {PixelRect{0, 0, own.width(), own.height()}, source.name, 1};
+    }
+
+    // A ninth of the smallest panel side, so that a 1080-pixel panel shows nine squares of 120.
+    static qint64 gridStep(const QList<WallPanel>& panels) {
+        qint64 side = std::numeric_limits<qint64>::max();
+        for (const WallPanel& panel : panels) {
+            side = std::min(
+                {side, std::max<qint64>(panel.rect.w, 1), std::max<qint64>(panel.rect.h, 1)});
+        }
+        return std::max<qint64>(8, side / 9);
+    }
+
+    int shownX(double x) const { return int(std::floor(x * scaleX_)); }
+    int shownY(double y) const { return int(std::floor(y * scaleY_)); }
+
+    QRect shown(const PixelRect& rect) const {
+        return QRect(
+            QPoint(shownX(double(rect.x)), shownY(double(rect.y))),
+            QPoint(shownX(double(rect.x + rect.w)) - 1, shownY(double(rect.y + rect.h)) - 1));
+    }
+
+    void drawGrid(QPainter& painter, const QSize& size) const {
+        const QColor grid = QColor::fromRgba(kGrid);
+        const double ownWidth = size.width() / scaleX_;
+        const double ownHeight = size.height() / scaleY_;
+        for (qint64 x = 0; double(x) < ownWidth; x += step_) {
+            painter.fillRect(shownX(double(x)), 0, 1, size.height(), grid);
+        }
+        for (qint64 y = 0; double(y) < ownHeight; y += step_) {
+            painter.fillRect(0, shownY(double(y)), size.width(), 1, grid);
+        }
+    }
+
+    // One pixel per row and line: where x − y or x + y is a multiple of twice the step.
+    void drawDiagonals(QImage& image, const QRect& band) const {
+        const qint64 period = 2 * step_;
+        const int w = image.width();
+        for (int row = band.top(); row <= band.bottom(); ++row) {
+            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(row));
+            const double y = row / scaleY_;
+            const double ownWidth = w / scaleX_;
+            const qint64 first = qint64(std::floor(y / double(period)));
+            for (qint64 k = -first - 1; double(k * period) - y < ownWidth; ++k) {
+                for (const double x : {double(k * period) + y, double(k * period) - y}) {
+                    const int column = shownX(x);
+                    if (column >= 0 && column < w) {
+                        pixels[column] = kDiagonal;
+                    }
+                }
+            }
+        }
+    }
+
+    static void drawPanelEdge(QPainter& painter, const QRect& rect) {
+        const QColor edge = QColor::fromRgba(kPanelEdge);
+        const int width = std::min({kEdgeWidth, rect.width(), rect.height()});
+        painter.fillRect(rect.left(), rect.top(), rect.width(), width, edge);
+        painter.fillRect(rect.left(), rect.bottom() - width + 1, rect.width(), width, edge);
+        painter.fillRect(rect.left(), rect.top(), width, rect.height(), edge);
+        painter.fillRect(rect.right() - width + 1, rect.top(), width, rect.height(), edge);
+    }
+
+    // The number large and the name below it, on a plain box in the panel's centre.
+    static void drawLabel(QPainter& painter, const WallPanel& panel, const QRect& rect) {
+        const double m = std::min(rect.width(), rect.height());
+        const QString number = QString::number(panel.number);
+        const QFont numberFont = cardFont(0.22 * m, true);
+        const QFont nameFont = cardFont(0.07 * m, false);
+        const QRectF numberBounds = QFontMetricsF(numberFont).tightBoundingRect(number);
+        const QRectF nameBounds = QFontMetricsF(nameFont).tightBoundingRect(panel.name);
+        const double centreX = rect.left() + rect.width() / 2.0;
+        const double centreY = rect.top() + rect.height() / 2.0;
+        const double boxWidth = std::max(numberBounds.width(), nameBounds.width()) + 0.1 * m;
+        const double boxHeight = numberBounds.height() + nameBounds.height() + 0.12 * m;
+        const QRect box(
+            QPoint(snapped(centreX - boxWidth / 2), snapped(centreY - boxHeight / 2)),
+            QPoint(snapped(centreX + boxWidth / 2) - 1, snapped(centreY + boxHeight / 2) - 1));
+        painter.fillRect(box & rect, QColor::fromRgba(kLabelGround));
+        painter.setPen(grey(1));
+        painter.setFont(numberFont);
+        const double numberBase = box.top() + 0.04 * m + numberBounds.height();
+        painter.drawText(QPointF(centreX - numberBounds.width() / 2 - numberBounds.left(),
+                                 numberBase - numberBounds.bottom()),
+                         number);
+        painter.setFont(nameFont);
+        painter.setPen(grey(0.85));
+        const double nameBase = numberBase + 0.04 * m + nameBounds.height();
+        painter.drawText(QPointF(centreX - nameBounds.width() / 2 - nameBounds.left(),
+                                 nameBase - nameBounds.bottom()),
+                         panel.name);
+    }
+
+    QList<WallPanel> panels_;
+    double scaleX_;
+    double scaleY_;
+    qint64 step_;
+};
+
 // The source's embedded image; null when there is none that decodes. A source whose image
 // cannot be shown is named in the log with the reason.
 QImage embeddedImage(const Source& source) {
@@ -216,12 +361,17 @@ QColor solidColour(PlaceholderStyle style) {
 }
 
 // Draws the rows of `band` only; the pixels are those of the whole picture drawn at once.
-void drawStyle(QImage& image, const QRect& band, const Source& source, const QImage& embedded) {
+void drawStyle(QImage& image, const QRect& band, const Source& source, const QImage& embedded,
+               const QList<WallPanel>& panels) {
     const int w = image.width();
     const int h = image.height();
     const PlaceholderStyle style = source.placeholderStyle.value_or(PlaceholderStyle::colorBars);
     if (style == PlaceholderStyle::gradient) {
         drawGradient(image, band);
+        return;
+    }
+    if (style == PlaceholderStyle::wallTest) {
+        WallTestCard(source, image.size(), panels).draw(image, band);
         return;
     }
     QPainter painter(&image);
@@ -303,7 +453,8 @@ std::optional<QImage> PlaceholderRenderer::renderPlaceholder(const Source& sourc
 
 std::optional<QImage> PlaceholderRenderer::renderPlaceholder(const Source& source,
                                                              const QSize& size,
-                                                             std::stop_token stop) const {
+                                                             std::stop_token stop,
+                                                             const QList<WallPanel>& panels) const {
     if (!isRasterSizeAllowed(size.width(), size.height())) {
         return std::nullopt;
     }
@@ -319,7 +470,7 @@ std::optional<QImage> PlaceholderRenderer::renderPlaceholder(const Source& sourc
         }
         const QRect band = QRect(0, top, image.width(), rows) & image.rect();
         fillBlack(image, band);
-        drawStyle(image, band, source, embedded);
+        drawStyle(image, band, source, embedded, panels);
     }
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include "model/pixel_geometry.h"
 #include "model/source.h"
+#include "model/wall_panels.h"
 
 #include <QImage>
 
@@ -23,8 +24,10 @@ public:
     // of that size cannot be allocated.
     std::optional<QImage> renderPlaceholder(const Source& source) const;
     // The pattern drawn at `size` instead; nothing also when stopped before it was finished.
+    // A wall test card draws `panels` (in the source's own pixels; see wallPanelsBySource).
     std::optional<QImage> renderPlaceholder(const Source& source, const QSize& size,
-                                            std::stop_token stop = {}) const;
+                                            std::stop_token stop = {},
+                                            const QList<WallPanel>& panels = {}) const;
 
     // The source's pixel size, each side at least 1.
     static QSize ownSize(const Source& source);
