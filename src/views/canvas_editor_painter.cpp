@@ -356,7 +356,8 @@ void CanvasEditorPainter::paintGuides(QPainter& painter) const {
     }
 }
 
-// Each segment framed by a dashed line, its output's name in a dark box at its top left.
+// Each segment framed by a dashed line, its output's name in a dark box at its bottom left
+// (the mapping's own texts are at the top left).
 void CanvasEditorPainter::paintSegments(QPainter& painter) const {
     const QColor colour = withAlpha(DarkTheme::yellow(), 0.9);
     QPen dashed(colour, 1.5, Qt::CustomDashLine);
@@ -374,8 +375,8 @@ void CanvasEditorPainter::paintSegments(QPainter& painter) const {
         if (label.isEmpty()) {
             continue;
         }
-        const QRectF box(shown.left() + 4, shown.top() + 4, fm.horizontalAdvance(label) + 8,
-                         fm.height() + 4);
+        const QRectF box(shown.left() + 4, shown.bottom() - fm.height() - 8,
+                         fm.horizontalAdvance(label) + 8, fm.height() + 4);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 170));
         painter.drawRoundedRect(box, 3, 3);
