@@ -11,7 +11,8 @@ namespace tavorin {
 namespace {
 
 bool differsOnlyInFrames(const OutputPicture& a, const OutputPicture& b) {
-    return a.size == b.size && a.canvas == b.canvas && a.mappings == b.mappings;
+    return a.size == b.size && a.canvas == b.canvas && a.mappings == b.mappings &&
+           a.segment == b.segment;
 }
 
 }  // namespace
@@ -30,6 +31,7 @@ struct CompositeFrameCache::Entry {
     std::condition_variable_any changed;
     std::atomic<State> state = State::waiting;  // changed under `mutex`, read by the cache too
     BgraBuffer pixels;
+    Frame composite;  // a segment's: the canvas it was cut from, kept for the wall's other outputs
 };
 
 CompositeFrameCache::CompositeFrameCache(QRgb nothingRoutedColour)
@@ -64,11 +66,16 @@ bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& 
                                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
     entry.state = Entry::State::drawing;
     lock.unlock();
-    BgraBuffer pixels = draw(entry.picture, context, scaledFrames, stop);
+    Frame composite;
+    BgraBuffer pixels =
+        entry.picture.segment
+            ? drawSegment(entry.picture, context, scaledFrames, stop, entry.slot, composite)
+            : draw(entry.picture, context, scaledFrames, stop);
     lock.lock();
     const bool stopped = stop.stop_requested();
     if (!stopped) {
         entry.pixels = std::move(pixels);
+        entry.composite = std::move(composite);
     }
     entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
     entry.changed.notify_all();
@@ -133,6 +140,28 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
         input && renderer_.renderInto(*input, buffer.view(), &scaledFrames, stop);
     if (!composited && !stop.stop_requested()) {
         bgra::fillRect(buffer.view(), QRect(QPoint(), size), nothingRoutedColour_);
+    }
+    return buffer;
+}
+
+// A segment is cut from the canvas composited at its own size, asked for in the same slot as
+// any other: the outputs of a wall share that one composite, and each makes one copy of its part.
+BgraBuffer CompositeFrameCache::drawSegment(const OutputPicture& picture,
+                                            const OutputRenderContext* context,
+                                            ScaledFrameCache& scaledFrames,
+                                            const std::stop_token& stop, std::optional<qint64> slot,
+                                            Frame& composite) {
+    if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
+        return {};
+    }
+    composite = frame(picture.wholeCanvas(), context, scaledFrames, stop, slot);
+    if (!composite) {
+        return {};
+    }
+    BgraBuffer buffer =
+        frameMemory_.take(int(picture.size.w), int(picture.size.h)).value_or(BgraBuffer());
+    if (buffer.isNull() || !picture.segment->renderInto(*composite, buffer.view(), frameMemory_)) {
+        return {};
     }
     return buffer;
 }

@@ -38,7 +38,8 @@ public:
 
     QRgb nothingRoutedColour() const { return nothingRoutedColour_; }
 
-    // The frame of `picture`: the canvas composited from `context` at the picture's size, or
+    // The frame of `picture`: the canvas composited from `context` at the picture's size (for a
+    // wall segment, cut from the composite of the whole canvas, which is shared like any), or
     // a frame of the nothing-routed colour when nothing is routed or compositing fails. Null
     // when a frame of that size cannot be allocated, or when `stop` was asked to stop.
     // `scaledFrames` is the caller's own cache.
@@ -63,6 +64,9 @@ private:
                    const std::stop_token& stop);
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
                     ScaledFrameCache& scaledFrames, const std::stop_token& stop);
+    BgraBuffer drawSegment(const OutputPicture& picture, const OutputRenderContext* context,
+                           ScaledFrameCache& scaledFrames, const std::stop_token& stop,
+                           std::optional<qint64> slot, Frame& composite);
 
     const QRgb nothingRoutedColour_;
     CanvasRenderer renderer_;
