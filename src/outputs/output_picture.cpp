@@ -19,6 +19,8 @@ OutputPicture OutputPicture::of(const OutputRenderContext* context, const Output
         if (const WallSplit* split = context->splitById(feed->segment->splitId)) {
             picture.segment = SegmentPicture::of(*split, feed->segment->segmentIndex, output);
         }
+    } else if (SegmentPicture::isTurnedOrMirrored(output)) {
+        picture.segment = SegmentPicture::ofRoute(output, size);
     }
     picture.mappings = context->mappingsForCanvas(picture.canvas->id);
     picture.frameKeys.reserve(picture.mappings.size());
@@ -40,7 +42,9 @@ OutputPicture OutputPicture::of(const OutputRenderContext* context, const QUuid&
 OutputPicture OutputPicture::wholeCanvas() const {
     OutputPicture whole = *this;
     whole.segment.reset();
-    if (canvas) {
+    if (segment && segment->isWholeCanvas) {
+        whole.size = {segment->rect.w, segment->rect.h};
+    } else if (canvas) {
         whole.size = {std::max<qint64>(canvas->pixelWidth, 1),
                       std::max<qint64>(canvas->pixelHeight, 1)};
     }

@@ -23,8 +23,9 @@ struct OutputPicture {
     // A mapping shows a source whose first frame is still being made: the picture is not
     // drawn until it is there.
     bool awaitsFrames = false;
-    // The output shows a wall segment of the canvas: cut from the composite of the whole
-    // canvas at its own size, which the outputs of the wall share.
+    // The output shows a wall segment of the canvas, cut from the composite of the whole
+    // canvas at its own size, which the outputs of the wall share; or it turns or mirrors its
+    // routed canvas, composited at the frame's size before turning.
     std::optional<SegmentPicture> segment;
     bool operator==(const OutputPicture&) const = default;
 
@@ -33,7 +34,7 @@ struct OutputPicture {
                             PixelSize size);
     static OutputPicture of(const OutputRenderContext* context, const QUuid& outputId,
                             PixelSize size);
-    // The picture of the whole canvas whose segment this picture is.
+    // The picture of the whole canvas this picture is cut or turned from.
     OutputPicture wholeCanvas() const;
 };
 

@@ -233,6 +233,22 @@ SegmentPicture SegmentPicture::of(const WallSplit& split, qsizetype index, const
             split.blend ? split.blend->gamma : EdgeBlend::defaultGamma};
 }
 
+SegmentPicture SegmentPicture::ofRoute(const Output& output, PixelSize size) {
+    const PixelSize unturned = unturnedSize(size, output.rotation);
+    SegmentPicture picture{{0, 0, unturned.w, unturned.h},
+                           output.rotation,
+                           output.mirrorHorizontal,
+                           output.mirrorVertical,
+                           {},
+                           EdgeBlend::defaultGamma,
+                           true};
+    return picture;
+}
+
+bool SegmentPicture::isTurnedOrMirrored(const Output& output) {
+    return output.rotation != Rotation::r0 || output.mirrorHorizontal || output.mirrorVertical;
+}
+
 QList<BlendEdge> blendEdgesOf(const WallSplit& split, qsizetype index) {
     QList<BlendEdge> edges;
     const PixelRect& own = split.segments[index].rect;

@@ -31,10 +31,16 @@ struct SegmentPicture {
     bool mirrorVertical = false;
     QList<BlendEdge> edges;
     double gamma = EdgeBlend::defaultGamma;
+    // The whole canvas of a route, composited at the frame's size before turning: `rect` is
+    // then that composite's.
+    bool isWholeCanvas = false;
     bool operator==(const SegmentPicture&) const = default;
 
     // The segment `index` of `split` as `output` shows it.
     static SegmentPicture of(const WallSplit& split, qsizetype index, const Output& output);
+    // The routed canvas as `output`, whose frame is of `size`, shows it turned or mirrored.
+    static SegmentPicture ofRoute(const Output& output, PixelSize size);
+    static bool isTurnedOrMirrored(const Output& output);
 
     // Draws the segment of `composite` (the whole canvas at its own size) into `target`, the
     // frame; `scratch` lends the memory of a turned frame that is scaled or blended first.
