@@ -32,6 +32,9 @@ struct CompositeFrameCache::Entry {
     std::atomic<State> state = State::waiting;  // changed under `mutex`, read by the cache too
     BgraBuffer pixels;
     Frame composite;  // a segment's: the canvas it was cut from, kept for the wall's other outputs
+    // A segment cut from a composite of other source frames than its picture names (one drawn
+    // in the same slot for another output of the wall): it is that picture only in that slot.
+    std::atomic<bool> showsOtherFrames = false;
 };
 
 CompositeFrameCache::CompositeFrameCache(QRgb nothingRoutedColour)
@@ -42,6 +45,13 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
                                                       ScaledFrameCache& scaledFrames,
                                                       const std::stop_token& stop,
                                                       std::optional<qint64> slot) {
+    const std::shared_ptr<Entry> entry = drawnEntry(picture, context, scaledFrames, stop, slot);
+    return entry ? Frame(entry, &entry->pixels) : nullptr;
+}
+
+std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::drawnEntry(
+    const OutputPicture& picture, const OutputRenderContext* context,
+    ScaledFrameCache& scaledFrames, const std::stop_token& stop, std::optional<qint64> slot) {
     const std::shared_ptr<Entry> entry = entryFor(picture, slot);
     std::unique_lock lock(entry->mutex);
     while (entry->state != Entry::State::drawn) {
@@ -57,7 +67,7 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
     if (entry->pixels.isNull()) {
         return nullptr;
     }
-    return Frame(entry, &entry->pixels);
+    return entry;
 }
 
 // Draws with the entry unlocked; false when stopped, leaving the entry to the next asker.
@@ -67,15 +77,17 @@ bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& 
     entry.state = Entry::State::drawing;
     lock.unlock();
     Frame composite;
-    BgraBuffer pixels =
-        entry.picture.segment
-            ? drawSegment(entry.picture, context, scaledFrames, stop, entry.slot, composite)
-            : draw(entry.picture, context, scaledFrames, stop);
+    bool showsOtherFrames = false;
+    BgraBuffer pixels = entry.picture.segment
+                            ? drawSegment(entry.picture, context, scaledFrames, stop, entry.slot,
+                                          composite, showsOtherFrames)
+                            : draw(entry.picture, context, scaledFrames, stop);
     lock.lock();
     const bool stopped = stop.stop_requested();
     if (!stopped) {
         entry.pixels = std::move(pixels);
         entry.composite = std::move(composite);
+        entry.showsOtherFrames = showsOtherFrames;
     }
     entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
     entry.changed.notify_all();
@@ -93,7 +105,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
         if (!entry) {
             continue;
         }
-        if (entry->picture == picture) {
+        if (entry->picture == picture && !entry->showsOtherFrames) {
             return entry;
         }
         if (!slot || !differsOnlyInFrames(entry->picture, picture)) {
@@ -150,14 +162,17 @@ BgraBuffer CompositeFrameCache::drawSegment(const OutputPicture& picture,
                                             const OutputRenderContext* context,
                                             ScaledFrameCache& scaledFrames,
                                             const std::stop_token& stop, std::optional<qint64> slot,
-                                            Frame& composite) {
+                                            Frame& composite, bool& showsOtherFrames) {
     if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
         return {};
     }
-    composite = frame(picture.wholeCanvas(), context, scaledFrames, stop, slot);
-    if (!composite) {
+    const OutputPicture whole = picture.wholeCanvas();
+    const std::shared_ptr<Entry> drawn = drawnEntry(whole, context, scaledFrames, stop, slot);
+    if (!drawn) {
         return {};
     }
+    composite = Frame(drawn, &drawn->pixels);
+    showsOtherFrames = drawn->picture.frameKeys != whole.frameKeys;
     BgraBuffer buffer =
         frameMemory_.take(int(picture.size.w), int(picture.size.h)).value_or(BgraBuffer());
     if (buffer.isNull() || !picture.segment->renderInto(*composite, buffer.view(), frameMemory_)) {

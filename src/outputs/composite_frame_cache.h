@@ -59,6 +59,11 @@ private:
     struct Entry;
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture, std::optional<qint64> slot);
+    // The entry of `picture`, drawn; null when stopped or its frame could not be made.
+    std::shared_ptr<Entry> drawnEntry(const OutputPicture& picture,
+                                      const OutputRenderContext* context,
+                                      ScaledFrameCache& scaledFrames, const std::stop_token& stop,
+                                      std::optional<qint64> slot);
     bool drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
                    const OutputRenderContext* context, ScaledFrameCache& scaledFrames,
                    const std::stop_token& stop);
@@ -66,7 +71,8 @@ private:
                     ScaledFrameCache& scaledFrames, const std::stop_token& stop);
     BgraBuffer drawSegment(const OutputPicture& picture, const OutputRenderContext* context,
                            ScaledFrameCache& scaledFrames, const std::stop_token& stop,
-                           std::optional<qint64> slot, Frame& composite);
+                           std::optional<qint64> slot, Frame& composite,
+                           bool& showsOtherFrames);
 
     const QRgb nothingRoutedColour_;
     CanvasRenderer renderer_;
