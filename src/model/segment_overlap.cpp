@@ -1,8 +1,26 @@
 #include "model/segment_overlap.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tavorin {
+namespace {
+
+// start + extent, held at the largest value where the sum leaves the 64-bit range.
+qint64 endOf(qint64 start, qint64 extent) {
+    qint64 end = 0;
+    return __builtin_add_overflow(start, extent, &end) ? std::numeric_limits<qint64>::max() : end;
+}
+
+}  // namespace
+
+qint64 rightOf(const PixelRect& rect) {
+    return endOf(rect.x, rect.w);
+}
+
+qint64 bottomOf(const PixelRect& rect) {
+    return endOf(rect.y, rect.h);
+}
 
 std::optional<SideOverlap> sideOverlapOf(const PixelRect& a, const PixelRect& b) {
     if (a.w < 1 || a.h < 1 || b.w < 1 || b.h < 1) {
@@ -10,9 +28,12 @@ std::optional<SideOverlap> sideOverlapOf(const PixelRect& a, const PixelRect& b)
     }
     const qint64 left = std::max(a.x, b.x);
     const qint64 top = std::max(a.y, b.y);
-    const qint64 width = std::min(a.x + a.w, b.x + b.w) - left;
-    const qint64 height = std::min(a.y + a.h, b.y + b.h) - top;
-    if (width < 1 || height < 1) {
+    const qint64 right = std::min(endOf(a.x, a.w), endOf(b.x, b.w));
+    const qint64 bottom = std::min(endOf(a.y, a.h), endOf(b.y, b.h));
+    qint64 width = 0;
+    qint64 height = 0;
+    if (__builtin_sub_overflow(right, left, &width) || __builtin_sub_overflow(bottom, top, &height) ||
+        width < 1 || height < 1) {
         return std::nullopt;
     }
     const bool acrossWidth =

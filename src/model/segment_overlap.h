@@ -20,4 +20,8 @@ struct SideOverlap {
 
 std::optional<SideOverlap> sideOverlapOf(const PixelRect& a, const PixelRect& b);
 
+// a.x + a.w (and so on), held at the largest value where the sum leaves the 64-bit range.
+qint64 rightOf(const PixelRect& rect);
+qint64 bottomOf(const PixelRect& rect);
+
 }  // namespace tavorin

@@ -19,8 +19,8 @@ namespace {
 QRect intersectionOf(const PixelRect& a, const PixelRect& b) {
     const qint64 left = std::max(a.x, b.x);
     const qint64 top = std::max(a.y, b.y);
-    const qint64 right = std::min(a.x + a.w, b.x + b.w);
-    const qint64 bottom = std::min(a.y + a.h, b.y + b.h);
+    const qint64 right = std::min(rightOf(a), rightOf(b));
+    const qint64 bottom = std::min(bottomOf(a), bottomOf(b));
     if (left >= right || top >= bottom) {
         return {};
     }
@@ -129,15 +129,23 @@ void applyEdge(const BgraView& stage, const PixelRect& rect, const BlendEdge& ed
     }
 }
 
+// Far beyond any frame; keeps absurd segment coordinates within integer range.
+constexpr double kFarEdge = double(qint64(1) << 40);
+
 qint64 snapped(double position) {
-    return qint64(std::floor(position + 0.5));
+    return qint64(std::floor(std::clamp(position, -kFarEdge, kFarEdge) + 0.5));
+}
+
+bool liesInside(const PixelRect& rect, const BgraBuffer& composite) {
+    return rect.x >= 0 && rect.y >= 0 && rightOf(rect) <= composite.width() &&
+           bottomOf(rect) <= composite.height();
 }
 
 // The segment of `composite` stretched over `stage`; what lies outside the canvas is black.
 bool drawStage(const BgraBuffer& composite, const PixelRect& rect, const BgraView& stage) {
     const QRect visible = intersectionOf(rect, {0, 0, composite.width(), composite.height()});
     const QRect whole(0, 0, stage.width, stage.height);
-    if (visible.isEmpty() || visible.size() != QSize(int(rect.w), int(rect.h))) {
+    if (!liesInside(rect, composite)) {
         bgra::fillRect(stage, whole, qRgb(0, 0, 0));
     }
     if (visible.isEmpty()) {
@@ -145,10 +153,10 @@ bool drawStage(const BgraBuffer& composite, const PixelRect& rect, const BgraVie
     }
     const double sx = double(stage.width) / double(rect.w);
     const double sy = double(stage.height) / double(rect.h);
-    const qint64 x0 = snapped(sx * double(visible.x() - rect.x));
-    const qint64 y0 = snapped(sy * double(visible.y() - rect.y));
-    const qint64 x1 = snapped(sx * double(visible.x() + visible.width() - rect.x));
-    const qint64 y1 = snapped(sy * double(visible.y() + visible.height() - rect.y));
+    const qint64 x0 = snapped(sx * (double(visible.x()) - double(rect.x)));
+    const qint64 y0 = snapped(sy * (double(visible.y()) - double(rect.y)));
+    const qint64 x1 = snapped(sx * (double(visible.x() + visible.width()) - double(rect.x)));
+    const qint64 y1 = snapped(sy * (double(visible.y() + visible.height()) - double(rect.y)));
     const QRect shown = QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)).intersected(whole);
     if (shown.isEmpty()) {
         return true;
@@ -280,10 +288,8 @@ bool SegmentPicture::renderInto(const BgraBuffer& composite, const BgraView& tar
     }
     const bool upright = rotation == Rotation::r0 && !mirrorHorizontal && !mirrorVertical;
     const PixelSize stageSize = unturnedSize({target.width, target.height}, rotation);
-    const bool inside = intersectionOf(rect, {0, 0, composite.width(), composite.height()}) ==
-                        QRect(int(rect.x), int(rect.y), int(rect.w), int(rect.h));
     const bool copiedAsItIs =
-        inside && stageSize == PixelSize{rect.w, rect.h} && edges.isEmpty();
+        liesInside(rect, composite) && stageSize == PixelSize{rect.w, rect.h} && edges.isEmpty();
     if (!upright && copiedAsItIs) {
         turnInto(composite.constBits() + rect.y * composite.bytesPerLine() + rect.x * 4,
                  int(rect.w), int(rect.h), composite.bytesPerLine(), *this, target);
