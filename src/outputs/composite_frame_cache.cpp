@@ -157,7 +157,9 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
 }
 
 // A segment is cut from the canvas composited at its own size, asked for in the same slot as
-// any other: the outputs of a wall share that one composite, and each makes one copy of its part.
+// any other: the outputs of a wall share that one composite. A segment shown as it is is a view
+// into the composite (kept alive with it); any other makes one copy of its part, turned, scaled
+// or blended on the way (a turn after a scale or a blend goes through a second, pooled frame).
 BgraBuffer CompositeFrameCache::drawSegment(const OutputPicture& picture,
                                             const OutputRenderContext* context,
                                             ScaledFrameCache& scaledFrames,
@@ -173,6 +175,15 @@ BgraBuffer CompositeFrameCache::drawSegment(const OutputPicture& picture,
     }
     composite = Frame(drawn, &drawn->pixels);
     showsOtherFrames = drawn->picture.frameKeys != whole.frameKeys;
+    const SegmentPicture& segment = *picture.segment;
+    if (segment.isViewOf(*composite, picture.size)) {
+        const PixelRect& r = segment.rect;
+        auto* first = const_cast<uchar*>(composite->constBits()) + r.y * composite->bytesPerLine() +
+                      r.x * 4;
+        return BgraBuffer::wrap(first, int(r.w), int(r.h), composite->bytesPerLine(),
+                                [held = composite] {})
+            .value_or(BgraBuffer());
+    }
     BgraBuffer buffer =
         frameMemory_.take(int(picture.size.w), int(picture.size.h)).value_or(BgraBuffer());
     if (buffer.isNull() || !picture.segment->renderInto(*composite, buffer.view(), frameMemory_)) {

@@ -280,6 +280,11 @@ PixelSize unturnedSize(PixelSize size, Rotation rotation) {
     return turned ? PixelSize{size.h, size.w} : size;
 }
 
+bool SegmentPicture::isViewOf(const BgraBuffer& composite, PixelSize size) const {
+    return rotation == Rotation::r0 && !mirrorHorizontal && !mirrorVertical && edges.isEmpty() &&
+           hasArea(rect) && liesInside(rect, composite) && size == PixelSize{rect.w, rect.h};
+}
+
 bool SegmentPicture::renderInto(const BgraBuffer& composite, const BgraView& target,
                                 BgraBufferPool& scratch) const {
     if (!hasArea(rect) || composite.isNull()) {

@@ -47,6 +47,9 @@ struct SegmentPicture {
     // False when memory ran short.
     bool renderInto(const BgraBuffer& composite, const BgraView& target,
                     BgraBufferPool& scratch) const;
+    // Whether the frame at `size` is the segment's pixels of `composite` as they are (upright,
+    // unscaled, no soft edge, inside the canvas), so that it can be a view into the composite.
+    bool isViewOf(const BgraBuffer& composite, PixelSize size) const;
 };
 
 // The soft edges of segment `index` of `split`: one per neighbour that overlaps it along a
