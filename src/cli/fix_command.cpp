@@ -32,7 +32,8 @@ std::optional<QuickFix> firstFixNeedingNoChoice(const ValidationIssue& issue,
 QList<QUuid> recordsOf(const ValidationIssue& issue) {
     QList<QUuid> ids;
     for (const QUuid& id :
-         {issue.canvasId, issue.sourceId, issue.mappingId, issue.splitId, issue.segmentId,
+         {issue.canvasId, issue.sourceId, issue.mappingId, issue.splitId, issue.firstSplitId,
+          issue.segmentId,
           issue.firstSegmentId, issue.secondSegmentId, issue.routeId, issue.outputId}) {
         if (!id.isNull()) {
             ids << id;
@@ -63,6 +64,7 @@ QUuid editedRecord(const QuickFix& fix) {
         case Action::removeSegment:
         case Action::clampSegment:
         case Action::allowOverlap:
+        case Action::fitBlendToOverlap:
             return issue.splitId;
         case Action::removeRoute:
             return issue.routeId;

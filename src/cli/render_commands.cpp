@@ -74,8 +74,8 @@ Result<Record> findRecord(const QList<Record>& records, const QString& key, cons
                            .arg(kind, quoted(key))};
 }
 
-// The picture an output sends: its routed canvas at its frame size, or the dark grey frame
-// when nothing is routed to it.
+// The picture an output sends: its routed canvas at its frame size, or the wall segment that
+// drives it, or the dark grey frame when nothing feeds it.
 Result<QImage> outputPicture(const Project& project, const QString& key,
                              std::optional<PixelSize> size) {
     const Result<Output> output = findRecord(project.outputs, key, kOutput);
@@ -83,13 +83,15 @@ Result<QImage> outputPicture(const Project& project, const QString& key,
         return output.error();
     }
     const PixelSize target = size.value_or(outputTargetSize(output.value()));
-    const std::optional<Canvas> canvas =
-        RenderContextBuilder::build(project, {}).canvasForOutput(output.value().id);
+    const OutputRenderContext feeds = RenderContextBuilder::build(project, {});
+    const std::optional<Canvas> canvas = feeds.canvasForOutput(output.value().id);
+    const bool isSegment = canvas && feeds.feedOf(output.value().id)->segment;
+    const PixelSize drawn = isSegment ? PixelSize{canvas->pixelWidth, canvas->pixelHeight} : target;
     const OutputRenderContext context = stillContext(
-        project, canvas ? QList<CanvasTarget>{{canvas->id, target}} : QList<CanvasTarget>{});
+        project, canvas ? QList<CanvasTarget>{{canvas->id, drawn}} : QList<CanvasTarget>{});
     ScaledFrameCache scaledFrames;
     const CompositeFrameCache::Frame frame = CompositeFrameCache().frame(
-        OutputPicture::of(&context, output.value().id, target), &context, scaledFrames);
+        OutputPicture::of(&context, output.value(), target), &context, scaledFrames);
     if (!frame) {
         return Error{QStringLiteral("output %1 is too large to render; give --size")
                          .arg(quoted(output.value().name))};

@@ -233,6 +233,7 @@ void ControlApi::snapshot(const Request& request, const QStringList& segments, Q
     const Project& project = session_.store().project();
     const OutputRenderContext context = session_.buildRenderContext();
     std::optional<Canvas> canvas;
+    std::optional<QUuid> outputId;
     QSize size;
     QString what;
     if (segments[0] == QLatin1String("canvases")) {
@@ -257,12 +258,15 @@ void ControlApi::snapshot(const Request& request, const QStringList& segments, Q
         const PixelSize target = outputTargetSize(output);
         size = QSize(*width, heightFor(*width, target.w, target.h));
         canvas = context.canvasForOutput(output.id);
+        outputId = output.id;
         what = QStringLiteral("output:") + uuidString(output.id);
     }
     std::optional<CanvasRenderer::RenderInput> input;
     quint64 frames = 0;
     if (canvas) {
-        input = context.renderInput(*canvas, {size.width(), size.height()});
+        const PixelSize drawn{size.width(), size.height()};
+        input = outputId ? context.renderInputForOutput(*outputId, drawn)
+                         : context.renderInput(*canvas, drawn);
         frames = framesKey(canvas->id, context);
     }
     const QString key = QStringLiteral("%1/%2x%3/r%4/f%5")

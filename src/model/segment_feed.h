@@ -2,6 +2,8 @@
 
 #include "model/project.h"
 
+#include <QList>
+
 #include <optional>
 
 namespace tavorin {
@@ -17,5 +19,18 @@ struct SegmentFeed {
 };
 
 std::optional<SegmentFeed> segmentFeedOf(const Project& project, const QUuid& outputId);
+std::optional<SegmentFeed> segmentFeedOf(const QList<CanvasOutputRoute>& routes,
+                                         const QList<WallSplit>& splits, const QUuid& outputId);
+
+// What an output shows: the canvas of the first route to it (nothing more when that canvas is
+// missing: later routes and segments are not consulted), else the segment that drives it.
+struct OutputFeed {
+    QUuid canvasId;
+    std::optional<SegmentFeed> segment;
+    bool operator==(const OutputFeed&) const = default;
+};
+
+std::optional<OutputFeed> outputFeedOf(const QList<CanvasOutputRoute>& routes,
+                                       const QList<WallSplit>& splits, const QUuid& outputId);
 
 }  // namespace tavorin

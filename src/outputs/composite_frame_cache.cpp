@@ -11,7 +11,8 @@ namespace tavorin {
 namespace {
 
 bool differsOnlyInFrames(const OutputPicture& a, const OutputPicture& b) {
-    return a.size == b.size && a.canvas == b.canvas && a.mappings == b.mappings;
+    return a.size == b.size && a.canvas == b.canvas && a.mappings == b.mappings &&
+           a.segment == b.segment;
 }
 
 }  // namespace
@@ -30,6 +31,10 @@ struct CompositeFrameCache::Entry {
     std::condition_variable_any changed;
     std::atomic<State> state = State::waiting;  // changed under `mutex`, read by the cache too
     BgraBuffer pixels;
+    Frame composite;  // a segment's: the canvas it was cut from, kept for the wall's other outputs
+    // A segment cut from a composite of other source frames than its picture names (one drawn
+    // in the same slot for another output of the wall): it is that picture only in that slot.
+    std::atomic<bool> showsOtherFrames = false;
 };
 
 CompositeFrameCache::CompositeFrameCache(QRgb nothingRoutedColour)
@@ -40,6 +45,13 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
                                                       ScaledFrameCache& scaledFrames,
                                                       const std::stop_token& stop,
                                                       std::optional<qint64> slot) {
+    const std::shared_ptr<Entry> entry = drawnEntry(picture, context, scaledFrames, stop, slot);
+    return entry ? Frame(entry, &entry->pixels) : nullptr;
+}
+
+std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::drawnEntry(
+    const OutputPicture& picture, const OutputRenderContext* context,
+    ScaledFrameCache& scaledFrames, const std::stop_token& stop, std::optional<qint64> slot) {
     const std::shared_ptr<Entry> entry = entryFor(picture, slot);
     std::unique_lock lock(entry->mutex);
     while (entry->state != Entry::State::drawn) {
@@ -55,7 +67,7 @@ CompositeFrameCache::Frame CompositeFrameCache::frame(const OutputPicture& pictu
     if (entry->pixels.isNull()) {
         return nullptr;
     }
-    return Frame(entry, &entry->pixels);
+    return entry;
 }
 
 // Draws with the entry unlocked; false when stopped, leaving the entry to the next asker.
@@ -64,11 +76,18 @@ bool CompositeFrameCache::drawEntry(Entry& entry, std::unique_lock<std::mutex>& 
                                     ScaledFrameCache& scaledFrames, const std::stop_token& stop) {
     entry.state = Entry::State::drawing;
     lock.unlock();
-    BgraBuffer pixels = draw(entry.picture, context, scaledFrames, stop);
+    Frame composite;
+    bool showsOtherFrames = false;
+    BgraBuffer pixels = entry.picture.segment
+                            ? drawSegment(entry.picture, context, scaledFrames, stop, entry.slot,
+                                          composite, showsOtherFrames)
+                            : draw(entry.picture, context, scaledFrames, stop);
     lock.lock();
     const bool stopped = stop.stop_requested();
     if (!stopped) {
         entry.pixels = std::move(pixels);
+        entry.composite = std::move(composite);
+        entry.showsOtherFrames = showsOtherFrames;
     }
     entry.state = stopped ? Entry::State::waiting : Entry::State::drawn;
     entry.changed.notify_all();
@@ -86,7 +105,7 @@ std::shared_ptr<CompositeFrameCache::Entry> CompositeFrameCache::entryFor(
         if (!entry) {
             continue;
         }
-        if (entry->picture == picture) {
+        if (entry->picture == picture && !entry->showsOtherFrames) {
             return entry;
         }
         if (!slot || !differsOnlyInFrames(entry->picture, picture)) {
@@ -135,6 +154,42 @@ BgraBuffer CompositeFrameCache::draw(const OutputPicture& picture,
         input && renderer_.renderInto(*input, buffer.view(), &scaledFrames, stop);
     if (!composited && !stop.stop_requested()) {
         bgra::fillRect(buffer.view(), QRect(QPoint(), size), nothingRoutedColour_);
+    }
+    return buffer;
+}
+
+// A segment is cut from the canvas composited at its own size, asked for in the same slot as
+// any other: the outputs of a wall share that one composite. A segment shown as it is is a view
+// into the composite (kept alive with it); any other makes one copy of its part, turned, scaled
+// or blended on the way (a turn after a scale or a blend goes through a second, pooled frame).
+BgraBuffer CompositeFrameCache::drawSegment(const OutputPicture& picture,
+                                            const OutputRenderContext* context,
+                                            ScaledFrameCache& scaledFrames,
+                                            const std::stop_token& stop, std::optional<qint64> slot,
+                                            Frame& composite, bool& showsOtherFrames) {
+    if (!isRasterSizeAllowed(picture.size.w, picture.size.h)) {
+        return {};
+    }
+    const OutputPicture whole = picture.wholeCanvas();
+    const std::shared_ptr<Entry> drawn = drawnEntry(whole, context, scaledFrames, stop, slot);
+    if (!drawn) {
+        return {};
+    }
+    composite = Frame(drawn, &drawn->pixels);
+    showsOtherFrames = drawn->picture.frameKeys != whole.frameKeys;
+    const SegmentPicture& segment = *picture.segment;
+    if (segment.isViewOf(*composite, picture.size)) {
+        const PixelRect& r = segment.rect;
+        auto* first = const_cast<uchar*>(composite->constBits()) + r.y * composite->bytesPerLine() +
+                      r.x * 4;
+        return BgraBuffer::wrap(first, int(r.w), int(r.h), composite->bytesPerLine(),
+                                [held = composite] {})
+            .value_or(BgraBuffer());
+    }
+    BgraBuffer buffer =
+        frameMemory_.take(int(picture.size.w), int(picture.size.h)).value_or(BgraBuffer());
+    if (buffer.isNull() || !picture.segment->renderInto(*composite, buffer.view(), frameMemory_)) {
+        return {};
     }
     return buffer;
 }

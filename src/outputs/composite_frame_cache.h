@@ -38,7 +38,8 @@ public:
 
     QRgb nothingRoutedColour() const { return nothingRoutedColour_; }
 
-    // The frame of `picture`: the canvas composited from `context` at the picture's size, or
+    // The frame of `picture`: the canvas composited from `context` at the picture's size (for a
+    // wall segment, cut from the composite of the whole canvas, which is shared like any), or
     // a frame of the nothing-routed colour when nothing is routed or compositing fails. Null
     // when a frame of that size cannot be allocated, or when `stop` was asked to stop.
     // `scaledFrames` is the caller's own cache.
@@ -58,11 +59,20 @@ private:
     struct Entry;
 
     std::shared_ptr<Entry> entryFor(const OutputPicture& picture, std::optional<qint64> slot);
+    // The entry of `picture`, drawn; null when stopped or its frame could not be made.
+    std::shared_ptr<Entry> drawnEntry(const OutputPicture& picture,
+                                      const OutputRenderContext* context,
+                                      ScaledFrameCache& scaledFrames, const std::stop_token& stop,
+                                      std::optional<qint64> slot);
     bool drawEntry(Entry& entry, std::unique_lock<std::mutex>& lock,
                    const OutputRenderContext* context, ScaledFrameCache& scaledFrames,
                    const std::stop_token& stop);
     BgraBuffer draw(const OutputPicture& picture, const OutputRenderContext* context,
                     ScaledFrameCache& scaledFrames, const std::stop_token& stop);
+    BgraBuffer drawSegment(const OutputPicture& picture, const OutputRenderContext* context,
+                           ScaledFrameCache& scaledFrames, const std::stop_token& stop,
+                           std::optional<qint64> slot, Frame& composite,
+                           bool& showsOtherFrames);
 
     const QRgb nothingRoutedColour_;
     CanvasRenderer renderer_;

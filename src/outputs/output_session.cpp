@@ -149,7 +149,7 @@ void OutputSession::sendFrame(qint64 slot) {
         reportUnrenderable();
         return;
     }
-    const OutputPicture picture = OutputPicture::of(context, output_.id, outputTargetSize(output_));
+    const OutputPicture picture = OutputPicture::of(context, output_, outputTargetSize(output_));
     if (picture.awaitsFrames && !frame_) {
         return;  // nothing to show yet: the first frame waits for the sources' first frames
     }

@@ -4,18 +4,27 @@
 
 namespace tavorin {
 
+std::optional<OutputFeed> OutputRenderContext::feedOf(const QUuid& outputId) const {
+    return outputFeedOf(routes, splits, outputId);
+}
+
 std::optional<Canvas> OutputRenderContext::canvasForOutput(const QUuid& outputId) const {
-    const auto route = std::find_if(routes.cbegin(), routes.cend(),
-                                    [&](const auto& r) { return r.outputId == outputId; });
-    if (route == routes.cend()) {
+    const std::optional<OutputFeed> feed = feedOf(outputId);
+    if (!feed) {
         return std::nullopt;
     }
     const auto canvas = std::find_if(canvases.cbegin(), canvases.cend(),
-                                     [&](const auto& c) { return c.id == route->canvasId; });
+                                     [&](const auto& c) { return c.id == feed->canvasId; });
     if (canvas == canvases.cend()) {
         return std::nullopt;
     }
     return *canvas;
+}
+
+const WallSplit* OutputRenderContext::splitById(const QUuid& splitId) const {
+    const auto split = std::find_if(splits.cbegin(), splits.cend(),
+                                    [&](const WallSplit& s) { return s.id == splitId; });
+    return split == splits.cend() ? nullptr : &*split;
 }
 
 QList<Mapping> OutputRenderContext::mappingsForCanvas(const QUuid& canvasId) const {
@@ -37,6 +46,24 @@ QHash<QUuid, Source> OutputRenderContext::sourcesById() const {
 CanvasRenderer::RenderInput OutputRenderContext::renderInput(const Canvas& canvas,
                                                              PixelSize outputSize) const {
     return {canvas, mappingsForCanvas(canvas.id), sourcesById(), sourceFrames, outputSize};
+}
+
+std::optional<CanvasRenderer::RenderInput> OutputRenderContext::renderInputForOutput(
+    const QUuid& outputId, PixelSize outputSize) const {
+    const std::optional<Canvas> canvas = canvasForOutput(outputId);
+    if (!canvas) {
+        return std::nullopt;
+    }
+    CanvasRenderer::RenderInput input = renderInput(*canvas, outputSize);
+    if (const std::optional<SegmentFeed> segment = feedOf(outputId)->segment) {
+        input.canvas.pixelWidth = segment->rect.w;
+        input.canvas.pixelHeight = segment->rect.h;
+        for (Mapping& mapping : input.mappings) {
+            mapping.rect.x -= segment->rect.x;
+            mapping.rect.y -= segment->rect.y;
+        }
+    }
+    return input;
 }
 
 PixelSize outputPreviewSize(const Output& output, const Canvas& canvas) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/project.h"
+#include "model/segment_feed.h"
 #include "render/canvas_renderer.h"
 
 #include <QHash>
@@ -26,16 +27,27 @@ struct OutputRenderContext {
     // Sources without a frame whose first frame is being made (a large pattern being drawn):
     // an output showing one waits for it rather than show the empty box in its place first.
     QSet<QUuid> sourcesAwaitingFrames;
+    QList<WallSplit> splits;
     bool operator==(const OutputRenderContext&) const = default;
 
-    // The canvas named by the first route to the output; nothing when no route names it or
-    // that first route names a missing canvas (later routes are not consulted).
+    // What the output shows: the canvas of its first route, else the wall segment that drives
+    // it (outputFeedOf).
+    std::optional<OutputFeed> feedOf(const QUuid& outputId) const;
+    // The canvas the output shows, whole or a segment of it; nothing when nothing feeds it or
+    // what feeds it names a missing canvas (the first route wins; later routes are not
+    // consulted).
     std::optional<Canvas> canvasForOutput(const QUuid& outputId) const;
+    const WallSplit* splitById(const QUuid& splitId) const;
     QList<Mapping> mappingsForCanvas(const QUuid& canvasId) const;
     QHash<QUuid, Source> sourcesById() const;
 
     // Everything the renderer needs to composite `canvas` for an output of `outputSize`.
     CanvasRenderer::RenderInput renderInput(const Canvas& canvas, PixelSize outputSize) const;
+    // Everything the renderer needs to draw what the output shows, upright, at `outputSize`:
+    // its canvas, or the part of it inside the wall segment that drives it. Nothing when
+    // nothing feeds the output.
+    std::optional<CanvasRenderer::RenderInput> renderInputForOutput(const QUuid& outputId,
+                                                                    PixelSize outputSize) const;
 };
 
 // The frame an output sends when nothing is routed to it or its canvas cannot be composited:

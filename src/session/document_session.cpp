@@ -10,15 +10,22 @@ namespace tavorin {
 
 namespace {
 
-// Every picture of a canvas that may be drawn: each output's frame and its editor preview.
+// Every picture of a canvas that may be drawn: each output's frame and its editor preview, or
+// for an output that a wall segment drives, the whole canvas it is cut from.
 QList<CanvasTarget> shownPictures(const Project& project) {
-    const OutputRenderContext routes = RenderContextBuilder::build(project, {});
+    const OutputRenderContext feeds = RenderContextBuilder::build(project, {});
     QList<CanvasTarget> pictures;
     for (const Output& output : project.outputs) {
-        if (const std::optional<Canvas> canvas = routes.canvasForOutput(output.id)) {
-            pictures.append({canvas->id, outputTargetSize(output)});
-            pictures.append({canvas->id, outputPreviewSize(output, *canvas)});
+        const std::optional<Canvas> canvas = feeds.canvasForOutput(output.id);
+        if (!canvas) {
+            continue;
         }
+        if (feeds.feedOf(output.id)->segment) {
+            pictures.append({canvas->id, {canvas->pixelWidth, canvas->pixelHeight}});
+            continue;
+        }
+        pictures.append({canvas->id, outputTargetSize(output)});
+        pictures.append({canvas->id, outputPreviewSize(output, *canvas)});
     }
     return pictures;
 }

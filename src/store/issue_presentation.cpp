@@ -62,13 +62,16 @@ IssuePresentation::Group IssuePresentation::groupOf(Kind kind) {
         case Kind::mappingRectInvalid:
         case Kind::mappingOutOfBounds: return Group::mappings;
         case Kind::outputResolutionInvalid:
-        case Kind::outputResolutionMismatch: return Group::outputs;
+        case Kind::outputResolutionMismatch:
+        case Kind::outputInSeveralSegments:
+        case Kind::turnedOutputResolutionMismatch: return Group::outputs;
         case Kind::routeMissingCanvas:
         case Kind::routeMissingOutput: return Group::routes;
         case Kind::splitMissingCanvas:
         case Kind::splitSegmentMissingOutput:
         case Kind::splitSegmentOutOfBounds:
-        case Kind::splitSegmentsOverlap: return Group::splits;
+        case Kind::splitSegmentsOverlap:
+        case Kind::splitBlendWiderThanOverlap: return Group::splits;
     }
     return Group::canvases;
 }
@@ -85,13 +88,16 @@ QString IssuePresentation::title(const ValidationIssue& issue, const Project& pr
         case Kind::mappingRectInvalid:
         case Kind::mappingOutOfBounds: return labelled("Mapping", issue.mappingId);
         case Kind::splitMissingCanvas:
-        case Kind::splitSegmentsOverlap: return labelled("Split", issue.splitId);
+        case Kind::splitSegmentsOverlap:
+        case Kind::splitBlendWiderThanOverlap: return labelled("Split", issue.splitId);
         case Kind::splitSegmentMissingOutput:
         case Kind::splitSegmentOutOfBounds: return labelled("Split Segment", issue.segmentId);
         case Kind::routeMissingCanvas:
         case Kind::routeMissingOutput: return labelled("Route", issue.routeId);
         case Kind::outputResolutionInvalid:
         case Kind::outputResolutionMismatch:
+        case Kind::outputInSeveralSegments:
+        case Kind::turnedOutputResolutionMismatch:
             return nameOf(project.outputs, issue.outputId, QStringLiteral("Output"));
     }
     return {};
@@ -135,6 +141,17 @@ QString IssuePresentation::detail(const ValidationIssue& issue, const Project& p
         case Kind::outputResolutionMismatch:
             return QStringLiteral("Output resolution %1 should match %2.")
                 .arg(sizeText(issue.actual), sizeText(issue.expected));
+        case Kind::outputInSeveralSegments:
+            return QStringLiteral("Output is used by more than one segment; only the first "
+                                  "drives it.");
+        case Kind::turnedOutputResolutionMismatch:
+            return QStringLiteral("Output turned by %1 degrees: resolution %2 should match %3.")
+                .arg(issue.width)
+                .arg(sizeText(issue.actual), sizeText(issue.expected));
+        case Kind::splitBlendWiderThanOverlap:
+            return QStringLiteral("Blend of %1 pixels is wider than the overlap (%2 pixels).")
+                .arg(issue.width)
+                .arg(issue.height);
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "store/project_validator.h"
 
+#include "model/segment_overlap.h"
 #include "store/record_lookup.h"
 
 #include <QHash>
@@ -69,6 +70,7 @@ public:
         for (const WallSplit& split : project_.splits) {
             checkSplit(split);
         }
+        checkOutputsInSeveralSegments();
         return issues_;
     }
 
@@ -175,6 +177,50 @@ private:
         if (!split.allowOverlap) {
             checkOverlaps(split);
         }
+        checkBlend(split);
+    }
+
+    // A blend is as wide as each overlap at most.
+    void checkBlend(const WallSplit& split) {
+        if (!split.blend || !split.blend->width) {
+            return;
+        }
+        const QList<SplitSegment>& segments = split.segments;
+        for (qsizetype p = 0; p < segments.size(); ++p) {
+            for (qsizetype q = p + 1; q < segments.size(); ++q) {
+                const std::optional<SideOverlap> shared =
+                    sideOverlapOf(segments[p].rect, segments[q].rect);
+                if (shared && *split.blend->width > shared->extent) {
+                    issues_ << ValidationIssue::splitBlendWiderThanOverlap(
+                        split.id, segments[p].id, segments[q].id, *split.blend->width,
+                        shared->extent);
+                }
+            }
+        }
+    }
+
+    // An output that no route feeds is driven by the first segment that names it; every later
+    // one is told.
+    void checkOutputsInSeveralSegments() {
+        QSet<QUuid> routed;
+        for (const CanvasOutputRoute& route : project_.routes) {
+            routed.insert(route.outputId);
+        }
+        QHash<QUuid, std::pair<QUuid, QUuid>> drivers;
+        for (const WallSplit& split : project_.splits) {
+            for (const SplitSegment& segment : split.segments) {
+                if (routed.contains(segment.outputId) || !outputs_.contains(segment.outputId)) {
+                    continue;
+                }
+                const auto driver = drivers.constFind(segment.outputId);
+                if (driver == drivers.cend()) {
+                    drivers.insert(segment.outputId, {split.id, segment.id});
+                    continue;
+                }
+                issues_ << ValidationIssue::outputInSeveralSegments(
+                    segment.outputId, driver->first, driver->second, split.id, segment.id);
+            }
+        }
     }
 
     void checkSegment(const WallSplit& split, const SplitSegment& segment,
@@ -207,7 +253,17 @@ private:
         }
     }
 
+    // A turned output is compared with the target turned as it turns it.
     void checkFit(const Output& output, const PixelSize& target) {
+        if (output.rotation == Rotation::r90 || output.rotation == Rotation::r270) {
+            const PixelSize turned{target.h, target.w};
+            if (output.resolution && !ProjectValidator::fits(*output.resolution, turned)) {
+                issues_ << ValidationIssue::turnedOutputResolutionMismatch(
+                    output.id, output.rotation == Rotation::r90 ? 90 : 270, turned,
+                    *output.resolution);
+            }
+            return;
+        }
         if (output.resolution && !ProjectValidator::fits(*output.resolution, target)) {
             issues_ << ValidationIssue::outputResolutionMismatch(output.id, target,
                                                                  *output.resolution);

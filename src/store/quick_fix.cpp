@@ -236,7 +236,12 @@ QList<QuickFix> QuickFix::offeredFor(const ValidationIssue& issue, const Project
         case Kind::outputResolutionInvalid:
             return {fix(Action::setOutputResolution, set1080, issue)};
         case Kind::outputResolutionMismatch:
+        case Kind::turnedOutputResolutionMismatch:
             return {fix(Action::setExpectedResolution, sizeTitle(issue.expected), issue)};
+        case Kind::outputInSeveralSegments:
+            return {fix(Action::removeSegment, QStringLiteral("Remove Segment"), issue)};
+        case Kind::splitBlendWiderThanOverlap:
+            return {fix(Action::fitBlendToOverlap, QStringLiteral("Fit Blend to Overlap"), issue)};
     }
     return {};
 }
@@ -311,6 +316,13 @@ bool QuickFix::apply(Project& project, const QUuid& choice,
             break;
         case Action::setExpectedResolution:
             changed = setResolution(project, issue.outputId, issue.expected);
+            break;
+        case Action::fitBlendToOverlap:
+            changed = editRecord(project.splits, issue.splitId, [this](WallSplit& split) {
+                if (split.blend) {
+                    split.blend->width = issue.height;
+                }
+            });
             break;
     }
     if (changed && touchesProject(action)) {

@@ -42,6 +42,7 @@ struct QuickFix {
         removeRoute,
         setOutputResolution,
         setExpectedResolution,
+        fitBlendToOverlap,
     };
 
     Action action = Action::setCanvasSize;

@@ -76,6 +76,24 @@ QString ValidationIssue::message() const {
         case Kind::outputResolutionMismatch:
             return QStringLiteral("Output %1 resolution %2 does not match or scale from %3.")
                 .arg(idText(outputId), sizeText(actual), sizeText(expected));
+        case Kind::outputInSeveralSegments:
+            return QStringLiteral("Output %1 is used by split %2 segment %3 and by split %4 "
+                                  "segment %5; only the first drives it.")
+                .arg(idText(outputId), idText(firstSplitId), idText(firstSegmentId),
+                     idText(splitId), idText(segmentId));
+        case Kind::turnedOutputResolutionMismatch:
+            return QStringLiteral("Output %1 turned by %2 degrees has resolution %3, which does "
+                                  "not match or scale from %4.")
+                .arg(idText(outputId))
+                .arg(width)
+                .arg(sizeText(actual), sizeText(expected));
+        case Kind::splitBlendWiderThanOverlap:
+            return QStringLiteral("Split %1 blend of %2 pixels is wider than the overlap of "
+                                  "segments %3 and %4 (%5 pixels).")
+                .arg(idText(splitId))
+                .arg(width)
+                .arg(idText(firstSegmentId), idText(secondSegmentId))
+                .arg(height);
     }
     return {};
 }
@@ -176,6 +194,38 @@ ValidationIssue ValidationIssue::outputResolutionMismatch(QUuid outputId, PixelS
             .outputId = outputId,
             .expected = expected,
             .actual = actual};
+}
+
+ValidationIssue ValidationIssue::outputInSeveralSegments(QUuid outputId, QUuid firstSplitId,
+                                                         QUuid firstSegmentId, QUuid splitId,
+                                                         QUuid segmentId) {
+    return {.kind = Kind::outputInSeveralSegments,
+            .splitId = splitId,
+            .firstSplitId = firstSplitId,
+            .segmentId = segmentId,
+            .firstSegmentId = firstSegmentId,
+            .outputId = outputId};
+}
+
+ValidationIssue ValidationIssue::turnedOutputResolutionMismatch(QUuid outputId, qint64 degrees,
+                                                                PixelSize expected,
+                                                                PixelSize actual) {
+    return {.kind = Kind::turnedOutputResolutionMismatch,
+            .outputId = outputId,
+            .width = degrees,
+            .expected = expected,
+            .actual = actual};
+}
+
+ValidationIssue ValidationIssue::splitBlendWiderThanOverlap(QUuid splitId, QUuid firstSegmentId,
+                                                            QUuid secondSegmentId,
+                                                            qint64 blendWidth, qint64 overlap) {
+    return {.kind = Kind::splitBlendWiderThanOverlap,
+            .splitId = splitId,
+            .firstSegmentId = firstSegmentId,
+            .secondSegmentId = secondSegmentId,
+            .width = blendWidth,
+            .height = overlap};
 }
 
 }  // namespace tavorin

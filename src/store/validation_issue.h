@@ -28,6 +28,9 @@ struct ValidationIssue {
         routeMissingOutput,
         outputResolutionInvalid,
         outputResolutionMismatch,
+        outputInSeveralSegments,
+        turnedOutputResolutionMismatch,
+        splitBlendWiderThanOverlap,
     };
 
     Kind kind = Kind::canvasDimensionNonPositive;
@@ -35,6 +38,7 @@ struct ValidationIssue {
     QUuid sourceId{};
     QUuid mappingId{};
     QUuid splitId{};
+    QUuid firstSplitId{};
     QUuid segmentId{};
     QUuid firstSegmentId{};
     QUuid secondSegmentId{};
@@ -73,6 +77,18 @@ struct ValidationIssue {
     static ValidationIssue outputResolutionInvalid(QUuid outputId, qint64 width, qint64 height);
     static ValidationIssue outputResolutionMismatch(QUuid outputId, PixelSize expected,
                                                     PixelSize actual);
+    // The output is named by the segment `firstSegmentId` of `firstSplitId`, which drives it,
+    // and again by `segmentId` of `splitId`, which does not.
+    static ValidationIssue outputInSeveralSegments(QUuid outputId, QUuid firstSplitId,
+                                                   QUuid firstSegmentId, QUuid splitId,
+                                                   QUuid segmentId);
+    // `width` holds the degrees the output turns by; `expected` is the turned size.
+    static ValidationIssue turnedOutputResolutionMismatch(QUuid outputId, qint64 degrees,
+                                                          PixelSize expected, PixelSize actual);
+    // `width` is the blend's, `height` the overlap's.
+    static ValidationIssue splitBlendWiderThanOverlap(QUuid splitId, QUuid firstSegmentId,
+                                                      QUuid secondSegmentId, qint64 blendWidth,
+                                                      qint64 overlap);
 };
 
 }  // namespace tavorin

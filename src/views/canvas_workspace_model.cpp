@@ -236,12 +236,15 @@ QList<ValidationIssue> canvasIssues(const Project& project, const QList<Validati
             break;
         case Kind::splitSegmentMissingOutput:
         case Kind::splitSegmentOutOfBounds:
-        case Kind::splitSegmentsOverlap: concerns = splitOnCanvas(issue.splitId); break;
+        case Kind::splitSegmentsOverlap:
+        case Kind::splitBlendWiderThanOverlap:
+        case Kind::outputInSeveralSegments: concerns = splitOnCanvas(issue.splitId); break;
         case Kind::routeMissingOutput: concerns = routeOnCanvas(issue.routeId); break;
         case Kind::sourceDimensionNonPositive:
         case Kind::sourcePlaceholderImageMissing:
         case Kind::outputResolutionInvalid:
-        case Kind::outputResolutionMismatch: concerns = false; break;
+        case Kind::outputResolutionMismatch:
+        case Kind::turnedOutputResolutionMismatch: concerns = false; break;
         }
         if (concerns) {
             result.append(issue);

@@ -119,6 +119,47 @@ TEST(CompositeFrameCache, APictureThatIsOneFrameSendsThatFrameUntouched) {
     EXPECT_EQ(frame, original);
 }
 
+// The outputs of a wall asking in one slot are cut from one composite of their canvas: a
+// source frame that arrives between their asks shows in neither until the next slot. An output
+// that a route feeds shows the route's canvas although a segment names it.
+TEST(CompositeFrameCache, AWallsOutputsInOneSlotAreCutFromOneCompositeOfTheirCanvas) {
+    Show show;
+    const QUuid left = QUuid::createUuid();
+    const QUuid right = QUuid::createUuid();
+    show.context.mappings[0].rect = PixelRect{0, 0, 40, 20};
+    show.context.splits = {WallSplit{QUuid::createUuid(),
+                                     show.otherCanvas.id,
+                                     false,
+                                     {{QUuid::createUuid(), {0, 0, 20, 20}, show.output}},
+                                     std::nullopt},
+                           WallSplit{QUuid::createUuid(),
+                                     show.canvas.id,
+                                     false,
+                                     {{QUuid::createUuid(), {0, 0, 20, 20}, left},
+                                      {QUuid::createUuid(), {20, 0, 20, 20}, right}},
+                                     std::nullopt}};
+    CompositeFrameCache cache;
+    ScaledFrameCache leftScaled;
+    ScaledFrameCache rightScaled;
+    const auto frameOf = [&](const QUuid& output, ScaledFrameCache& scaled, qint64 slot) {
+        return cache.frame(OutputPicture::of(&show.context, output, {10, 10}), &show.context,
+                           scaled, {}, slot);
+    };
+    const testing::Bgra red{0, 0, 255, 255};
+    const testing::Bgra blue{255, 0, 0, 255};
+    const CompositeFrameCache::Frame leftFrame = frameOf(left, leftScaled, 7);
+    show.context.sourceFrames.insert(show.source, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
+    const CompositeFrameCache::Frame rightFrame = frameOf(right, rightScaled, 7);
+    ASSERT_TRUE(leftFrame && rightFrame);
+    EXPECT_EQ(QSize(rightFrame->width(), rightFrame->height()), QSize(10, 10));
+    EXPECT_EQ(bgraAt(leftFrame->imageView(), 9, 9), red);
+    EXPECT_EQ(bgraAt(rightFrame->imageView(), 0, 0), red);
+    EXPECT_EQ(bgraAt(frameOf(right, rightScaled, 8)->imageView(), 0, 0), blue);
+    const OutputPicture routed = OutputPicture::of(&show.context, show.output, {40, 20});
+    EXPECT_EQ(routed.canvas, show.canvas);
+    EXPECT_EQ(routed.segment, std::nullopt);
+}
+
 TEST(CompositeFrameCache, NothingRoutedGivesDarkGrey) {
     const Show show;
     CompositeFrameCache cache;

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,17 @@ bool referenceRenderInto(const CanvasRenderer::RenderInput& input, const BgraVie
         drawTile(tile, target);
     }
     return true;
+}
+
+QImage referenceSegment(const QImage& composite, const SegmentPicture& picture) {
+    const PixelRect& r = picture.rect;
+    const QImage upright = composite.copy(int(r.x), int(r.y), int(r.w), int(r.h));
+    const int degrees = picture.rotation == Rotation::r90    ? 90
+                        : picture.rotation == Rotation::r180 ? 180
+                        : picture.rotation == Rotation::r270 ? 270
+                                                             : 0;
+    const QImage turned = upright.transformed(QTransform().rotate(degrees));
+    return turned.mirrored(picture.mirrorHorizontal, picture.mirrorVertical);
 }
 
 }  // namespace tavorin::testing

@@ -1,4 +1,5 @@
 #include "store/project_validator.h"
+#include "store/quick_fix.h"
 
 #include "support/store_fixtures.h"
 
@@ -284,4 +285,86 @@ TEST(ProjectValidator, RecordsSharingAnIdAreLookedUpAsTheFirstOne) {
     served.project.canvases << small;
     served.project.mappings << makeMapping(served.canvas.id, served.source.id, {0, 0, 1920, 1080});
     EXPECT_EQ(ProjectValidator::validate(served.project), Issues{});
+}
+
+namespace {
+
+// A 3640 x 1080 wall of two projectors overlapping by 200 pixels with a blend of 300, and a
+// second split that names the first projector's output again and a panel turned the wrong way.
+// The routed output is named by a segment of each split: routed, it is driven by neither.
+struct WallProject {
+    ServedCanvas served;
+    Output left = makeOutput(std::nullopt);
+    Output right = makeOutput(PixelSize{1080, 1920});
+    Output panel = makeOutput(PixelSize{1920, 1080});
+    WallSplit projectors;
+    WallSplit panels;
+
+    WallProject() {
+        served.project.canvases[0].pixelWidth = 3640;
+        right.rotation = Rotation::r90;
+        panel.rotation = Rotation::r270;
+        served.project.outputs << left << right << panel;
+        projectors = makeSplit(served.canvas.id,
+                               {makeSegment({0, 0, 1920, 1080}, left.id),
+                                makeSegment({1720, 0, 1920, 1080}, right.id),
+                                makeSegment({0, 0, 100, 100}, served.output.id)},
+                               true);
+        projectors.blend = EdgeBlend{300};
+        panels = makeSplit(served.canvas.id, {makeSegment({0, 0, 1920, 1080}, left.id),
+                                              makeSegment({0, 0, 1920, 1080}, panel.id),
+                                              makeSegment({0, 0, 1920, 1080}, served.output.id)},
+                           true);
+        served.project.splits << projectors << panels;
+    }
+};
+
+}  // namespace
+
+TEST(ProjectValidator, WallsSayWhichSegmentDrivesATurnedFitAndABlendWiderThanItsOverlap) {
+    const WallProject wall;
+    const Issues issues = ProjectValidator::validate(wall.served.project);
+    EXPECT_EQ(issues, (Issues{ValidationIssue::splitBlendWiderThanOverlap(
+                                  wall.projectors.id, wall.projectors.segments[0].id,
+                                  wall.projectors.segments[1].id, 300, 200),
+                              ValidationIssue::turnedOutputResolutionMismatch(
+                                  wall.panel.id, 270, {1080, 1920}, {1920, 1080}),
+                              ValidationIssue::outputInSeveralSegments(
+                                  wall.left.id, wall.projectors.id, wall.projectors.segments[0].id,
+                                  wall.panels.id, wall.panels.segments[0].id)}));
+    const auto id = [](const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); };
+    ASSERT_EQ(issues.size(), 3);
+    EXPECT_EQ(issues[0].message(),
+              QStringLiteral("Split %1 blend of 300 pixels is wider than the overlap of segments "
+                             "%2 and %3 (200 pixels).")
+                  .arg(id(wall.projectors.id), id(wall.projectors.segments[0].id),
+                       id(wall.projectors.segments[1].id)));
+    EXPECT_EQ(issues[1].message(),
+              QStringLiteral("Output %1 turned by 270 degrees has resolution 1920x1080, which "
+                             "does not match or scale from 1080x1920.")
+                  .arg(id(wall.panel.id)));
+    EXPECT_EQ(issues[2].message(),
+              QStringLiteral("Output %1 is used by split %2 segment %3 and by split %4 segment "
+                             "%5; only the first drives it.")
+                  .arg(id(wall.left.id), id(wall.projectors.id), id(wall.projectors.segments[0].id),
+                       id(wall.panels.id), id(wall.panels.segments[0].id)));
+}
+
+TEST(ProjectValidator, WallQuickFixesLeaveNoIssueBehind) {
+    WallProject wall;
+    for (int round = 0; round < 3; ++round) {
+        const Issues issues = ProjectValidator::validate(wall.served.project);
+        if (issues.isEmpty()) {
+            break;
+        }
+        const QList<QuickFix> fixes = QuickFix::offeredFor(issues.first(), wall.served.project);
+        ASSERT_EQ(fixes.size(), 1);
+        EXPECT_TRUE(fixes.first().applyTo(wall.served.project));
+    }
+    EXPECT_EQ(ProjectValidator::validate(wall.served.project), Issues{});
+    const Project& fixed = wall.served.project;
+    EXPECT_EQ(fixed.splits[0].blend, (EdgeBlend{200}));
+    EXPECT_EQ(fixed.outputs[3].resolution, (PixelSize{1080, 1920}));
+    EXPECT_EQ(fixed.splits[1].segments.size(), 2);
+    EXPECT_EQ(fixed.splits[1].segments[0].outputId, wall.panel.id);
 }

@@ -402,6 +402,23 @@ SenderRecord* liveSenderNamed(const std::string& name) {
     return nullptr;
 }
 
+// A program run by a test writes the last frame of each sender, when the sender is destroyed,
+// to NDI_STANDIN_LAST_FRAMES_DIR/<sender name>.frame: a line "width height stride", then the
+// pixels as sent. Call with the runtime locked.
+void writeLastFrame(const SenderRecord& record) {
+    const char* folder = std::getenv("NDI_STANDIN_LAST_FRAMES_DIR");
+    if (folder == nullptr || *folder == '\0' || !record.lastFrame ||
+        record.lastFrame->pixels.empty()) {
+        return;
+    }
+    const ReceivedFrame& frame = *record.lastFrame;
+    std::ofstream file(std::string(folder) + "/" + record.name + ".frame", std::ios::binary);
+    file << frame.info.width << ' ' << frame.info.height << ' ' << frame.info.lineStrideInBytes
+         << '\n';
+    file.write(reinterpret_cast<const char*>(frame.pixels.data()),
+               std::streamsize(frame.pixels.size()));
+}
+
 void refreshSources(Finder& finder) {
     finder.sources = configuredSources();
     for (const SharedSender& shared : sharedSenders()) {
@@ -461,6 +478,7 @@ void NDIlib_send_destroy(NDISendInstance* instance) {
     }
     const auto lock = lockRuntime();
     sender->record->isAlive = false;
+    writeLastFrame(*sender->record);
 }
 
 // The variant without video sending builds the function but does not export it.
