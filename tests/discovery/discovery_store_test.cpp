@@ -145,9 +145,10 @@ TEST_F(DiscoveryStoreTest, HotPlugShowsAtTheNextPeriodicRefresh) {
                               .provider = SourceProvider{.appName = QStringLiteral("V4L2")}}));
     EXPECT_EQ(store.detectedOutputs().first(),
               (DetectedOutput{.id = QStringLiteral("display:2"),
-                              .name = QStringLiteral("DP-2"),
+                              .name = QStringLiteral("Display 2"),
                               .type = OutputType::nativeOutput,
-                              .device = QStringLiteral("DP-2"),
+                              .device = QStringLiteral("display:2"),
+                              .port = QStringLiteral("DP-2"),
                               .resolution = PixelSize{3840, 2160}}));
 
     cameras->clear();
