@@ -24,6 +24,9 @@ void main() {
 }
 )";
 
+// The texel as it is (the window has no alpha): Mesa's software renderer (llvmpipe 22) shows
+// red and blue swapped on whole tiles when the shader rearranges channels, as vec4(t.rgb, 1.0)
+// does.
 const char* const kFragmentShader = R"(
 #ifdef GL_ES
 precision mediump float;
