@@ -189,17 +189,14 @@ void CanvasWorkspaceOutputs::fillAddOutputMenu(QMenu* menu) {
             }
             menu->addSection(k.label);
             for (const DetectedOutput& d : offered) {
-                const QString text =
-                    d.resolution ? QStringLiteral("%1 — %2×%3")
-                                       .arg(d.name)
-                                       .arg(d.resolution->w)
-                                       .arg(d.resolution->h)
-                                 : d.name;
-                Style::menuItem(menu,
-                                CanvasEditorSymbols::icon(k.cardSymbol, DarkTheme::white(0.7)),
-                                text, this, [this, d] {
-                                    store_.addDetectedOutputRoutedToCanvas(d, canvasId_);
-                                });
+                const QString text = d.resolution ? QStringLiteral("%1 — %2×%3")
+                                                        .arg(d.name)
+                                                        .arg(d.resolution->w)
+                                                        .arg(d.resolution->h)
+                                                  : d.name;
+                Style::menuItem(
+                    menu, CanvasEditorSymbols::icon(k.cardSymbol, DarkTheme::white(0.7)), text,
+                    this, [this, d] { store_.addDetectedOutputRoutedToCanvas(d, canvasId_); });
             }
         }
     }

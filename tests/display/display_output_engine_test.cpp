@@ -100,7 +100,8 @@ protected:
     }
     // The picture shows on screen 2 once its centre is the white quarter's.
     static bool waitForPicture(int number, QPoint point, QRgb colour) {
-        return testing::waitUntil([&] { return pixel(shown(number), point.x(), point.y()) == colour; });
+        return testing::waitUntil(
+            [&] { return pixel(shown(number), point.x(), point.y()) == colour; });
     }
     static int visibleOutputWindows() {
         int count = 0;
@@ -134,9 +135,9 @@ TEST_F(DisplayOutputEngineTest, ShowsTheRoutedCanvasFittedAndLetterboxedOnItsScr
     const struct {
         QPoint point;
         QRgb colour;
-    } cases[] = {{{160, 120}, kRed},  {{480, 120}, kGreen}, {{160, 330}, kBlue},
+    } cases[] = {{{160, 120}, kRed},   {{480, 120}, kGreen}, {{160, 330}, kBlue},
                  {{480, 330}, kWhite}, {{2, 61}, kRed},      {{637, 418}, kWhite},
-                 {{320, 0}, kBlack},  {{320, 58}, kBlack},  {{320, 421}, kBlack},
+                 {{320, 0}, kBlack},   {{320, 58}, kBlack},  {{320, 421}, kBlack},
                  {{5, 479}, kBlack}};
     for (const auto& c : cases) {
         EXPECT_EQ(pixel(image, c.point.x(), c.point.y()), c.colour)
@@ -173,7 +174,8 @@ TEST_F(DisplayOutputEngineTest, AMissingDisplayIsAnErrorAndTheOtherOutputsRunOn)
     ASSERT_TRUE(waitForState(engine, missing, OutputEngineState::error));
     EXPECT_EQ(statusOf(engine, missing)->detail, QStringLiteral("Display 3 is not connected"));
     ASSERT_TRUE(waitForState(engine, notADisplay, OutputEngineState::error));
-    EXPECT_TRUE(statusOf(engine, notADisplay)->detail.startsWith(QStringLiteral("No display chosen")));
+    EXPECT_TRUE(
+        statusOf(engine, notADisplay)->detail.startsWith(QStringLiteral("No display chosen")));
     ASSERT_TRUE(waitForState(engine, present, OutputEngineState::running));
     EXPECT_TRUE(waitForPicture(2, {480, 330}, kWhite));
     EXPECT_EQ(engine.windowFor(missing.id), nullptr);

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -32,8 +32,9 @@ bool startServer(QProcess& server) {
     server.setProgram(QStringLiteral("Xvfb"));
     server.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("480x270x24"),
-                         QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("640x480x24")});
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("480x270x24"), QStringLiteral("-screen"),
+                         QStringLiteral("1"), QStringLiteral("640x480x24")});
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.setChildProcessModifier([write = pipe[1], read = pipe[0]] {
         ::close(read);
@@ -59,7 +60,8 @@ bool startServer(QProcess& server) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("TAVORIN_LOG_PATH")) {
-        qputenv("TAVORIN_LOG_PATH", QDir::temp().filePath(QStringLiteral("tavorin-tests.log")).toUtf8());
+        qputenv("TAVORIN_LOG_PATH",
+                QDir::temp().filePath(QStringLiteral("tavorin-tests.log")).toUtf8());
     }
     ::testing::InitGoogleTest(&argc, argv);
     QProcess server;

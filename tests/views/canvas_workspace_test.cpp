@@ -468,18 +468,23 @@ TEST_F(WorkspaceViewTest, OutputRoutedTwiceIsListedOnceAndRemovedOneRouteAtATime
 // it, routed to the canvas and live, sized to the screen, as one undo step.
 TEST_F(WorkspaceViewTest, TheAddOutputMenuOffersTheScreensFound) {
     view_->outputs().setDetectedOutputs([] {
-        return QList<DetectedOutput>{
-            {.id = QStringLiteral("display:1"), .name = QStringLiteral("Display 1"),
-             .type = OutputType::nativeOutput, .device = QStringLiteral("display:1"),
-             .resolution = PixelSize{1920, 1080}},
-            {.id = QStringLiteral("display:2"), .name = QStringLiteral("Display 2"),
-             .type = OutputType::nativeOutput, .device = QStringLiteral("display:2"),
-             .port = QStringLiteral("HDMI-2"), .resolution = PixelSize{1280, 720}}};
+        return QList<DetectedOutput>{{.id = QStringLiteral("display:1"),
+                                      .name = QStringLiteral("Display 1"),
+                                      .type = OutputType::nativeOutput,
+                                      .device = QStringLiteral("display:1"),
+                                      .resolution = PixelSize{1920, 1080}},
+                                     {.id = QStringLiteral("display:2"),
+                                      .name = QStringLiteral("Display 2"),
+                                      .type = OutputType::nativeOutput,
+                                      .device = QStringLiteral("display:2"),
+                                      .port = QStringLiteral("HDMI-2"),
+                                      .resolution = PixelSize{1280, 720}}};
     });
     find<QMenu>(QStringLiteral("addOutputMenu"))->aboutToShow();
     EXPECT_NE(menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Display 1 — 1920×1080")),
               nullptr);
-    QAction* second = menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Display 2 — 1280×720"));
+    QAction* second =
+        menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Display 2 — 1280×720"));
     ASSERT_NE(second, nullptr);
     second->trigger();
 

@@ -85,8 +85,8 @@ QRect DisplayFramePainter::fittedRect(QSize frame, QSize window) {
     if (frame.isEmpty() || window.isEmpty()) {
         return {};
     }
-    const double scale = std::min(double(window.width()) / frame.width(),
-                                  double(window.height()) / frame.height());
+    const double scale =
+        std::min(double(window.width()) / frame.width(), double(window.height()) / frame.height());
     const int w = std::clamp(int(std::lround(frame.width() * scale)), 1, window.width());
     const int h = std::clamp(int(std::lround(frame.height() * scale)), 1, window.height());
     return {(window.width() - w) / 2, (window.height() - h) / 2, w, h};
@@ -121,8 +121,8 @@ void DisplayFramePainter::paint(const BgraBuffer& frame, bool upload, QSize wind
         uploadTexture(frame);
     }
     // Pixel for pixel when the frame fits the window exactly; smoothed when scaled.
-    const GLint filter = rect.size() == QSize(frame.width(), frame.height()) ? GL_NEAREST
-                                                                             : GL_LINEAR;
+    const GLint filter =
+        rect.size() == QSize(frame.width(), frame.height()) ? GL_NEAREST : GL_LINEAR;
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     // OpenGL counts rows from the bottom.

@@ -61,16 +61,13 @@ QList<QScreen*> DisplayOutputEngine::systemScreens() {
     return displayServerProblem().isEmpty() ? QGuiApplication::screens() : QList<QScreen*>{};
 }
 
-DisplayOutputEngine::DisplayOutputEngine(ScreenList screens, QString serverProblem,
-                                         QObject* parent)
-    : SessionOutputEngine(OutputType::nativeOutput, QStringLiteral("com.tavorin.display."),
-                          parent),
+DisplayOutputEngine::DisplayOutputEngine(ScreenList screens, QString serverProblem, QObject* parent)
+    : SessionOutputEngine(OutputType::nativeOutput, QStringLiteral("com.tavorin.display."), parent),
       screens_(std::move(screens)),
       serverProblem_(std::move(serverProblem)) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::screenAdded, this, &DisplayOutputEngine::screensChanged);
-        connect(app, &QGuiApplication::screenRemoved, this,
-                &DisplayOutputEngine::screensChanged);
+        connect(app, &QGuiApplication::screenRemoved, this, &DisplayOutputEngine::screensChanged);
     }
 }
 
@@ -168,8 +165,8 @@ std::unique_ptr<OutputSender> DisplayOutputEngine::makeSender(const Output& outp
 }
 
 OutputEngineStatus DisplayOutputEngine::startingStatus(const QUuid& outputId) const {
-    const QString detail = serverProblem_.isEmpty() ? QStringLiteral("Opening the display…")
-                                                    : serverProblem_;
+    const QString detail =
+        serverProblem_.isEmpty() ? QStringLiteral("Opening the display…") : serverProblem_;
     return {outputId, OutputEngineState::starting, detail, std::nullopt, {}};
 }
 

@@ -22,9 +22,9 @@ public:
     struct Target {
         QWindow* window = nullptr;  // null while the output has nowhere to show
         QScreen* screen = nullptr;
-        QSize pixelSize;            // the screen's size in device pixels
-        quint64 generation = 0;     // grows with every new window
-        QString problem;            // why there is no window ("Display 2 is not connected")
+        QSize pixelSize;         // the screen's size in device pixels
+        quint64 generation = 0;  // grows with every new window
+        QString problem;         // why there is no window ("Display 2 is not connected")
     };
 
     // `displayName` names the display in messages ("Display 2"); `serverProblem` is why there

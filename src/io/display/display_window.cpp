@@ -1,9 +1,9 @@
 #include "io/display/display_window.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <cmath>
