@@ -1,5 +1,7 @@
 #include "io/display/display_surface.h"
 
+#include <QWindow>
+
 namespace tavorin {
 
 DisplaySurface::DisplaySurface(QString displayName, QString serverProblem)
@@ -8,8 +10,10 @@ DisplaySurface::DisplaySurface(QString displayName, QString serverProblem)
 }
 
 void DisplaySurface::attach(QWindow* window, QScreen* screen, QSize pixelSize) {
+    const quintptr windowId = window->winId();  // made here, on the window's own thread
     const std::lock_guard guard(mutex_);
     target_.window = window;
+    target_.windowId = windowId;
     target_.screen = screen;
     target_.pixelSize = pixelSize;
     ++target_.generation;
@@ -26,6 +30,7 @@ bool DisplaySurface::detach(const QWindow* window, const QString& problem,
         return true;
     }
     target_.window = nullptr;
+    target_.windowId = 0;
     target_.screen = nullptr;
     target_.pixelSize = {};
     target_.problem = problem;

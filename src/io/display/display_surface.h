@@ -21,6 +21,7 @@ public:
     // Where the output is shown, as last set by the engine.
     struct Target {
         QWindow* window = nullptr;  // null while the output has nowhere to show
+        quintptr windowId = 0;      // the window's id on the display server (X11: its XID)
         QScreen* screen = nullptr;
         QSize pixelSize;         // the screen's size in device pixels
         quint64 generation = 0;  // grows with every new window
