@@ -121,9 +121,21 @@ TEST_F(DisplayOutputEngineTest, TheServerHasTwoScreens) {
     EXPECT_EQ(screen(2)->size(), QSize(640, 480));
 }
 
+// The pixel tests run for both ways of presenting, each forced: OpenGL, and shared memory
+// (MIT-SHM), which the engine takes by itself where OpenGL is drawn in software, as on Xvfb.
+class DisplayPresenterTest : public DisplayOutputEngineTest,
+                             public ::testing::WithParamInterface<const char*> {
+protected:
+    DisplayPresenterTest() { qputenv("TAVORIN_DISPLAY_PRESENTER", GetParam()); }
+    ~DisplayPresenterTest() override { qunsetenv("TAVORIN_DISPLAY_PRESENTER"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Presenters, DisplayPresenterTest, ::testing::Values("opengl", "shm"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // A 320 × 180 picture on the 640 × 480 screen: twice as large, 640 × 360, with black bars of
-// 60 rows above and below; the first screen is left alone.
-TEST_F(DisplayOutputEngineTest, ShowsTheRoutedCanvasFittedAndLetterboxedOnItsScreen) {
+// 60 rows above and below; the first screen is left alone. A new picture replaces it.
+TEST_P(DisplayPresenterTest, ShowsTheRoutedCanvasFittedAndLetterboxedOnItsScreen) {
     const QImage before = shown(1);
     DisplayOutputEngine engine;
     const Output output = nativeOutput(QStringLiteral("Right"), QStringLiteral("display:2"));
@@ -146,10 +158,20 @@ TEST_F(DisplayOutputEngineTest, ShowsTheRoutedCanvasFittedAndLetterboxedOnItsScr
     EXPECT_EQ(shown(1), before);
     EXPECT_EQ(engine.windowFor(output.id)->screen(), screen(2));
     EXPECT_EQ(engine.windowFor(output.id)->geometry(), screen(2)->geometry());
+
+    QImage turned = quarters(320, 180).mirrored(true, true);
+    context_.sourceFrames.insert(context_.sources.first().id, turned);
+    engine.syncWithContext({output}, context_);
+    ASSERT_TRUE(waitForPicture(2, {480, 330}, kRed));
+    const QImage after = shown(2);
+    EXPECT_EQ(pixel(after, 160, 120), kWhite);
+    EXPECT_EQ(pixel(after, 160, 330), kGreen);
+    EXPECT_EQ(pixel(after, 320, 30), kBlack);
+    EXPECT_EQ(pixel(after, 320, 450), kBlack);
 }
 
 // The same size as the screen: pixel for pixel.
-TEST_F(DisplayOutputEngineTest, AFrameOfTheScreensSizeIsShownPixelForPixel) {
+TEST_P(DisplayPresenterTest, AFrameOfTheScreensSizeIsShownPixelForPixel) {
     showCanvasOf(480, 270);
     DisplayOutputEngine engine;
     const Output output =
