@@ -6,8 +6,9 @@ number), and reads `tavorin-cli play --stats`.
 
     bench/display_pacing.py [--build DIR] [--seconds S]
 
-Xvfb has no vertical blank: the swaps return at once and the outputs present in the slots of
-the shared 29.97 Hz schedule. Checks, after a warm-up:
+Xvfb has no vertical blank and its OpenGL is Mesa's software renderer: the outputs present
+through shared memory (MIT-SHM) in the slots of the shared 29.97 Hz schedule
+(TAVORIN_DISPLAY_PRESENTER=opengl|shm, passed through, forces a way). Checks, after a warm-up:
   - every output within 1 % of 29.97 pictures a second;
   - at most 2 % of the intervals between pictures above 1.5 frame periods, and the 99th
     percentile under 1.5 periods;
@@ -138,6 +139,10 @@ def main():
             build, xvfb, ["display:1", "display:2"], args.seconds, folder, "shown")
         baseline, _, _, _ = play(build, xvfb, ["display:9", "display:9"], args.seconds, folder,
                                  "not-shown")
+    print(f"load average after {' '.join(play_stats.load_average())}")
+    for line in sorted({line.split("] ", 1)[1] for line in
+                        (folder / "tavorin.log").read_text().splitlines() if " presents " in line}):
+        print(line)
     start, end = play_stats.line_at(lines, WARM_UP_SECONDS), lines[-1]
     histograms = play_stats.intervals(lines[lines.index(start) + 1:])
     for name, fps in play_stats.rates(start, end).items():
