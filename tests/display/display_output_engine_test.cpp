@@ -128,6 +128,16 @@ class DisplayPresenterTest : public DisplayOutputEngineTest,
 protected:
     DisplayPresenterTest() { qputenv("TAVORIN_DISPLAY_PRESENTER", GetParam()); }
     ~DisplayPresenterTest() override { qunsetenv("TAVORIN_DISPLAY_PRESENTER"); }
+
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's software renderer keeps memory that LeakSanitizer's fast unwinding cannot trace
+        // back to it (the library has no frame pointers), so it cannot be suppressed by name.
+        if (std::string(GetParam()) == "opengl") {
+            GTEST_SKIP() << "OpenGL is drawn by Mesa's software renderer here";
+        }
+#endif
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Presenters, DisplayPresenterTest, ::testing::Values("opengl", "shm"),
