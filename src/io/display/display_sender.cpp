@@ -103,8 +103,8 @@ std::optional<QString> DisplaySender::presentThroughSharedMemory(
     }
     const bool isNewPicture = frame != shownFrame_;
     shownFrame_.reset();
-    const std::optional<QString> problem = shm_->present(
-        *frame, isNewPicture, target.windowId, target.generation, target.pixelSize);
+    const std::optional<QString> problem =
+        shm_->present(*frame, isNewPicture, target.windowId, target.generation, target.pixelSize);
     if (problem) {
         shm_.reset();
         return QStringLiteral("%1 cannot be shown: %2").arg(surface_->displayName(), *problem);

@@ -67,10 +67,10 @@ std::optional<QString> DisplayShmPresenter::present(const BgraBuffer& frame, boo
         }
     }
     writePicture(frame);
-    xcb_shm_put_image(connection_, xcb_window_t(window_), graphics_, quint16(segmentPixels_.width()),
-                      quint16(segmentPixels_.height()), 0, 0, quint16(segmentPixels_.width()),
-                      quint16(segmentPixels_.height()), 0, 0, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                      1, segment_, 0);
+    xcb_shm_put_image(connection_, xcb_window_t(window_), graphics_,
+                      quint16(segmentPixels_.width()), quint16(segmentPixels_.height()), 0, 0,
+                      quint16(segmentPixels_.width()), quint16(segmentPixels_.height()), 0, 0,
+                      depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment_, 0);
     xcb_flush(connection_);
     putPending_ = true;
     return std::nullopt;
@@ -99,8 +99,7 @@ std::optional<QString> DisplayShmPresenter::prepareSegment(QSize screenPixels) {
         return std::nullopt;
     }
     dropSegment();
-    if (screenPixels.isEmpty() || screenPixels.width() > 0x7fff ||
-        screenPixels.height() > 0x7fff) {
+    if (screenPixels.isEmpty() || screenPixels.width() > 0x7fff || screenPixels.height() > 0x7fff) {
         return QStringLiteral("the screen's size is not one X can take");
     }
     const size_t bytes = size_t(screenPixels.width()) * size_t(screenPixels.height()) * 4;
@@ -114,8 +113,8 @@ std::optional<QString> DisplayShmPresenter::prepareSegment(QSize screenPixels) {
         return QStringLiteral("no shared memory for the picture");
     }
     const quint32 segment = xcb_generate_id(connection_);
-    ReplyPtr<xcb_generic_error_t> error(
-        xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, quint32(id), 0)));
+    ReplyPtr<xcb_generic_error_t> error(xcb_request_check(
+        connection_, xcb_shm_attach_checked(connection_, segment, quint32(id), 0)));
     shmctl(id, IPC_RMID, nullptr);  // gone once both sides let go of it
     if (error) {
         shmdt(address);
@@ -179,8 +178,8 @@ bool DisplayShmPresenter::waitForCompletion() {
 // the bars blackened only when the rectangle moved.
 void DisplayShmPresenter::writePicture(const BgraBuffer& frame) {
     const qsizetype stride = qsizetype(segmentPixels_.width()) * 4;
-    const QRect rect = DisplayFramePainter::fittedRect({frame.width(), frame.height()},
-                                                       segmentPixels_);
+    const QRect rect =
+        DisplayFramePainter::fittedRect({frame.width(), frame.height()}, segmentPixels_);
     if (rect != pictureRect_) {
         fillBlack();
         pictureRect_ = rect;
@@ -210,7 +209,8 @@ void DisplayShmPresenter::writePicture(const BgraBuffer& frame) {
 
 void DisplayShmPresenter::fillBlack() {
     for (int row = 0; row < segmentPixels_.height(); ++row) {
-        auto* pixels = reinterpret_cast<quint32*>(bits_ + qsizetype(row) * segmentPixels_.width() * 4);
+        auto* pixels =
+            reinterpret_cast<quint32*>(bits_ + qsizetype(row) * segmentPixels_.width() * 4);
         std::fill(pixels, pixels + segmentPixels_.width(), 0xff000000u);
     }
 }
