@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
   qt6-websockets-dev
-  libgl-dev libxkbcommon-dev
+  libgl-dev libgl1-mesa-dri libxkbcommon-dev libxcb1-dev libxcb-shm0-dev
   libyuv-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2

@@ -2,6 +2,8 @@
 
 #include "app/content_view.h"
 #include "app/document_container.h"
+#include "app/document_screen_keeper.h"
+#include "views/canvas_workspace_outputs.h"
 
 #include <QVBoxLayout>
 
@@ -15,6 +17,8 @@ DocumentContainerView::DocumentContainerView(DocumentContainer& container, QWidg
           [&container] { return container.session().sourceCapture().frames(); },
           [&container] { return container.discovery().detectedSources(); })) {
     setObjectName(QStringLiteral("documentContainer"));
+    content_->workspace().outputs().setDetectedOutputs(
+        [&container] { return container.discovery().detectedOutputs(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
@@ -33,6 +37,10 @@ void DocumentContainerView::showEvent(QShowEvent* event) {
 
 void DocumentContainerView::publishOutputStatuses() {
     content_->setOutputStatuses(container_.session().outputEngines().statusByOutputId());
+    if (screenKeeper_ == nullptr) {
+        screenKeeper_ = new DocumentScreenKeeper(window());
+    }
+    screenKeeper_->check();
 }
 
 }  // namespace tavorin

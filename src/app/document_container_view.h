@@ -6,6 +6,7 @@ namespace tavorin {
 
 class ContentView;
 class DocumentContainer;
+class DocumentScreenKeeper;
 
 // The root of a document window's content: shows the document container's project in a
 // ContentView, hands it the output statuses, and starts the container's session the first
@@ -26,6 +27,7 @@ private:
 
     DocumentContainer& container_;
     ContentView* content_;
+    DocumentScreenKeeper* screenKeeper_ = nullptr;  // made with the first statuses
 };
 
 }  // namespace tavorin

@@ -32,7 +32,7 @@ constexpr std::array kCommands{
     CliCommand{"play",
                "play FILE [--duration SECONDS] [--stats FILE] [--synthetic-sources N]\n"
                "               [--control [ADDR:]PORT [--osc [ADDR:]PORT] [--control-bind ADDR]]",
-               runPlay, true},
+               runPlay, true, true},
     CliCommand{"control-token", "control-token [--renew]", runControlToken},
     CliCommand{"render",
                "render FILE (--canvas NAME-OR-ID | --output NAME-OR-ID) [--size WxH] -o OUT.png",

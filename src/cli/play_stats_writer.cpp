@@ -211,6 +211,8 @@ QByteArray PlayStatsWriter::line() {
             {QStringLiteral("state"), rawString(state)},
             {QStringLiteral("framesSent"), now.framesSent},
             {QStringLiteral("framesLate"), now.framesLate},
+            {QStringLiteral("framesRepeated"), now.framesRepeated},
+            {QStringLiteral("framesDropped"), now.framesDropped},
             {QStringLiteral("fps"),
              rounded(double(now.framesSent - before.framesSent) / spanSeconds, 3)},
             {QStringLiteral("intervalsMs"), intervalsSince(now, before)},

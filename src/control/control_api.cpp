@@ -323,6 +323,8 @@ QJsonObject ControlApi::status() const {
             {QStringLiteral("fps"), running ? fpsByOutput_.value(output.id) : 0.0},
             {QStringLiteral("framesSent"), stats.framesSent},
             {QStringLiteral("framesLate"), stats.framesLate},
+            {QStringLiteral("framesRepeated"), stats.framesRepeated},
+            {QStringLiteral("framesDropped"), stats.framesDropped},
         });
     }
     const QHash<QUuid, BgraFrame>& frames = session_.sourceCapture().frames();

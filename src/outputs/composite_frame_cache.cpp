@@ -176,7 +176,7 @@ BgraBuffer CompositeFrameCache::drawSegment(const OutputPicture& picture,
         return {};
     }
     composite = Frame(drawn, &drawn->pixels);
-    showsOtherFrames = drawn->picture.frameKeys != whole.frameKeys;
+    showsOtherFrames = drawn->picture.frameIds != whole.frameIds;
     const SegmentPicture& segment = *picture.segment;
     if (segment.isViewOf(*composite, picture.size)) {
         const PixelRect& r = segment.rect;

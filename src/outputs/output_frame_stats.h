@@ -29,11 +29,19 @@ public:
         // Slots of the frame schedule the output's thread has handled, sent or not: it grows
         // 29.97 times a second for as long as the thread is not stuck.
         qint64 slotsHandled = 0;
+        // Outputs that present on a screen: slots in which the screen went on showing the picture
+        // of an earlier slot because the new one was presented after its slot had passed, and
+        // slots whose picture was never presented. Always 0 for the others.
+        qint64 framesRepeated = 0;
+        qint64 framesDropped = 0;
         bool operator==(const Snapshot&) const = default;
     };
 
     // One frame went out at `sentAt`, in schedule slot `slot`.
     void recordFrame(qint64 slot, Clock::time_point sentAt);
+    // The picture of `slot` appeared on the screen at `presentedAt`; follows recordFrame for
+    // outputs that present on a screen.
+    void recordPresentation(qint64 slot, Clock::time_point presentedAt);
     // The output stopped sending for a while (closed, nothing to draw): the next frame starts a
     // new run, so the pause counts neither as late slots nor as an interval.
     void breakRun();
@@ -51,6 +59,7 @@ private:
     mutable std::mutex mutex_;
     Snapshot counts_{0, 0, std::vector<qint64>(kIntervalBins, 0)};
     std::optional<LastFrame> last_;
+    std::optional<qint64> lastPresentedSlot_;
 };
 
 }  // namespace tavorin

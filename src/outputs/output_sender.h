@@ -45,6 +45,9 @@ public:
     virtual QMap<QString, QString> connectionInfo() = 0;
     // Whether the once-a-second status also names the canvas the output shows ("canvas").
     virtual bool reportsCanvas() const { return false; }
+    // Whether a frame sent has appeared on a screen when `send` returns, so that its
+    // presentation is measured against the frame schedule (framesRepeated, framesDropped).
+    virtual bool presentsOnScreen() const { return false; }
 };
 
 }  // namespace tavorin

@@ -176,7 +176,11 @@ void OutputSession::sendFrame(qint64 slot) {
         sendFailure_.reset();
         sinceStatusUpdate_.invalidate();  // tell at once that frames flow again
     }
-    frameStats_->recordFrame(slot, OutputFrameStats::Clock::now());
+    const OutputFrameStats::Clock::time_point sentAt = OutputFrameStats::Clock::now();
+    frameStats_->recordFrame(slot, sentAt);
+    if (sender_->presentsOnScreen()) {
+        frameStats_->recordPresentation(slot, sentAt);
+    }
     OutputRateBalancer::shared().recordSent(this, slot);
     ++frameCount_;
     reportFramesIfDue();

@@ -108,7 +108,7 @@ void SessionOutputEngine::startSession(const Output& output) {
         }
     };
     std::stop_source stop;
-    auto* session = new OutputSession(output, makeSender(), composites_, renderContext_,
+    auto* session = new OutputSession(output, makeSender(output), composites_, renderContext_,
                                       std::move(handler), stop.get_token());
     const QString threadName = threadPrefix_ + output.id.toString(QUuid::WithoutBraces).toUpper();
     std::shared_ptr<const OutputFrameStats> frameStats = session->frameStats();

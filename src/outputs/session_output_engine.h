@@ -47,8 +47,8 @@ protected:
     SessionOutputEngine(OutputType outputType, QString threadPrefix, QObject* parent,
                         QRgb nothingRoutedColour = kNothingRoutedColour);
 
-    // The sender of a new session, made on the main thread.
-    virtual std::unique_ptr<OutputSender> makeSender() const = 0;
+    // The sender of a new session for `output`, made on the main thread.
+    virtual std::unique_ptr<OutputSender> makeSender(const Output& output) const = 0;
     // The status an output has from its start until its session reports.
     virtual OutputEngineStatus startingStatus(const QUuid& outputId) const = 0;
     // The status an output shows for a moment when it stops, before its status is removed;

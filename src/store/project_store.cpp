@@ -282,6 +282,29 @@ Result<QUuid> ProjectStore::addWall(WallSpec spec, const CanvasLimit& limit) {
     return wall.value().canvas.id;
 }
 
+QUuid ProjectStore::addDetectedOutputRoutedToCanvas(const DetectedOutput& detected,
+                                                    const QUuid& canvasId) {
+    const Canvas* canvas = findById(project_.canvases, canvasId);
+    Output output;
+    output.id = QUuid::createUuid();
+    output.name = unusedName(project_.outputs, detected.name);
+    output.type = detected.type;
+    output.isEnabled = true;
+    output.isLive = true;
+    output.group = detected.group;
+    output.device = detected.device;
+    output.port = detected.port;
+    output.resolution = detected.resolution.value_or(
+        canvas != nullptr ? sizeOf(*canvas) : ProjectEdits::kDefaultSize);
+    output.frameRate = detected.frameRate;
+    output.externalId = detected.id;
+    edit(QStringLiteral("Add Output"), [&](Project& next) {
+        next.outputs << output;
+        next.routes << CanvasOutputRoute{QUuid::createUuid(), canvasId, output.id};
+    });
+    return output.id;
+}
+
 QUuid ProjectStore::addPlaceholderAndMapping(PixelSize size, const QUuid& canvasId) {
     return addSourceAndMapping(QStringLiteral("Placeholder"), SourceType::placeholder, size, canvasId);
 }

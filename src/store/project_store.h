@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/detected_output.h"
 #include "model/detected_source.h"
 #include "model/project.h"
 #include "store/project_change.h"
@@ -70,6 +71,11 @@ public:
     void removeUnroutedOutputs();
     void removeUnmappedSources();
     QUuid addOutputRoutedToCanvas(const QString& name, OutputType type, const QUuid& canvasId);
+    // A discovered output (a screen, a card's output) routed to the canvas as one step
+    // "Add Output": enabled and live, named after it, with its device, port, group, frame rate,
+    // its size (the canvas's when it has none) and its id as external id. Returns the output's
+    // id.
+    QUuid addDetectedOutputRoutedToCanvas(const DetectedOutput& detected, const QUuid& canvasId);
     QUuid addSourceAndMapping(const QString& name, SourceType type, PixelSize size,
                               const QUuid& canvasId);
     // A placeholder source named "Placeholder" of `size`, mapped onto the canvas as one step.

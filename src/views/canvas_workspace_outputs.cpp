@@ -149,9 +149,17 @@ QWidget* CanvasWorkspaceOutputs::header(const QList<Output>& routed) {
     return header;
 }
 
+// Filled again each time it opens, so that it offers the screens connected at that moment.
 QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
     auto* menu = new QMenu(owner);
     menu->setObjectName(QStringLiteral("addOutputMenu"));
+    fillAddOutputMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillAddOutputMenu(menu); });
+    return menu;
+}
+
+void CanvasWorkspaceOutputs::fillAddOutputMenu(QMenu* menu) {
+    menu->clear();
     const Project& project = store_.project();
     const Canvas* canvas = findById(project.canvases, canvasId_);
     const QString base = canvas != nullptr ? canvas->name : QStringLiteral("Canvas");
@@ -168,6 +176,30 @@ QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
                             });
         }
     }
+    const QList<DetectedOutput> detected =
+        detectedOutputs_ ? detectedOutputs_() : QList<DetectedOutput>();
+    for (const Technology& technology : builtinTechnologies().all()) {
+        for (const OutputKind& k : technology.outputs) {
+            QList<DetectedOutput> offered;
+            std::copy_if(detected.cbegin(), detected.cend(), std::back_inserter(offered),
+                         [&](const DetectedOutput& d) { return d.type == k.type; });
+            if (!k.menuWord.isEmpty() || offered.isEmpty() ||
+                !builtinTechnologies().hasEngineFor(k.type)) {
+                continue;
+            }
+            menu->addSection(k.label);
+            for (const DetectedOutput& d : offered) {
+                const QString text = d.resolution ? QStringLiteral("%1 — %2×%3")
+                                                        .arg(d.name)
+                                                        .arg(d.resolution->w)
+                                                        .arg(d.resolution->h)
+                                                  : d.name;
+                Style::menuItem(
+                    menu, CanvasEditorSymbols::icon(k.cardSymbol, DarkTheme::white(0.7)), text,
+                    this, [this, d] { store_.addDetectedOutputRoutedToCanvas(d, canvasId_); });
+            }
+        }
+    }
     const QList<Output> unrouted = Model::unroutedOutputs(project, canvasId_);
     if (!unrouted.isEmpty()) {
         menu->addSeparator();
@@ -177,7 +209,6 @@ QMenu* CanvasWorkspaceOutputs::addOutputMenu(QWidget* owner) {
                             this, [this, id = o.id] { store_.addRoute(canvasId_, id); });
         }
     }
-    return menu;
 }
 
 QWidget* CanvasWorkspaceOutputs::outputRow(const Output& output) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/detected_output.h"
 #include "render/canvas_renderer.h"
 #include "views/canvas_workspace_model.h"
 
@@ -27,10 +28,14 @@ class CanvasWorkspaceOutputs : public QFrame {
 
 public:
     using Frames = std::function<QHash<QUuid, BgraFrame>()>;
+    using DetectedOutputs = std::function<QList<DetectedOutput>()>;
 
     CanvasWorkspaceOutputs(ProjectStore& store, Frames frames, QWidget* parent = nullptr);
 
     void display(const QUuid& canvasId, const OutputStatusById& statuses);
+    // What discovery finds: outputs of the types that are not created from nothing (the
+    // machine's screens) are offered in the add-output menu.
+    void setDetectedOutputs(DetectedOutputs detected) { detectedOutputs_ = std::move(detected); }
     // Shows new engine statuses in the rows already listed, without rebuilding the card (the
     // engines report several times a second while live).
     void showStatuses(const OutputStatusById& statuses);
@@ -48,9 +53,11 @@ private:
     void showStatus(QWidget& row, const Output& output) const;
     QWidget* previewPanel(const QUuid& outputId);
     QMenu* addOutputMenu(QWidget* owner);
+    void fillAddOutputMenu(QMenu* menu);
 
     ProjectStore& store_;
     Frames frames_;
+    DetectedOutputs detectedOutputs_;
     CanvasRenderer renderer_;
     QUuid canvasId_;
     OutputStatusById statuses_;

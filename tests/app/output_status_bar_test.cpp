@@ -68,7 +68,12 @@ TEST_F(OutputStatusBarTest, TurningOneOutputLiveMakesTheBarAppearWithACountOfOne
     EXPECT_TRUE(bar(window).isVisible());
     EXPECT_EQ(headerText(window), "Outputs  1");
     ASSERT_EQ(bar(window).cards().size(), 1);
-    EXPECT_EQ(bar(window).cards()[0]->findChild<QLabel*>("outputStatus")->text(), "No engine");
+    // Native outputs have an engine; the tests' platform has no screens to show them on.
+    EXPECT_TRUE(bar(window)
+                    .cards()[0]
+                    ->findChild<QLabel*>("outputStatus")
+                    ->text()
+                    .startsWith("No display server"));
     EXPECT_EQ(bar(window).cards()[0]->switchButton()->text(), "STOP");
 }
 

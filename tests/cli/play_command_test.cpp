@@ -195,9 +195,40 @@ TEST_F(PlayCommandTest, StatsFileHasAJsonLineEverySecondWithTheFiguresOfEachOutp
         const qint64 sent = output[QStringLiteral("framesSent")].toInteger();
         EXPECT_GT(sent, 10);
         EXPECT_GE(output[QStringLiteral("framesLate")].toInteger(), 0);
+        // Counted only for outputs that present on a screen.
+        EXPECT_EQ(output[QStringLiteral("framesRepeated")].toInteger(-1), 0);
+        EXPECT_EQ(output[QStringLiteral("framesDropped")].toInteger(-1), 0);
         EXPECT_GT(output[QStringLiteral("fps")].toDouble(), 0);
         EXPECT_EQ(intervalCounts[QLatin1String(names[i])], sent - 1) << names[i];
     }
+}
+
+// Without a display server a native output cannot be shown: it says why, and the outputs of the
+// other engines play on.
+TEST_F(PlayCommandTest, ANativeOutputWithoutADisplayServerFailsAloneAndTheOthersPlay) {
+    Project project = playableProject();
+    Output screen = liveNDIOutput(QStringLiteral("Screen"));
+    screen.type = OutputType::nativeOutput;
+    screen.device = QStringLiteral("display:1");
+    project.outputs.prepend(screen);
+    QFile file(projectPath_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ProjectFile::encode(project).value());
+    file.close();
+    // Empty is unset to the player.
+    startPlayer({projectPath_, QStringLiteral("--duration"), QStringLiteral("1.5")},
+                QStringLiteral(NDI_STANDIN_PATH),
+                {{QStringLiteral("DISPLAY"), QString()},
+                 {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                 {QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+    expectCleanExit();
+    const QStringList lines = outputLines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Screen: error — No display server: DISPLAY is not set"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Output 1: running — Frames: ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("SDI A: running — Frames: ")))
+        << lines[3].toStdString();
 }
 
 TEST_F(PlayCommandTest, BadStatsFileOrSyntheticSourceCountIsRefusedBeforePlaying) {

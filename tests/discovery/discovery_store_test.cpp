@@ -144,11 +144,13 @@ TEST_F(DiscoveryStoreTest, HotPlugShowsAtTheNextPeriodicRefresh) {
                               .type = SourceType::camera,
                               .provider = SourceProvider{.appName = QStringLiteral("V4L2")}}));
     EXPECT_EQ(store.detectedOutputs().first(),
-              (DetectedOutput{.id = QStringLiteral("display:2"),
-                              .name = QStringLiteral("DP-2"),
+              (DetectedOutput{.id = QStringLiteral("display:1"),
+                              .name = QStringLiteral("Display 1"),
                               .type = OutputType::nativeOutput,
-                              .device = QStringLiteral("DP-2"),
-                              .resolution = PixelSize{3840, 2160}}));
+                              .device = QStringLiteral("display:1"),
+                              .port = QStringLiteral("HDMI-1"),
+                              .resolution = PixelSize{1920, 1080}}));
+    EXPECT_EQ(store.detectedOutputs().last().port, QStringLiteral("DP-2"));
 
     cameras->clear();
     ASSERT_TRUE(testing::waitUntil([&] { return store.detectedSources().isEmpty(); }));

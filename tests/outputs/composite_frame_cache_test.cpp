@@ -148,7 +148,7 @@ TEST(CompositeFrameCache, AWallsOutputsInOneSlotAreCutFromOneCompositeOfTheirCan
     const testing::Bgra red{0, 0, 255, 255};
     const testing::Bgra blue{255, 0, 0, 255};
     const CompositeFrameCache::Frame leftFrame = frameOf(left, leftScaled, 7);
-    show.context.sourceFrames.insert(show.source, testing::solidFrame(4, 4, qRgb(0, 0, 255)));
+    show.context.sourceFrames.insert(show.source, frameOfImage(testing::solidFrame(4, 4, qRgb(0, 0, 255))));
     const CompositeFrameCache::Frame rightFrame = frameOf(right, rightScaled, 7);
     ASSERT_TRUE(leftFrame && rightFrame);
     EXPECT_EQ(QSize(rightFrame->width(), rightFrame->height()), QSize(10, 10));

@@ -157,7 +157,7 @@ public:
     QString displayName() const override { return QStringLiteral("Flaky"); }
 
 protected:
-    std::unique_ptr<OutputSender> makeSender() const override {
+    std::unique_ptr<OutputSender> makeSender(const Output& /*output*/) const override {
         return std::make_unique<FlakySender>(refusing_);
     }
     OutputEngineStatus startingStatus(const QUuid& outputId) const override {

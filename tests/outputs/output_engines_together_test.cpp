@@ -61,7 +61,7 @@ public:
     QString displayName() const override { return QStringLiteral("Stand-in"); }
 
 protected:
-    std::unique_ptr<OutputSender> makeSender() const override {
+    std::unique_ptr<OutputSender> makeSender(const Output& /*output*/) const override {
         return std::make_unique<StandInSender>(received_);
     }
     OutputEngineStatus startingStatus(const QUuid& outputId) const override {

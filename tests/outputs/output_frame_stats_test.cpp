@@ -43,5 +43,45 @@ TEST(OutputFrameStats, CountsFramesSkippedSlotsAndIntervals) {
     EXPECT_EQ(snapshot.intervalCountsByMs, expected);
 }
 
+// Each picture is presented at a time within (or after) the schedule: presented while its own
+// slot is under way it is on time; presented in a later slot, the screen showed the picture
+// before for the slots in between; slots never presented were dropped.
+TEST(OutputFrameStats, PresentationsAreMeasuredAgainstTheSchedule) {
+    const qint64 first = FrameSchedule::slotAt(Clock::now()) + 10;
+    const auto within = [](qint64 slot) { return FrameSchedule::dueTime(slot) + milliseconds(5); };
+    OutputFrameStats stats;
+    const struct {
+        qint64 slot;
+        Clock::time_point presentedAt;
+    } presentations[] = {
+        {first, within(first + 3)},      // the first of a run: nothing was shown before it
+        {first + 1, within(first + 1)},  // on time
+        {first + 2, within(first + 4)},  // two slots late: the picture before shown twice more
+        {first + 5, within(first + 5)},  // slots first + 3 and first + 4 dropped
+        {first + 6, within(first + 6)},
+    };
+    for (const auto& p : presentations) {
+        stats.recordFrame(p.slot, p.presentedAt);
+        stats.recordPresentation(p.slot, p.presentedAt);
+    }
+    EXPECT_EQ(stats.snapshot().framesRepeated, 2);
+    EXPECT_EQ(stats.snapshot().framesDropped, 2);
+
+    stats.breakRun();  // the screen was gone for a while
+    stats.recordPresentation(first + 50, within(first + 52));
+    stats.recordPresentation(first + 53, within(first + 53));
+    EXPECT_EQ(stats.snapshot().framesRepeated, 2);
+    EXPECT_EQ(stats.snapshot().framesDropped, 4);
+}
+
+TEST(OutputFrameStats, OutputsThatDoNotPresentCountNothingRepeatedOrDropped) {
+    OutputFrameStats stats;
+    const Clock::time_point start = Clock::now();
+    stats.recordFrame(1, start);
+    stats.recordFrame(5, start + milliseconds(400));
+    EXPECT_EQ(stats.snapshot().framesRepeated, 0);
+    EXPECT_EQ(stats.snapshot().framesDropped, 0);
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -81,9 +81,11 @@ TEST(CanvasWorkspaceModel, StatusLabelsFollowStatusThenTypeThenDisabled) {
     EXPECT_EQ(Model::statusLabel(ndi, statuses), QStringLiteral("Frames: 120"));
     EXPECT_EQ(Model::statusLabel(shared, statuses), QStringLiteral("Shared Frames Output"));
     EXPECT_EQ(Model::statusLabel(sdi, statuses), QStringLiteral("Disabled"));
+    EXPECT_EQ(Model::statusLabel(native, statuses), QStringLiteral("boom"));
+    EXPECT_EQ(Model::stateFor(native, statuses), OutputEngineState::error);
+    EXPECT_EQ(Model::engineErrors({ndi, native}, statuses).size(), 1);
+    statuses.remove(native.id);
     EXPECT_EQ(Model::statusLabel(native, statuses), QStringLiteral("Native Display"));
-    EXPECT_EQ(Model::stateFor(native, statuses), OutputEngineState::stopped);
-    EXPECT_TRUE(Model::engineErrors({ndi, native}, statuses).isEmpty());
 }
 
 class WorkspaceIssues : public ::testing::Test {
@@ -512,6 +514,47 @@ TEST_F(WorkspaceViewTest, WallOutputsShowTheirSegmentAndTheEditorOutlinesThem) {
     action->trigger();
     EXPECT_FALSE(area.showSegments());
     EXPECT_EQ(store_->undoStack().count(), 2);  // the wall and the route: the view state is not the project's
+}
+
+// The screens discovery finds are offered by name and size; choosing one adds a native output on
+// it, routed to the canvas and live, sized to the screen, as one undo step.
+TEST_F(WorkspaceViewTest, TheAddOutputMenuOffersTheScreensFound) {
+    view_->outputs().setDetectedOutputs([] {
+        return QList<DetectedOutput>{{.id = QStringLiteral("display:1"),
+                                      .name = QStringLiteral("Display 1"),
+                                      .type = OutputType::nativeOutput,
+                                      .device = QStringLiteral("display:1"),
+                                      .resolution = PixelSize{1920, 1080}},
+                                     {.id = QStringLiteral("display:2"),
+                                      .name = QStringLiteral("Display 2"),
+                                      .type = OutputType::nativeOutput,
+                                      .device = QStringLiteral("display:2"),
+                                      .port = QStringLiteral("HDMI-2"),
+                                      .resolution = PixelSize{1280, 720}}};
+    });
+    find<QMenu>(QStringLiteral("addOutputMenu"))->aboutToShow();
+    EXPECT_NE(menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Display 1 — 1920×1080")),
+              nullptr);
+    QAction* second =
+        menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Display 2 — 1280×720"));
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+
+    ASSERT_EQ(store_->project().outputs.size(), 1);
+    const Output& added = store_->project().outputs[0];
+    EXPECT_EQ(added.name, QStringLiteral("Display 2"));
+    EXPECT_EQ(added.type, OutputType::nativeOutput);
+    EXPECT_EQ(added.device, QStringLiteral("display:2"));
+    EXPECT_EQ(added.externalId, QStringLiteral("display:2"));
+    EXPECT_EQ(added.port, QStringLiteral("HDMI-2"));
+    EXPECT_EQ(added.resolution, (PixelSize{1280, 720}));
+    EXPECT_TRUE(added.isEnabled && added.isLive);
+    ASSERT_EQ(store_->project().routes.size(), 1);
+    EXPECT_EQ(store_->project().routes[0].outputId, added.id);
+    EXPECT_EQ(store_->undoStack().count(), 1);
+    store_->undoStack().undo();
+    EXPECT_TRUE(store_->project().outputs.isEmpty());
+    EXPECT_TRUE(store_->project().routes.isEmpty());
 }
 
 TEST_F(WorkspaceViewTest, CreateNewOutputIsNamedAfterTheCanvasAndPreviewsAt480) {

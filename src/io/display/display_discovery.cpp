@@ -1,4 +1,5 @@
 #include "io/display/display_discovery.h"
+#include "model/external_id.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -40,11 +41,13 @@ QList<DetectedOutput> DisplayDiscovery::outputs(RefreshMode) {
     const QList<Display> displays = listDisplays_();
     for (qsizetype index = 0; index < displays.size(); ++index) {
         const Display& display = displays[index];
+        const QString id = ExternalId::make(u"display", QString::number(index + 1));
         outputs.append({
-            .id = QStringLiteral("display:%1").arg(index + 1),
-            .name = display.name,
+            .id = id,
+            .name = QStringLiteral("Display %1").arg(index + 1),
             .type = OutputType::nativeOutput,
-            .device = display.name,
+            .device = id,
+            .port = display.name,
             .resolution = display.size,
         });
     }

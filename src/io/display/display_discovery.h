@@ -7,7 +7,8 @@
 namespace tavorin {
 
 // The connected displays, numbered from 1 in the platform's order, with their size in device
-// pixels.
+// pixels: "Display 2", device "display:2" (what a native output names to be shown there), port
+// the screen's own name ("HDMI-1").
 class DisplayDiscovery : public DiscoveryProvider {
 public:
     struct Display {

@@ -8,7 +8,7 @@ NDIOutputEngine::NDIOutputEngine(const NDILoader& library, QObject* parent)
     : SessionOutputEngine(OutputType::ndiOutput, QStringLiteral("com.tavorin.ndi."), parent),
       library_(library) {}
 
-std::unique_ptr<OutputSender> NDIOutputEngine::makeSender() const {
+std::unique_ptr<OutputSender> NDIOutputEngine::makeSender(const Output& /*output*/) const {
     return std::make_unique<NDISender>(library_);
 }
 

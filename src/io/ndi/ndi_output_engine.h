@@ -16,7 +16,7 @@ public:
     QString displayName() const override { return QStringLiteral("NDI"); }
 
 protected:
-    std::unique_ptr<OutputSender> makeSender() const override;
+    std::unique_ptr<OutputSender> makeSender(const Output& output) const override;
     OutputEngineStatus startingStatus(const QUuid& outputId) const override;
 
 private:

@@ -9,7 +9,7 @@ DeckLinkOutputEngine::DeckLinkOutputEngine(const DeckLinkLoader& loader, QObject
                           parent),
       loader_(loader) {}
 
-std::unique_ptr<OutputSender> DeckLinkOutputEngine::makeSender() const {
+std::unique_ptr<OutputSender> DeckLinkOutputEngine::makeSender(const Output& /*output*/) const {
     return std::make_unique<DeckLinkSender>(loader_);
 }
 

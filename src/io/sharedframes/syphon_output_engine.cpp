@@ -15,7 +15,7 @@ SyphonOutputEngine::SyphonOutputEngine(const SyphonLoader& library, QObject* par
                           parent, kNothingRoutedGrey),
       library_(library) {}
 
-std::unique_ptr<OutputSender> SyphonOutputEngine::makeSender() const {
+std::unique_ptr<OutputSender> SyphonOutputEngine::makeSender(const Output& /*output*/) const {
     return std::make_unique<SyphonSender>(library_);
 }
 

@@ -17,7 +17,7 @@ public:
     QString displayName() const override { return QStringLiteral("Shared Frames"); }
 
 protected:
-    std::unique_ptr<OutputSender> makeSender() const override;
+    std::unique_ptr<OutputSender> makeSender(const Output& output) const override;
     OutputEngineStatus startingStatus(const QUuid& outputId) const override;
     std::optional<OutputEngineStatus> stoppedStatus(const QUuid& outputId) const override;
 
