@@ -369,7 +369,7 @@ const CliCase kCases[] = {
      2, kNothing, "^tavorin-cli: placeholder: --size needs WIDTHxHEIGHT"},
     // play
     {"play without live outputs", words("play {dir}/show.tvrn --duration 0.1"), 1, kNothing,
-     "tavorin-cli: play: {dir}/show.tvrn has no enabled live NDI, Shared Frames or SDI output\n$"},
+     "tavorin-cli: play: {dir}/show.tvrn has no enabled live NDI, Shared Frames, SDI or Display output\n$"},
     {"play quiet without the runtime", words("play {dir}/show.tvrn --duration 0.1"), 1, kNothing,
      "^tavorin-cli: NDI runtime not loaded \\(looked in {dir}/missing, [^\n]* and the library "
      "search path\\); NDI outputs stay off\\. [^\n]*\ntavorin-cli: play: "},
