@@ -1,6 +1,7 @@
 #include "views/canvas_workspace_outputs.h"
 
 #include "io/builtin/builtin_technologies.h"
+#include "model/segment_feed.h"
 #include "store/project_store.h"
 #include "store/record_lookup.h"
 #include "views/canvas_editor_symbols.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -299,14 +301,8 @@ void CanvasWorkspaceOutputs::showStatus(QWidget& row, const Output& output) cons
 std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputId) const {
     const Project& project = store_.project();
     const Output* output = findById(project.outputs, outputId);
-    const CanvasOutputRoute* route = nullptr;
-    for (const CanvasOutputRoute& r : project.routes) {
-        if (r.outputId == outputId) {
-            route = &r;
-            break;
-        }
-    }
-    const Canvas* canvas = route != nullptr ? findById(project.canvases, route->canvasId) : nullptr;
+    const std::optional<OutputFeed> feed = outputFeedOf(project.routes, project.splits, outputId);
+    const Canvas* canvas = feed ? findById(project.canvases, feed->canvasId) : nullptr;
     if (output == nullptr || canvas == nullptr) {
         return std::nullopt;
     }
@@ -317,10 +313,38 @@ std::optional<QImage> CanvasWorkspaceOutputs::renderPreview(const QUuid& outputI
         input.sources.insert(s.id, s);
     }
     input.sourceFrames = frames_ ? frames_() : QHash<QUuid, BgraFrame>{};
+    const auto dimension = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 1, 4096)); };
+    if (feed->segment) {
+        return segmentPreview(input, feed->segment->rect, *output);
+    }
     const PixelSize size = Model::previewSize(*output, *canvas);
     input.outputSize = size;
-    const auto dimension = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 1, 4096)); };
     return renderer_.renderImage(input, dimension(size.w), dimension(size.h));
+}
+
+// A wall output's picture: its segment of the canvas, drawn about as wide as a preview needs,
+// turned and mirrored as the output sends it.
+std::optional<QImage> CanvasWorkspaceOutputs::segmentPreview(CanvasRenderer::RenderInput input,
+                                                             const PixelRect& segment,
+                                                             const Output& output) const {
+    if (segment.w <= 0 || segment.h <= 0) {
+        return std::nullopt;
+    }
+    const double scale = std::min(1.0, double(kSegmentPreviewWidth) / double(segment.w));
+    const auto scaled = [scale](qint64 v) {
+        return static_cast<int>(std::clamp<qint64>(qRound64(double(v) * scale), 1, 4096));
+    };
+    input.outputSize = PixelSize{scaled(input.canvas.pixelWidth), scaled(input.canvas.pixelHeight)};
+    const std::optional<QImage> canvas =
+        renderer_.renderImage(input, int(input.outputSize.w), int(input.outputSize.h));
+    if (!canvas) {
+        return std::nullopt;
+    }
+    QImage picture = canvas->copy(scaled(segment.x), scaled(segment.y), scaled(segment.w), scaled(segment.h));
+    if (output.rotation != Rotation::r0) {
+        picture = picture.transformed(QTransform().rotate(double(rawValue(output.rotation))));
+    }
+    return picture.mirrored(output.mirrorHorizontal, output.mirrorVertical);
 }
 
 QWidget* CanvasWorkspaceOutputs::previewPanel(const QUuid& outputId) {

@@ -39,13 +39,18 @@ public:
     // Shows new engine statuses in the rows already listed, without rebuilding the card (the
     // engines report several times a second while live).
     void showStatuses(const OutputStatusById& statuses);
-    // The picture the preview shows for an output: its first route's canvas at the preview size.
+    // The picture the preview shows for an output: its first route's canvas at the preview size,
+    // or, for a wall output, its segment as it is sent.
     std::optional<QImage> renderPreview(const QUuid& outputId) const;
     const QUuid& previewingOutputId() const { return previewingOutputId_; }
     // New frames arrived: the open output preview follows them.
     void showNewFrames();
 
 private:
+    static constexpr int kSegmentPreviewWidth = 480;
+
+    std::optional<QImage> segmentPreview(CanvasRenderer::RenderInput input, const PixelRect& segment,
+                                         const Output& output) const;
     void rebuild();
     void showCounts(const QList<Output>& routed);
     QWidget* header(const QList<Output>& routed);

@@ -481,6 +481,10 @@ TEST_F(WorkspaceViewTest, WallOutputsShowTheirSegmentAndTheEditorOutlinesThem) {
         feeds << label->text();
     }
     EXPECT_EQ(feeds, (QStringList{"Segment 1 of Lobby", "Segment 2 of Lobby", "Segment 3 of Lobby"}));
+    // A wall output's preview is its segment, not "No canvas routed".
+    const std::optional<QImage> segmentPicture = view_->outputs().renderPreview(store_->project().outputs[0].id);
+    ASSERT_TRUE(segmentPicture.has_value());
+    EXPECT_EQ(segmentPicture->size(), QSize(480, 270));
     for (QToolButton* remove : view_->findChildren<QToolButton*>(QStringLiteral("removeRouteButton"))) {
         EXPECT_FALSE(remove->isVisible());
     }
