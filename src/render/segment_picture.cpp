@@ -282,7 +282,15 @@ PixelSize unturnedSize(PixelSize size, Rotation rotation) {
 
 bool SegmentPicture::isViewOf(const BgraBuffer& composite, PixelSize size) const {
     return rotation == Rotation::r0 && !mirrorHorizontal && !mirrorVertical && edges.isEmpty() &&
-           hasArea(rect) && liesInside(rect, composite) && size == PixelSize{rect.w, rect.h};
+           hasArea(rect) && liesInside(rect, composite) && size == PixelSize{rect.w, rect.h} &&
+           wholeLinesLieInside(rect, composite);
+}
+
+// A view has the composite's line stride, and a receiver may read every line of a frame whole,
+// stride and all: the view's last line, read that way, must still lie inside the composite.
+bool SegmentPicture::wholeLinesLieInside(const PixelRect& rect, const BgraBuffer& composite) {
+    const qint64 stride = composite.bytesPerLine();
+    return (rect.y + rect.h) * stride + rect.x * 4 <= qint64(composite.height()) * stride;
 }
 
 bool SegmentPicture::renderInto(const BgraBuffer& composite, const BgraView& target,

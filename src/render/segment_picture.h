@@ -50,6 +50,9 @@ struct SegmentPicture {
     // Whether the frame at `size` is the segment's pixels of `composite` as they are (upright,
     // unscaled, no soft edge, inside the canvas), so that it can be a view into the composite.
     bool isViewOf(const BgraBuffer& composite, PixelSize size) const;
+
+private:
+    static bool wholeLinesLieInside(const PixelRect& rect, const BgraBuffer& composite);
 };
 
 // The soft edges of segment `index` of `split`: one per neighbour that overlaps it along a
