@@ -59,10 +59,9 @@ public:
     int value(double light) const {
         return int(std::lround(255.0 * std::pow(std::clamp(light, 0.0, 1.0), 1.0 / gamma_)));
     }
-    // `value` at `weight` of its light.
-    int weighted(int value, double weight) const {
-        return int(std::lround(value * std::pow(weight, 1.0 / gamma_)));
-    }
+    // What a value is multiplied by to give `weight` of its light.
+    double gain(double weight) const { return std::pow(weight, 1.0 / gamma_); }
+    static int weighted(int value, double gain) { return int(std::lround(value * gain)); }
 
 private:
     double gamma_;
@@ -79,11 +78,13 @@ using ValueTable = std::array<uchar, 256>;
 ValueTable tableFor(const LightCurve& curve, double own, double other, bool winsTies) {
     ValueTable table{};
     const bool plain = own > other || (own == other && winsTies);
+    const double ownGain = curve.gain(own);
+    const double otherGain = curve.gain(other);
     for (int v = 0; v < 256; ++v) {
         if (plain) {
-            table[std::size_t(v)] = uchar(curve.weighted(v, own));
+            table[std::size_t(v)] = uchar(LightCurve::weighted(v, ownGain));
         } else {
-            const int neighbours = curve.weighted(v, other);
+            const int neighbours = LightCurve::weighted(v, otherGain);
             table[std::size_t(v)] = uchar(curve.value(curve.light(v) - curve.light(neighbours)));
         }
     }
@@ -281,8 +282,7 @@ PixelSize unturnedSize(PixelSize size, Rotation rotation) {
 }
 
 bool SegmentPicture::isViewOf(const BgraBuffer& composite, PixelSize size) const {
-    return rotation == Rotation::r0 && !mirrorHorizontal && !mirrorVertical && edges.isEmpty() &&
-           hasArea(rect) && liesInside(rect, composite) && size == PixelSize{rect.w, rect.h} &&
+    return isUpright() && edges.isEmpty() && hasArea(rect) && liesInside(rect, composite) && size == PixelSize{rect.w, rect.h} &&
            wholeLinesLieInside(rect, composite);
 }
 
@@ -299,7 +299,7 @@ bool SegmentPicture::renderInto(const BgraBuffer& composite, const BgraView& tar
         bgra::fillRect(target, QRect(0, 0, target.width, target.height), qRgb(0, 0, 0));
         return true;
     }
-    const bool upright = rotation == Rotation::r0 && !mirrorHorizontal && !mirrorVertical;
+    const bool upright = isUpright();
     const PixelSize stageSize = unturnedSize({target.width, target.height}, rotation);
     const bool copiedAsItIs =
         liesInside(rect, composite) && stageSize == PixelSize{rect.w, rect.h} && edges.isEmpty();

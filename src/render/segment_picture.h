@@ -52,6 +52,9 @@ struct SegmentPicture {
     bool isViewOf(const BgraBuffer& composite, PixelSize size) const;
 
 private:
+    bool isUpright() const {
+        return rotation == Rotation::r0 && !mirrorHorizontal && !mirrorVertical;
+    }
     static bool wholeLinesLieInside(const PixelRect& rect, const BgraBuffer& composite);
 };
 
