@@ -2,6 +2,7 @@
 
 #include "control/control_server.h"
 #include "control/control_token_store.h"
+#include "io/builtin/builtin_technologies.h"
 #include "session/document_session.h"
 
 #include <QApplication>
@@ -60,6 +61,10 @@ QMenu* projectMenu(QMenuBar& menuBar) {
 }
 
 }  // namespace
+
+void shareControlTokenWithTechnologies() {
+    installUserTokenSource([] { return ControlTokenStore().loadOrCreate(); });
+}
 
 RemoteControlService& RemoteControlService::instance() {
     static RemoteControlService* service = new RemoteControlService;

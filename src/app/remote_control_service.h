@@ -16,6 +16,10 @@ namespace tavorin {
 class ControlServer;
 class DocumentSession;
 
+// Lets the technologies that present the user's control token to other machines (display nodes)
+// load it from the token's store.
+void shareControlTokenWithTechnologies();
+
 // The desktop application's one remote-control server (see docs/remote-control.md). Off until
 // turned on in Project > Remote Control... (remembered in the settings, key
 // "remoteControl/enabled"; "remoteControl/bindAddress", "remoteControl/port" and

@@ -1,6 +1,7 @@
 #include "app/tavorin_app.h"
 
 #include "app/crash_reporter.h"
+#include "app/remote_control_service.h"
 #include "diagnostics/tv_log.h"
 #include "views/dark_theme.h"
 #include "views/symbol_icons.h"
@@ -53,6 +54,7 @@ TavorinApp::TavorinApp(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setWindowIcon(applicationIcon());
     DarkTheme::apply(application_);
+    shareControlTokenWithTechnologies();
     QTimer::singleShot(0, &updates_, &UpdateChecker::start);
 }
 

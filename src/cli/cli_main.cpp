@@ -2,7 +2,9 @@
 
 #include "cli/cli_io.h"
 #include "cli/command_table.h"
+#include "control/control_token_store.h"
 #include "diagnostics/tv_log.h"
+#include "io/builtin/builtin_technologies.h"
 
 #include <QGuiApplication>
 
@@ -93,6 +95,7 @@ int runCli(int argc, char** argv) {
     const auto app = makeApplication(argc, argv, command);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
+    installUserTokenSource([] { return ControlTokenStore().loadOrCreate(); });
 
     const int status = runWords(words, command);
     if (std::optional<Error> error = finishStandardOutput()) {

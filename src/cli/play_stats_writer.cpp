@@ -205,7 +205,7 @@ QByteArray PlayStatsWriter::line() {
         const auto status = statuses.constFind(output.id);
         const OutputEngineState state =
             status == statuses.constEnd() ? OutputEngineState::stopped : status->state;
-        outputs.append(QJsonObject{
+        QJsonObject figures{
             {QStringLiteral("id"), output.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("name"), output.label()},
             {QStringLiteral("state"), rawString(state)},
@@ -216,7 +216,15 @@ QByteArray PlayStatsWriter::line() {
             {QStringLiteral("fps"),
              rounded(double(now.framesSent - before.framesSent) / spanSeconds, 3)},
             {QStringLiteral("intervalsMs"), intervalsSince(now, before)},
-        });
+        };
+        // The engine's own figures, each group under its name.
+        if (status != statuses.constEnd()) {
+            for (auto group = status->figures.constBegin(); group != status->figures.constEnd();
+                 ++group) {
+                figures.insert(group.key(), group.value());
+            }
+        }
+        outputs.append(figures);
     }
     const QJsonObject line{
         {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},

@@ -18,8 +18,9 @@
 namespace tavorin::cli {
 
 // Writes the JSON lines of `play --stats FILE`: one object per line, each with the figures of
-// the whole process and, per played output, the frames sent and late and the intervals between
-// its frames. Counts are totals since play started; rates, CPU share and intervals cover the time
+// the whole process and, per played output, the frames sent and late, the intervals between
+// its frames and the figures its engine adds (OutputEngineStatus::figures). Counts are totals
+// since play started; rates, CPU share and intervals cover the time
 // since the line before. The lines are made on the main thread and written by a thread of the
 // writer's own, so that a reader that is slow, stops reading or has not come yet (a FIFO) never
 // holds play up: the file is opened without blocking, at most kQueuedLines lines wait, and a line

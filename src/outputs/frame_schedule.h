@@ -18,6 +18,9 @@ public:
     static qint64 slotAt(Clock::time_point time);
     // When `slot` is due.
     static Clock::time_point dueTime(qint64 slot);
+    // When `slot` is due on the wall clock: the time of the tick whose frame the slot carries.
+    // The schedule's origin is read on both clocks at once, so slots keep their spacing exactly.
+    static std::chrono::system_clock::time_point wallClockTime(qint64 slot);
 };
 
 }  // namespace tavorin

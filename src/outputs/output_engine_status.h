@@ -3,6 +3,7 @@
 #include "outputs/output_engine_state.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QUuid>
@@ -18,6 +19,9 @@ struct OutputEngineStatus {
     QString detail;                        // one line for the user, e.g. "Frames: 120"
     std::optional<QDateTime> lastFrameAt;  // absent until the first periodic report
     QMap<QString, QString> info;           // engine-specific extras ("path", "connections", ...)
+    // Engine-specific figures for programs that read statuses, grouped by what they describe:
+    // {"node": {"state": "showing", "fps": 29.97, ...}}. Empty for most engines.
+    QJsonObject figures;
     bool operator==(const OutputEngineStatus&) const = default;
 };
 

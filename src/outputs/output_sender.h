@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace tavorin {
@@ -34,6 +35,13 @@ public:
     virtual void close() = 0;
     // Sends one frame of the output's size. The frame is never written; a sender may hold it.
     virtual void send(const Frame& frame) = 0;
+    // Sends the frame composited for the tick at `tickTime` on the wall clock (its slot of the
+    // frame schedule). Senders whose destination carries a frame's time override it; the rest
+    // send as `send` does.
+    virtual void sendForTick(const Frame& frame, std::chrono::system_clock::time_point tickTime) {
+        Q_UNUSED(tickTime);
+        send(frame);
+    }
     // Whether the last frame reached the destination. A frame that did not is not counted as
     // sent, and the output reports `error` with lastSendFailure() until frames go out again.
     virtual bool lastSendSucceeded() const { return true; }

@@ -166,7 +166,7 @@ void OutputSession::sendFrame(qint64 slot) {
         isUnrenderable_ = false;
         sinceStatusUpdate_.invalidate();  // tell at once that frames flow again
     }
-    sender_->send(frame);
+    sender_->sendForTick(frame, FrameSchedule::wallClockTime(slot));
     if (!sender_->lastSendSucceeded()) {
         frameStats_->breakRun();
         reportSendFailure();

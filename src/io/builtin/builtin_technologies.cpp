@@ -2,7 +2,8 @@
 
 #include "io/camera/camera_technology.h"
 #include "io/display/display_technology.h"
-#include "io/ndi/ndi_technology.h"
+#include "io/node/node_technology.h"
+#include "io/node/node_token.h"
 #include "io/placeholder/placeholder_technology.h"
 #include "io/placeholder/synthetic_capture_backend.h"
 #include "io/sdi/sdi_technology.h"
@@ -11,10 +12,15 @@
 namespace tavorin {
 
 const Technologies& builtinTechnologies() {
-    static const Technologies technologies({ndiTechnology(), sharedFramesTechnology(),
+    static const Technologies technologies({ndiTechnologyWithNodes(), sharedFramesTechnology(),
                                             sdiTechnology(), cameraTechnology(),
-                                            displayTechnology(), placeholderTechnology()});
+                                            displayTechnology(), nodeTechnology(),
+                                            placeholderTechnology()});
     return technologies;
+}
+
+void installUserTokenSource(std::function<Result<QString>()> source) {
+    setUserTokenSource(std::move(source));
 }
 
 std::unique_ptr<CaptureRegistry> builtinCaptureWithSyntheticSources(const QSet<QUuid>& sourceIds) {

@@ -177,6 +177,7 @@ NDIFunctions NDILoader::bindFunctions(void* handle) {
         .recvCapture = lookUp<NDIRecvCaptureV2Fn>(handle, "NDIlib_recv_capture_v2"),
         .recvFreeVideo = lookUp<NDIRecvFreeVideoV2Fn>(handle, "NDIlib_recv_free_video_v2"),
         .version = lookUp<NDIVersionFn>(handle, "NDIlib_version"),
+        .sendSourceName = lookUp<NDISendGetSourceNameFn>(handle, "NDIlib_send_get_source_name"),
     };
 }
 

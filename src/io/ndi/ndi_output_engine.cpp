@@ -9,7 +9,7 @@ NDIOutputEngine::NDIOutputEngine(const NDILoader& library, QObject* parent)
       library_(library) {}
 
 std::unique_ptr<OutputSender> NDIOutputEngine::makeSender(const Output& /*output*/) const {
-    return std::make_unique<NDISender>(library_);
+    return std::make_unique<NDISender>(library_, sourceNames_);
 }
 
 OutputEngineStatus NDIOutputEngine::startingStatus(const QUuid& outputId) const {

@@ -2,6 +2,10 @@
 
 #include "outputs/session_output_engine.h"
 #include "io/ndi/ndi_loader.h"
+#include "io/ndi/ndi_source_names.h"
+
+#include <memory>
+#include <optional>
 
 namespace tavorin {
 
@@ -14,6 +18,10 @@ public:
                              QObject* parent = nullptr);
 
     QString displayName() const override { return QStringLiteral("NDI"); }
+    // The NDI source name receivers see the output under, while its sender is open.
+    std::optional<QString> sourceNameOf(const QUuid& outputId) const {
+        return sourceNames_->of(outputId);
+    }
 
 protected:
     std::unique_ptr<OutputSender> makeSender(const Output& output) const override;
@@ -21,6 +29,7 @@ protected:
 
 private:
     const NDILoader& library_;
+    const std::shared_ptr<NDISourceNames> sourceNames_ = std::make_shared<NDISourceNames>();
 };
 
 }  // namespace tavorin

@@ -2,11 +2,19 @@
 
 #include "diagnostics/tv_log.h"
 
+#include <QSysInfo>
+
 namespace tavorin {
 
 namespace {
 
-NDIVideoFrameV2 videoFrameRecord(const BgraBuffer& frame) {
+// 100 ns units since the Unix epoch.
+std::int64_t ndiTimestamp(std::chrono::system_clock::time_point time) {
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    return std::chrono::duration_cast<Ticks>(time.time_since_epoch()).count();
+}
+
+NDIVideoFrameV2 videoFrameRecord(const BgraBuffer& frame, std::int64_t timestamp) {
     NDIVideoFrameV2 record;
     record.xres = frame.width();
     record.yres = frame.height();
@@ -20,13 +28,14 @@ NDIVideoFrameV2 videoFrameRecord(const BgraBuffer& frame) {
     record.data = const_cast<uchar*>(frame.constBits());
     record.lineStrideInBytes = std::int32_t(frame.bytesPerLine());
     record.metadata = nullptr;
-    record.timestamp = 0;
+    record.timestamp = timestamp;
     return record;
 }
 
 }  // namespace
 
-NDISender::NDISender(const NDILoader& library) : library_(library) {}
+NDISender::NDISender(const NDILoader& library, std::shared_ptr<NDISourceNames> sourceNames)
+    : library_(library), sourceNames_(std::move(sourceNames)) {}
 
 QMap<QString, QString> NDISender::openFailureInfo() const {
     return unavailableInfo(library_);
@@ -63,6 +72,10 @@ Result<QString> NDISender::open(const Output& output) {
         return Error{QStringLiteral("NDI sender failed to create")};
     }
     tvLog(QStringLiteral("[NDI] Sender created successfully"));
+    outputId_ = output.id;
+    if (sourceNames_) {
+        sourceNames_->set(outputId_, sourceName(library_, sendInstance_, output.name), this);
+    }
     return QStringLiteral("NDI sender active — '%1'").arg(output.name);
 }
 
@@ -71,6 +84,9 @@ bool NDISender::needsReopen(const Output& before, const Output& after) const {
 }
 
 void NDISender::close() {
+    if (sourceNames_) {
+        sourceNames_->remove(outputId_, this);
+    }
     if (sendInstance_ && library_.functions().sendDestroy) {
         library_.functions().sendDestroy(sendInstance_);
     }
@@ -79,12 +95,27 @@ void NDISender::close() {
     groupUtf8_.reset();
 }
 
+QString NDISender::sourceName(const NDILoader& library, NDISendInstance* instance,
+                              const QString& senderName) {
+    if (const NDISendGetSourceNameFn named = library.functions().sendSourceName) {
+        const NDISourceRecord* source = instance != nullptr ? named(instance) : nullptr;
+        if (source != nullptr && source->name != nullptr) {
+            return QString::fromUtf8(source->name);
+        }
+    }
+    return QStringLiteral("%1 (%2)").arg(QSysInfo::machineHostName().toUpper(), senderName);
+}
+
 void NDISender::send(const Frame& frame) {
+    sendForTick(frame, std::chrono::system_clock::now());
+}
+
+void NDISender::sendForTick(const Frame& frame, std::chrono::system_clock::time_point tickTime) {
     const NDISendVideoV2Fn sendVideo = library_.functions().sendVideo;
     if (!sendInstance_ || !sendVideo) {
         return;
     }
-    const NDIVideoFrameV2 record = videoFrameRecord(*frame);
+    const NDIVideoFrameV2 record = videoFrameRecord(*frame, ndiTimestamp(tickTime));
     sendVideo(sendInstance_, &record);
     if (!hasSentFrame_) {
         hasSentFrame_ = true;

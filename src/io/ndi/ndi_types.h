@@ -128,6 +128,8 @@ using NDISendCreateFn = NDISendInstance* (*)(const NDISendCreateRecord*);
 using NDISendDestroyFn = void (*)(NDISendInstance*);
 using NDISendVideoV2Fn = void (*)(NDISendInstance*, const NDIVideoFrameV2*);
 using NDISendGetNoConnectionsFn = std::int32_t (*)(NDISendInstance*, std::uint32_t timeoutMs);
+// The sender's full name as receivers see it ("HOST (Output name)"); owned by the sender.
+using NDISendGetSourceNameFn = const NDISourceRecord* (*)(NDISendInstance*);
 using NDIFindCreateV2Fn = NDIFindInstance* (*)(const NDIFindCreateRecord*);
 using NDIFindDestroyFn = void (*)(NDIFindInstance*);
 using NDIFindGetCurrentSourcesFn = const NDISourceRecord* (*)(NDIFindInstance*,
@@ -142,8 +144,8 @@ using NDIRecvCaptureV2Fn = std::int32_t (*)(NDIRecvInstance*, NDIVideoFrameV2* v
 using NDIRecvFreeVideoV2Fn = void (*)(NDIRecvInstance*, const NDIVideoFrameV2*);
 using NDIVersionFn = const char* (*)();
 
-// The nine runtime functions, the optional receiver functions and the optional version, each
-// null when the library does not export it.
+// The nine runtime functions, the optional receiver functions, the optional version and the
+// optional source name of a sender, each null when the library does not export it.
 struct NDIFunctions {
     NDIInitializeFn initialize = nullptr;
     NDIDestroyFn destroyLib = nullptr;
@@ -159,6 +161,7 @@ struct NDIFunctions {
     NDIRecvCaptureV2Fn recvCapture = nullptr;
     NDIRecvFreeVideoV2Fn recvFreeVideo = nullptr;
     NDIVersionFn version = nullptr;
+    NDISendGetSourceNameFn sendSourceName = nullptr;
 };
 
 }  // namespace tavorin

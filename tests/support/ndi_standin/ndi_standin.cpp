@@ -71,6 +71,9 @@ struct Sender {
     std::string sharedPath;
     std::int32_t sharedSerial = 0;
     std::int64_t createdNs = 0;
+    // What NDIlib_send_get_source_name hands out: "STANDIN (name)", the name finders list.
+    std::string fullName;
+    NDISourceRecord source{nullptr, nullptr};
 };
 
 struct Source {
@@ -457,6 +460,8 @@ NDISendInstance* NDIlib_send_create(const NDISendCreateRecord* settings) {
     record->clockVideo = settings->clockVideo;
     record->clockAudio = settings->clockAudio;
     auto* sender = new Sender{record};
+    sender->fullName = "STANDIN (" + record->name + ")";
+    sender->source = {sender->fullName.c_str(), "127.0.0.1:5961"};
     const std::string dir = sharedDir();
     if (!dir.empty()) {
         static std::atomic<std::int32_t> serials{0};
@@ -512,6 +517,10 @@ void NDIlib_send_send_video_v2(NDISendInstance* instance, const NDIVideoFrameV2*
 
 const char* NDIlib_version() {
     return "NDI SDK LINUX stand-in 6.0.0";
+}
+
+const NDISourceRecord* NDIlib_send_get_source_name(NDISendInstance* instance) {
+    return instance != nullptr ? &reinterpret_cast<Sender*>(instance)->source : nullptr;
 }
 
 std::int32_t NDIlib_send_get_no_connections(NDISendInstance*, std::uint32_t) {
