@@ -182,20 +182,25 @@ void CanvasWorkspaceOutputs::fillAddOutputMenu(QMenu* menu) {
         detectedOutputs_ ? detectedOutputs_() : QList<DetectedOutput>();
     for (const Technology& technology : builtinTechnologies().all()) {
         for (const OutputKind& k : technology.outputs) {
+            // Of a type made new above, only the destinations discovery knows the port and size
+            // of (a screen of another machine) are offered besides.
             QList<DetectedOutput> offered;
             std::copy_if(detected.cbegin(), detected.cend(), std::back_inserter(offered),
-                         [&](const DetectedOutput& d) { return d.type == k.type; });
-            if (!k.menuWord.isEmpty() || offered.isEmpty() ||
-                !builtinTechnologies().hasEngineFor(k.type)) {
+                         [&](const DetectedOutput& d) {
+                             return d.type == k.type && (k.menuWord.isEmpty() || (d.port && d.resolution));
+                         });
+            if (offered.isEmpty() || !builtinTechnologies().hasEngineFor(k.type)) {
                 continue;
             }
             menu->addSection(k.label);
             for (const DetectedOutput& d : offered) {
-                const QString text = d.resolution ? QStringLiteral("%1 — %2×%3")
-                                                        .arg(d.name)
+                const QString size = d.resolution ? QStringLiteral("%1×%2")
                                                         .arg(d.resolution->w)
                                                         .arg(d.resolution->h)
-                                                  : d.name;
+                                                  : QString();
+                const QString text = size.isEmpty() || d.name.endsWith(size)
+                                         ? d.name
+                                         : QStringLiteral("%1 — %2").arg(d.name, size);
                 Style::menuItem(
                     menu, CanvasEditorSymbols::icon(k.cardSymbol, DarkTheme::white(0.7)), text,
                     this, [this, d] { store_.addDetectedOutputRoutedToCanvas(d, canvasId_); });

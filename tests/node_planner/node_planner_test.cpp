@@ -174,6 +174,7 @@ TEST_F(NodeLinkTest, AssignsTheOutputsSourceAndShowsTheNodesFigures) {
     EXPECT_EQ(figures.value("framesRepeated"), 3);
     EXPECT_EQ(figures.value("framesDropped"), 1);
     EXPECT_EQ(figures.value("frameAgeMs"), 12.5);
+    EXPECT_EQ(figures.value("answering"), true);
     EXPECT_TRUE(figures.value("clockOffsetMs").isDouble());
     EXPECT_TRUE(shown.info.value("node").startsWith(
         QStringLiteral("Node alpha \u00B7 Screen 2: showing, 29.97 fps, 3 repeated, 1 dropped")))
@@ -214,6 +215,7 @@ TEST_F(NodeLinkTest, ANodeThatStopsAnsweringShowsAsErrorUntilItAnswersAgain) {
                     .hasMatch())
         << status()->detail.toStdString();
     EXPECT_EQ(status()->figures.value("node").toObject().value("state"), QJsonValue::Null);
+    EXPECT_EQ(status()->figures.value("node").toObject().value("answering"), false);
 
     node_.setAnswering(true);
 

@@ -1,4 +1,5 @@
 #include "io/ndi/ndi_output_engine.h"
+#include "outputs/frame_schedule.h"
 #include "support/render_test_support.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -189,7 +190,15 @@ TEST_F(NDIOutputEngineTest, FrameRecordDescribesProgressiveBgraAtNtscRate) {
     EXPECT_EQ(frame->info.frameFormatType, kNDIFrameFormatProgressive);
     EXPECT_EQ(frame->info.lineStrideInBytes, 40 * 4);
     EXPECT_EQ(frame->info.timecode, std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(frame->info.timestamp, 0);
+    // The time of the frame's tick: a slot of the frame schedule, in 100 ns units since the epoch.
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    const auto tickOf = [](qint64 slot) {
+        return std::chrono::duration_cast<Ticks>(
+                   FrameSchedule::wallClockTime(slot).time_since_epoch())
+            .count();
+    };
+    const qint64 slot = std::llround(double(frame->info.timestamp - tickOf(0)) * 30000.0 / 1001e7);
+    EXPECT_EQ(frame->info.timestamp, tickOf(slot));
     EXPECT_FALSE(frame->info.hasMetadata);
     EXPECT_EQ(frame->pixels.size(), std::size_t(40 * 10 * 4));
 }

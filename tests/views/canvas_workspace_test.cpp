@@ -561,6 +561,37 @@ TEST_F(WorkspaceViewTest, TheAddOutputMenuOffersTheScreensFound) {
     EXPECT_TRUE(store_->project().routes.isEmpty());
 }
 
+// Of a type the menu makes new, discovery's generic destination is not offered again, but the
+// screens of other machines it found (a port and a size) are, under their own text.
+TEST_F(WorkspaceViewTest, TheAddOutputMenuOffersOtherMachinesScreensOfATypeItCreates) {
+    view_->outputs().setDetectedOutputs([] {
+        return QList<DetectedOutput>{{.id = QStringLiteral("ndi:local"),
+                                      .name = QStringLiteral("NDI Output (Local)"),
+                                      .type = OutputType::ndiOutput,
+                                      .device = QStringLiteral("NDI")},
+                                     {.id = QStringLiteral("node:alpha/2"),
+                                      .name = QStringLiteral("Node alpha · Screen 2 — 1280×720"),
+                                      .type = OutputType::ndiOutput,
+                                      .device = QStringLiteral("node:alpha"),
+                                      .port = QStringLiteral("Screen 2"),
+                                      .resolution = PixelSize{1280, 720}}};
+    });
+    find<QMenu>(QStringLiteral("addOutputMenu"))->aboutToShow();
+    EXPECT_EQ(menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("NDI Output (Local)")),
+              nullptr);
+    QAction* screen = menuItem(QStringLiteral("addOutputMenu"),
+                               QStringLiteral("Node alpha · Screen 2 — 1280×720"));
+    ASSERT_NE(screen, nullptr);
+    screen->trigger();
+
+    ASSERT_EQ(store_->project().outputs.size(), 1);
+    const Output& added = store_->project().outputs[0];
+    EXPECT_EQ(added.type, OutputType::ndiOutput);
+    EXPECT_EQ(added.device, QStringLiteral("node:alpha"));
+    EXPECT_EQ(added.port, QStringLiteral("Screen 2"));
+    EXPECT_EQ(added.resolution, (PixelSize{1280, 720}));
+}
+
 TEST_F(WorkspaceViewTest, CreateNewOutputIsNamedAfterTheCanvasAndPreviewsAt480) {
     menuItem(QStringLiteral("addOutputMenu"), QStringLiteral("Shared Frames Output"))->trigger();
     ASSERT_EQ(store_->project().outputs.size(), 1);

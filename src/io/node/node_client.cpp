@@ -29,20 +29,30 @@ NodeClient::NodeClient(std::optional<QString> token, QObject* parent)
     manager_.setProxy(QNetworkProxy::NoProxy);
 }
 
-void NodeClient::get(const NodeAddress& node, const QString& pathAndQuery, Handler handler) {
-    watch(manager_.get(request(node, pathAndQuery)), std::move(handler));
+// Requests under way are dropped without their handlers.
+NodeClient::~NodeClient() {
+    for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>()) {
+        reply->disconnect();
+        reply->abort();
+    }
+}
+
+void NodeClient::get(const NodeAddress& node, const QString& pathAndQuery, QObject* receiver,
+                     Handler handler) {
+    watch(manager_.get(request(node, pathAndQuery)), receiver, std::move(handler));
 }
 
 void NodeClient::put(const NodeAddress& node, const QString& path, const QJsonObject& body,
-                     Handler handler) {
+                     QObject* receiver, Handler handler) {
     QNetworkRequest put = request(node, path);
     put.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    watch(manager_.put(put, QJsonDocument(body).toJson(QJsonDocument::Compact)),
+    watch(manager_.put(put, QJsonDocument(body).toJson(QJsonDocument::Compact)), receiver,
           std::move(handler));
 }
 
-void NodeClient::remove(const NodeAddress& node, const QString& path, Handler handler) {
-    watch(manager_.deleteResource(request(node, path)), std::move(handler));
+void NodeClient::remove(const NodeAddress& node, const QString& path, QObject* receiver,
+                        Handler handler) {
+    watch(manager_.deleteResource(request(node, path)), receiver, std::move(handler));
 }
 
 QNetworkRequest NodeClient::request(const NodeAddress& node, const QString& pathAndQuery) const {
@@ -65,15 +75,16 @@ QNetworkRequest NodeClient::request(const NodeAddress& node, const QString& path
     return request;
 }
 
-void NodeClient::watch(QNetworkReply* reply, Handler handler) {
+void NodeClient::watch(QNetworkReply* reply, QObject* receiver, Handler handler) {
     const qint64 sentAtMs = QDateTime::currentMSecsSinceEpoch();
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxAnswerBytes) {
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, sentAtMs, handler = std::move(handler)] {
-        reply->deleteLater();
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    connect(reply, &QNetworkReply::finished, receiver,
+            [reply, sentAtMs, handler = std::move(handler)] {
         NodeReply answer;
         answer.sentAtMs = sentAtMs;
         answer.receivedAtMs = QDateTime::currentMSecsSinceEpoch();

@@ -29,8 +29,8 @@ struct NodeReply {
 };
 
 // Asks display nodes over HTTP with the planner's token, without ever waiting: every request
-// ends in its handler on the main thread, at the latest after kTimeoutMs. Handlers of requests
-// still under way when the client goes are not called.
+// ends in its handler on the main thread, at the latest after kTimeoutMs. The handler is not
+// called once `receiver` is gone, nor when the client goes first.
 class NodeClient : public QObject {
     Q_OBJECT
 
@@ -40,15 +40,19 @@ public:
 
     // Without a token the requests go without one (and nodes answer 401).
     explicit NodeClient(std::optional<QString> token, QObject* parent = nullptr);
+    ~NodeClient() override;
 
-    void get(const NodeAddress& node, const QString& pathAndQuery, Handler handler);
-    void put(const NodeAddress& node, const QString& path, const QJsonObject& body,
+    void get(const NodeAddress& node, const QString& pathAndQuery, QObject* receiver,
              Handler handler);
-    void remove(const NodeAddress& node, const QString& path, Handler handler);
+    void put(const NodeAddress& node, const QString& path, const QJsonObject& body,
+             QObject* receiver, Handler handler);
+    // A request nobody awaits the answer of (a withdrawal) is given the client as receiver.
+    void remove(const NodeAddress& node, const QString& path, QObject* receiver,
+                Handler handler);
 
 private:
     QNetworkRequest request(const NodeAddress& node, const QString& pathAndQuery) const;
-    void watch(QNetworkReply* reply, Handler handler);
+    void watch(QNetworkReply* reply, QObject* receiver, Handler handler);
 
     QNetworkAccessManager manager_;
     const std::optional<QString> token_;

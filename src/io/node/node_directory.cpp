@@ -82,7 +82,7 @@ void NodeDirectory::ask(const NodeAddress& address) {
         return;
     }
     entry.asking = true;
-    client_.get(address, QStringLiteral("/api/v1/node"),
+    client_.get(address, QStringLiteral("/api/v1/node"), this,
                 [this, address](const NodeReply& reply) { take(address, reply); });
 }
 

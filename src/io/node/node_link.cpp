@@ -48,7 +48,7 @@ QJsonObject NodeLinkReport::figures() const {
     QJsonObject object{
         {QStringLiteral("name"), target.nodeName},
         {QStringLiteral("screen"), target.screenIndex},
-        {QStringLiteral("answering"), !problem || screen.has_value()},
+        {QStringLiteral("answering"), answering},
         {QStringLiteral("clockOffsetMs"), optionalJson(clockOffsetMs)},
         {QStringLiteral("roundTripMs"), optionalJson(roundTripMs)},
     };
@@ -90,7 +90,8 @@ NodeLink::NodeLink(NodeOutputTarget target, std::shared_ptr<NodeDirectory> direc
 // for its answer. An assignment still under way is withdrawn too.
 NodeLink::~NodeLink() {
     if ((assignedSource_ || assigning_) && address_) {
-        directory_->client().remove(*address_, screenPath(), [](const NodeReply&) {});
+        NodeClient& client = directory_->client();
+        client.remove(*address_, screenPath(), &client, [](const NodeReply&) {});
     }
 }
 
@@ -116,7 +117,7 @@ void NodeLink::askStatus() {
     }
     const QString path = QStringLiteral("/api/v1/node/status");
     directory_->client().get(
-        *address_, query.isEmpty() ? path : path + u'?' + query.toString(),
+        *address_, query.isEmpty() ? path : path + u'?' + query.toString(), this,
         [this, serial](const NodeReply& reply) { takeStatus(reply, serial); });
 }
 
@@ -128,6 +129,7 @@ void NodeLink::takeStatus(const NodeReply& reply, quint64 serial) {
     }
     sinceAnswer_.start();
     lastAnswerAt_ = QDateTime::currentDateTime();
+    hasAnswered_ = true;
     Result<NodeStatus> status = reply.succeeded()
                                     ? parseNodeStatus(reply.body)
                                     : Result<NodeStatus>(Error{reply.problem()});
@@ -184,7 +186,7 @@ void NodeLink::assignIfNeeded() {
     assigning_ = true;
     const QJsonObject body{{QStringLiteral("source"), *source},
                            {QStringLiteral("latencyFrames"), kLatencyFrames}};
-    directory_->client().put(*address_, screenPath(), body,
+    directory_->client().put(*address_, screenPath(), body, this,
                              [this, source = *source, bootId = lastStatus_->bootId](
                                  const NodeReply& reply) { takeAssignment(reply, source, bootId); });
 }
@@ -229,6 +231,7 @@ void NodeLink::publish() {
                         .screen = screen_,
                         .clockOffsetMs = clockOffsetMs_,
                         .roundTripMs = roundTripMs_};
+    next.answering = hasAnswered_ && !next.problem;
     if (next.problem) {
         next.screen.reset();
     } else {

@@ -22,6 +22,7 @@ struct NodeLinkReport {
     // Why the output is not shown there as it should be ("Node a not answering since
     // 14:02:11"); the output then shows as failed.
     std::optional<QString> problem;
+    bool answering = false;                  // the node answered within the last kSilenceMs
     std::optional<NodeScreenStatus> screen;  // from the node's last status
     std::optional<double> clockOffsetMs;     // node time minus planner time
     std::optional<double> roundTripMs;
@@ -93,6 +94,7 @@ private:
 
     QElapsedTimer sinceAnswer_;  // since the link started until the first answer
     QDateTime lastAnswerAt_;     // local time; when the link started until the first answer
+    bool hasAnswered_ = false;
 };
 
 }  // namespace tavorin
