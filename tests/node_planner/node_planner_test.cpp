@@ -1,3 +1,4 @@
+#include "cli/play_stats_writer.h"
 #include "discovery/discovery_store.h"
 #include "io/ndi/ndi_output_engine.h"
 #include "io/node/node_directory.h"
@@ -5,6 +6,7 @@
 #include "io/node/node_linked_engine.h"
 #include "io/node/node_technology.h"
 #include "outputs/frame_schedule.h"
+#include "outputs/output_engine_registry.h"
 #include "store/project_store.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
@@ -12,6 +14,8 @@
 #include "support/temporary_log.h"
 #include "node_planner/fake_node.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -246,6 +250,47 @@ TEST_F(NodeLinkTest, AnOutputForAnUnknownNodeShowsWhichNodeIsMissing) {
     EXPECT_TRUE(status()->detail.startsWith(QStringLiteral("Node nowhere not found since ")))
         << status()->detail.toStdString();
     EXPECT_TRUE(node_.requests("PUT", QStringLiteral("/api/v1/node/screens/")).isEmpty());
+}
+
+// Each line of `play --stats` has the node's own figures under the output's "node".
+TEST(NodeStatsTest, PlayStatsLinesCarryTheNodesFigures) {
+    const testing::TemporaryLog log;
+    const NDIStandinProbe probe{NDI_STANDIN_PATH};
+    const NDILoader loader{{QStringLiteral(NDI_STANDIN_PATH)}};
+    FakeNode node(QStringLiteral("alpha"), {{1920, 1080}});
+    const Output output = nodeOutput(QStringLiteral("Wall 1"), QStringLiteral("node:alpha"),
+                                     QStringLiteral("Screen 1"));
+    OutputEngineRegistry engines;
+    engines.add(std::make_unique<NodeLinkedEngine>(
+        std::make_unique<NDIOutputEngine>(loader),
+        std::make_shared<NodeDirectory>(node.address(), kToken)));
+    engines.syncWithContext({output}, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] {
+        const OutputEngineStatus status = engines.statusByOutputId().value(output.id);
+        return status.figures.value("node").toObject().value("state") == "showing";
+    }));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stats.jsonl"));
+    cli::PlayStatsWriter stats({output}, engines);
+    ASSERT_FALSE(stats.open(path).has_value());
+    stats.start();
+    ASSERT_FALSE(stats.writeLine().has_value());
+    stats.finish();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+    const QJsonObject figures =
+        line.value("outputs").toArray().first().toObject().value("node").toObject();
+    EXPECT_EQ(figures.value("name"), "alpha");
+    EXPECT_EQ(figures.value("screen"), 1);
+    EXPECT_EQ(figures.value("state"), "showing");
+    EXPECT_EQ(figures.value("fps"), 29.97);
+    EXPECT_EQ(figures.value("framesRepeated"), 3);
+    EXPECT_EQ(figures.value("framesDropped"), 1);
+    EXPECT_EQ(figures.value("frameAgeMs"), 12.5);
+    EXPECT_TRUE(figures.value("clockOffsetMs").isDouble());
 }
 
 // 100 ns units since the Unix epoch.
