@@ -24,7 +24,8 @@ constexpr std::array kCommands{
                runStressTest},
     CliCommand{"wall",
                "wall --rows R --columns C --panel WxH [--panel-mm WxH --gap-mm HxV | --overlap PX]\n"
-               "               [--rotate 90] [--output-type ndi_output] [--name TEXT] -o FILE",
+               "               [--rotate 90] [--output-type ndi_output] [--name TEXT] [--nodes]\n"
+               "               -o FILE",
                runWall},
     CliCommand{"format", "format FILE [-o OUT]", runFormat},
     CliCommand{"check", "check FILE", runCheck},

@@ -2,13 +2,16 @@
 
 #include "cli/cli_io.h"
 #include "cli/command_parser.h"
+#include "discovery/discovery_store.h"
 #include "io/builtin/builtin_technologies.h"
 #include "model/project_file.h"
 #include "render/raster_size.h"
 #include "store/ready_made_projects.h"
 #include "store/wall_builder.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace tavorin::cli {
 namespace {
@@ -22,6 +25,9 @@ const QString kOverlap = QStringLiteral("overlap");
 const QString kRotate = QStringLiteral("rotate");
 const QString kOutputType = QStringLiteral("output-type");
 const QString kName = QStringLiteral("name");
+const QString kNodes = QStringLiteral("nodes");
+// Discovery asks the network in the background: the screens found are read after this long.
+constexpr int kDiscoverySettleMs = 1000;
 
 Error badValue(const QString& option, const QString& expected, const QString& given) {
     return Error{
@@ -110,6 +116,9 @@ void declareOptions(CommandParser& parser) {
                               .arg(outputTypeNames().join(QStringLiteral(", "))));
     parser.addValueOption({kName}, QStringLiteral("TEXT"),
                           QStringLiteral("The wall's name (default Wall)."));
+    parser.addFlag({kNodes},
+                   QStringLiteral("Sends each panel to a screen of a display node (TAVORIN_NODES) "
+                                  "of the panel's size, in the order they are found."));
     parser.addOutputOption();
 }
 
@@ -196,6 +205,46 @@ Result<WallSpec> readSpec(const CommandParser& parser) {
     return spec;
 }
 
+// The screens of other machines discovery finds for outputs of `type`: destinations with a port
+// and a size of their own, in the order found.
+QList<DetectedOutput> otherMachinesScreens(OutputType type) {
+    DiscoveryStore store(builtinTechnologies().discoveryProviders());
+    store.refresh(RefreshMode::full);
+    QTimer::singleShot(kDiscoverySettleMs, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    store.refresh(RefreshMode::full);
+    QList<DetectedOutput> screens;
+    for (const DetectedOutput& detected : store.detectedOutputs()) {
+        if (detected.type == type && detected.port && detected.resolution) {
+            screens << detected;
+        }
+    }
+    return screens;
+}
+
+// Each panel's output goes to the next screen found of its size.
+std::optional<Error> sendPanelsToScreens(QList<Output>& outputs,
+                                         QList<DetectedOutput> screens) {
+    for (Output& output : outputs) {
+        const auto screen = std::find_if(screens.begin(), screens.end(), [&](const auto& found) {
+            return found.resolution == output.resolution;
+        });
+        if (screen == screens.end()) {
+            const PixelSize size = output.resolution.value_or(PixelSize{});
+            return Error{QStringLiteral("wall: --nodes found no display node screen of %1×%2 "
+                                        "left for %3 (TAVORIN_NODES lists the nodes)")
+                             .arg(size.w)
+                             .arg(size.h)
+                             .arg(output.name)};
+        }
+        output.device = screen->device;
+        output.port = screen->port;
+        output.externalId = screen->id;
+        screens.erase(screen);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runWall(const QStringList& args) {
@@ -212,10 +261,15 @@ int runWall(const QStringList& args) {
     if (!spec) {
         return fail(spec.error().description);
     }
-    const Result<BuiltWall> wall =
-        WallBuilder::build(spec.value(), {kMaxRasterSide, kMaxRasterPixels});
+    Result<BuiltWall> wall = WallBuilder::build(spec.value(), {kMaxRasterSide, kMaxRasterPixels});
     if (!wall) {
         return fail(QStringLiteral("wall: %1").arg(wall.error().description));
+    }
+    if (parser.isSet(kNodes)) {
+        if (auto error = sendPanelsToScreens(wall.value().outputs,
+                                             otherMachinesScreens(spec.value().outputType))) {
+            return fail(error->description);
+        }
     }
     Project project = blankProject();
     project.name = wall.value().canvas.name;

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -291,6 +292,71 @@ TEST(NodeStatsTest, PlayStatsLinesCarryTheNodesFigures) {
     EXPECT_EQ(figures.value("framesDropped"), 1);
     EXPECT_EQ(figures.value("frameAgeMs"), 12.5);
     EXPECT_TRUE(figures.value("clockOffsetMs").isDouble());
+}
+
+// `tavorin-cli wall --nodes` run against the node, answered by this process's event loop while
+// it runs: its exit code, standard error and the project written.
+struct WallRun {
+    int exitCode = -1;
+    QString errors;
+    QJsonObject project;
+};
+
+WallRun runWallWithNodes(const FakeNode& node, const QStringList& arguments) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wall.tvrn"));
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVORIN_NODES"), node.address());
+    environment.insert(QStringLiteral("TAVORIN_NODE_TOKEN"), kToken);
+    environment.insert(QStringLiteral("TAVORIN_NDI_LIB_PATH"), QStringLiteral(NDI_STANDIN_PATH));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(TAVORIN_CLI_PATH),
+              QStringList{QStringLiteral("wall")} + arguments +
+                  QStringList{QStringLiteral("--nodes"), QStringLiteral("-o"), path});
+    const bool finished = waitUntil([&] { return cli.state() == QProcess::NotRunning; }, 30000);
+    if (!finished) {
+        cli.kill();
+        cli.waitForFinished();
+    }
+    WallRun run{cli.exitCode(), QString::fromUtf8(cli.readAllStandardError()), {}};
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        run.project = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    return run;
+}
+
+TEST(WallWithNodesTest, EachPanelGoesToANodeScreenOfItsSize) {
+    FakeNode node(QStringLiteral("alpha"), {{1280, 720}, {1920, 1080}, {1920, 1080}});
+
+    const WallRun run = runWallWithNodes(
+        node, {QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--columns"),
+               QStringLiteral("2"), QStringLiteral("--panel"), QStringLiteral("1920x1080")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QJsonArray outputs = run.project.value("outputs").toArray();
+    ASSERT_EQ(outputs.size(), 2);
+    EXPECT_EQ(outputs[0].toObject().value("device"), "node:alpha");
+    EXPECT_EQ(outputs[0].toObject().value("port"), "Screen 2");
+    EXPECT_EQ(outputs[1].toObject().value("device"), "node:alpha");
+    EXPECT_EQ(outputs[1].toObject().value("port"), "Screen 3");
+    EXPECT_EQ(outputs[1].toObject().value("type"), "ndi_output");
+}
+
+TEST(WallWithNodesTest, TooFewScreensOfThePanelsSizeWritesNothing) {
+    FakeNode node(QStringLiteral("alpha"), {{1920, 1080}});
+
+    const WallRun run = runWallWithNodes(
+        node, {QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--columns"),
+               QStringLiteral("2"), QStringLiteral("--panel"), QStringLiteral("1920x1080")});
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors, QStringLiteral("tavorin-cli: wall: --nodes found no display node screen "
+                                         "of 1920×1080 left for Wall R1C2 (TAVORIN_NODES lists "
+                                         "the nodes)\n"));
+    EXPECT_TRUE(run.project.isEmpty());
 }
 
 // 100 ns units since the Unix epoch.
