@@ -223,8 +223,7 @@ QList<DetectedOutput> otherMachinesScreens(OutputType type) {
 }
 
 // Each panel's output goes to the next screen found of its size.
-std::optional<Error> sendPanelsToScreens(QList<Output>& outputs,
-                                         QList<DetectedOutput> screens) {
+std::optional<Error> sendPanelsToScreens(QList<Output>& outputs, QList<DetectedOutput> screens) {
     for (Output& output : outputs) {
         const auto screen = std::find_if(screens.begin(), screens.end(), [&](const auto& found) {
             return found.resolution == output.resolution;

@@ -187,17 +187,17 @@ void CanvasWorkspaceOutputs::fillAddOutputMenu(QMenu* menu) {
             QList<DetectedOutput> offered;
             std::copy_if(detected.cbegin(), detected.cend(), std::back_inserter(offered),
                          [&](const DetectedOutput& d) {
-                             return d.type == k.type && (k.menuWord.isEmpty() || (d.port && d.resolution));
+                             return d.type == k.type &&
+                                    (k.menuWord.isEmpty() || (d.port && d.resolution));
                          });
             if (offered.isEmpty() || !builtinTechnologies().hasEngineFor(k.type)) {
                 continue;
             }
             menu->addSection(k.label);
             for (const DetectedOutput& d : offered) {
-                const QString size = d.resolution ? QStringLiteral("%1×%2")
-                                                        .arg(d.resolution->w)
-                                                        .arg(d.resolution->h)
-                                                  : QString();
+                const QString size =
+                    d.resolution ? QStringLiteral("%1×%2").arg(d.resolution->w).arg(d.resolution->h)
+                                 : QString();
                 const QString text = size.isEmpty() || d.name.endsWith(size)
                                          ? d.name
                                          : QStringLiteral("%1 — %2").arg(d.name, size);

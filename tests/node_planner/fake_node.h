@@ -33,7 +33,8 @@ public:
         QJsonValue source = QJsonValue::Null;
     };
 
-    FakeNode(QString name, QList<Screen> screens) : name_(std::move(name)), screens_(std::move(screens)) {
+    FakeNode(QString name, QList<Screen> screens)
+        : name_(std::move(name)), screens_(std::move(screens)) {
         server_.listen(QHostAddress::LocalHost, 0);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -118,7 +119,8 @@ private:
             } else if (request.method == "PUT") {
                 screens_[index - 1].state = QStringLiteral("showing");
                 screens_[index - 1].source = request.body.value("source");
-                body = {{"index", index}, {"source", request.body.value("source")},
+                body = {{"index", index},
+                        {"source", request.body.value("source")},
                         {"latencyFrames", request.body.value("latencyFrames")}};
             } else {
                 screens_[index - 1] = {screens_[index - 1].width, screens_[index - 1].height};
@@ -129,7 +131,8 @@ private:
             body = {{"error", "no such path"}};
         }
         const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        socket->write("HTTP/1.1 " + QByteArray::number(code) + " X\r\nContent-Type: "
+        socket->write("HTTP/1.1 " + QByteArray::number(code) +
+                      " X\r\nContent-Type: "
                       "application/json\r\nConnection: close\r\nContent-Length: " +
                       QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes);
         socket->disconnectFromHost();
@@ -144,7 +147,8 @@ private:
                                        {"height", screens_[i].height},
                                        {"refreshHz", 60.0}});
         }
-        return {{"name", name_}, {"bootId", bootId_}, {"controlPort", port()}, {"screens", screens}};
+        return {
+            {"name", name_}, {"bootId", bootId_}, {"controlPort", port()}, {"screens", screens}};
     }
 
     QJsonObject status() const {

@@ -5,6 +5,7 @@
 #include "io/node/node_discovery.h"
 #include "io/node/node_linked_engine.h"
 #include "io/node/node_technology.h"
+#include "node_planner/fake_node.h"
 #include "outputs/frame_schedule.h"
 #include "outputs/output_engine_registry.h"
 #include "store/project_store.h"
@@ -12,7 +13,6 @@
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/store_fixtures.h"
 #include "support/temporary_log.h"
-#include "node_planner/fake_node.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -73,8 +73,8 @@ QStringList names(const QList<DetectedOutput>& outputs) {
 
 TEST(NodeDiscoveryTest, ListsEachScreenOfTheNodesNamedAndAddsItAsAnNDIOutput) {
     FakeNode node(QStringLiteral("alpha"), {{1920, 1080}, {1280, 720}});
-    const ScopedEnvironment nodes(
-        "TAVORIN_NODES", ("bogus, " + node.address() + ",127.0.0.1:99999").toUtf8());
+    const ScopedEnvironment nodes("TAVORIN_NODES",
+                                  ("bogus, " + node.address() + ",127.0.0.1:99999").toUtf8());
     const ScopedEnvironment token("TAVORIN_NODE_TOKEN", kToken.toUtf8());
     std::vector<std::unique_ptr<DiscoveryProvider>> providers;
     providers.push_back(nodeTechnology().makeDiscoveryProvider());
@@ -95,13 +95,14 @@ TEST(NodeDiscoveryTest, ListsEachScreenOfTheNodesNamedAndAddsItAsAnNDIOutput) {
         << store.statusMessage()->toStdString();
     EXPECT_TRUE(store.statusMessage()->contains(
         QStringLiteral("TAVORIN_NODES: \"127.0.0.1:99999\" has no port from 1 to 65535")));
-    EXPECT_EQ(node.requests("GET", "/api/v1/node").first().authorization, "Bearer " + kToken.toUtf8());
+    EXPECT_EQ(node.requests("GET", "/api/v1/node").first().authorization,
+              "Bearer " + kToken.toUtf8());
 
     Project project = testing::makeProject();
     project.canvases << testing::makeCanvas(3840, 1080);
     ProjectStore projects(project);
-    const QUuid outputId =
-        projects.addDetectedOutputRoutedToCanvas(store.detectedOutputs().first(), project.canvases[0].id);
+    const QUuid outputId = projects.addDetectedOutputRoutedToCanvas(store.detectedOutputs().first(),
+                                                                    project.canvases[0].id);
     const Output& added = projects.project().outputs.first();
     EXPECT_EQ(added.id, outputId);
     EXPECT_EQ(added.type, OutputType::ndiOutput);
@@ -185,9 +186,8 @@ TEST_F(NodeLinkTest, AssignsTheOutputsSourceAndShowsTheNodesFigures) {
         QStringLiteral("Node alpha \u00B7 Screen 2: showing, 29.97 fps, 3 repeated, 1 dropped")))
         << shown.info.value("node").toStdString();
     // The status polls after the first pass back the offset measured before.
-    ASSERT_TRUE(waitUntil([&] {
-        return node_.requests("GET", "/api/v1/node/status?clockOffsetMs=").size() > 0;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return node_.requests("GET", "/api/v1/node/status?clockOffsetMs=").size() > 0; }));
     EXPECT_TRUE(node_.requests("GET", "/api/v1/node/status?clockOffsetMs=")
                     .first()
                     .path.contains(QStringLiteral("&roundTripMs=")));
@@ -215,9 +215,10 @@ TEST_F(NodeLinkTest, ANodeThatStopsAnsweringShowsAsErrorUntilItAnswersAgain) {
     node_.setAnswering(false);
 
     ASSERT_TRUE(waitUntil([&] { return status() && status()->state == OutputEngineState::error; }));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Node alpha not answering since \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(status()->detail)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Node alpha not answering since \\d\\d:\\d\\d:\\d\\d$"))
+            .match(status()->detail)
+            .hasMatch())
         << status()->detail.toStdString();
     EXPECT_EQ(status()->figures.value("node").toObject().value("state"), QJsonValue::Null);
     EXPECT_EQ(status()->figures.value("node").toObject().value("answering"), false);
@@ -370,7 +371,7 @@ std::optional<qint64> slotOfTimestamp(std::int64_t timestamp) {
     const std::int64_t fromOrigin = timestamp - ndiTime(FrameSchedule::wallClockTime(0));
     const qint64 slot = std::llround(double(fromOrigin) * 30000.0 / 1001.0 / 1e7);
     return ndiTime(FrameSchedule::wallClockTime(slot)) == timestamp ? std::optional(slot)
-                                                                   : std::nullopt;
+                                                                    : std::nullopt;
 }
 
 // What a receiver of that NDI name gets first: the timestamp of its frame.
@@ -403,7 +404,8 @@ TEST_F(NodeLinkTest, FramesCarryTheTimeOfTheirTickToReceiversInThisAndOtherProce
     EXPECT_LT(std::llabs(now - *received), 60LL * 10'000'000);
 
     std::optional<StandinFrame> published;
-    ASSERT_TRUE(waitUntil([&] { return (published = probe_.sharedLastFrame("Wall 1")).has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (published = probe_.sharedLastFrame("Wall 1")).has_value(); }));
     EXPECT_TRUE(slotOfTimestamp(published->info.timestamp).has_value())
         << published->info.timestamp;
 }

@@ -1,8 +1,8 @@
 #include "io/ndi/ndi_output_engine.h"
 #include "outputs/frame_schedule.h"
-#include "support/render_test_support.h"
 #include "support/event_wait.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
+#include "support/render_test_support.h"
 #include "support/temporary_log.h"
 
 #include <QCoreApplication>

@@ -12,10 +12,9 @@
 namespace tavorin {
 
 const Technologies& builtinTechnologies() {
-    static const Technologies technologies({ndiTechnologyWithNodes(), sharedFramesTechnology(),
-                                            sdiTechnology(), cameraTechnology(),
-                                            displayTechnology(), nodeTechnology(),
-                                            placeholderTechnology()});
+    static const Technologies technologies(
+        {ndiTechnologyWithNodes(), sharedFramesTechnology(), sdiTechnology(), cameraTechnology(),
+         displayTechnology(), nodeTechnology(), placeholderTechnology()});
     return technologies;
 }
 

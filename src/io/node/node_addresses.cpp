@@ -38,7 +38,8 @@ NodeAddresses NodeAddresses::parse(const QString& setting) {
             result.problems << problemWith(entry, QStringLiteral("has no port from 1 to 65535"));
             continue;
         }
-        const bool hostIsName = !host.contains(u':') && !host.contains(u' ') && !host.contains(u'/');
+        const bool hostIsName =
+            !host.contains(u':') && !host.contains(u' ') && !host.contains(u'/');
         if (host.isEmpty() || (!hostIsName && QHostAddress(host).isNull())) {
             result.problems << problemWith(entry, QStringLiteral("has no valid host"));
             continue;

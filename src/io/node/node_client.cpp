@@ -83,24 +83,24 @@ void NodeClient::watch(QNetworkReply* reply, QObject* receiver, Handler handler)
         }
     });
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, receiver,
-            [reply, sentAtMs, handler = std::move(handler)] {
-        NodeReply answer;
-        answer.sentAtMs = sentAtMs;
-        answer.receivedAtMs = QDateTime::currentMSecsSinceEpoch();
-        answer.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (answer.answered()) {
-            answer.body = QJsonDocument::fromJson(reply->read(kMaxAnswerBytes)).object();
-        } else {
-            // The transfer timeout aborts the request.
-            const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                                  reply->error() == QNetworkReply::TimeoutError;
-            answer.failure = timedOut
-                                 ? QStringLiteral("no answer within %1 s").arg(kTimeoutMs / 1000.0)
-                                 : reply->errorString();
-        }
-        handler(answer);
-    });
+    connect(
+        reply, &QNetworkReply::finished, receiver, [reply, sentAtMs, handler = std::move(handler)] {
+            NodeReply answer;
+            answer.sentAtMs = sentAtMs;
+            answer.receivedAtMs = QDateTime::currentMSecsSinceEpoch();
+            answer.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (answer.answered()) {
+                answer.body = QJsonDocument::fromJson(reply->read(kMaxAnswerBytes)).object();
+            } else {
+                // The transfer timeout aborts the request.
+                const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+                                      reply->error() == QNetworkReply::TimeoutError;
+                answer.failure =
+                    timedOut ? QStringLiteral("no answer within %1 s").arg(kTimeoutMs / 1000.0)
+                             : reply->errorString();
+            }
+            handler(answer);
+        });
 }
 
 }  // namespace tavorin

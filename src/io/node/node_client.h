@@ -18,8 +18,8 @@ namespace tavorin {
 struct NodeReply {
     int httpStatus = 0;  // 0 when it did not answer
     QJsonObject body;
-    QString failure;  // why it did not answer ("Connection refused"); empty when it did
-    qint64 sentAtMs = 0;      // the planner's wall clock, ms since the Unix epoch
+    QString failure;      // why it did not answer ("Connection refused"); empty when it did
+    qint64 sentAtMs = 0;  // the planner's wall clock, ms since the Unix epoch
     qint64 receivedAtMs = 0;
 
     bool answered() const { return httpStatus != 0; }
@@ -47,8 +47,7 @@ public:
     void put(const NodeAddress& node, const QString& path, const QJsonObject& body,
              QObject* receiver, Handler handler);
     // A request nobody awaits the answer of (a withdrawal) is given the client as receiver.
-    void remove(const NodeAddress& node, const QString& path, QObject* receiver,
-                Handler handler);
+    void remove(const NodeAddress& node, const QString& path, QObject* receiver, Handler handler);
 
 private:
     QNetworkRequest request(const NodeAddress& node, const QString& pathAndQuery) const;

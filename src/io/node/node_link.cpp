@@ -23,9 +23,11 @@ double rounded(double value, double scale) {
 }  // namespace
 
 QString NodeLinkReport::summary() const {
-    QString line = QStringLiteral("Node %1 \u00B7 Screen %2: ").arg(target.nodeName).arg(target.screenIndex);
+    QString line =
+        QStringLiteral("Node %1 \u00B7 Screen %2: ").arg(target.nodeName).arg(target.screenIndex);
     if (!screen) {
-        return line + (problem ? QStringLiteral("no figures") : QStringLiteral("waiting for the node's answer"));
+        return line + (problem ? QStringLiteral("no figures")
+                               : QStringLiteral("waiting for the node's answer"));
     }
     QStringList parts{screen->state};
     parts << QStringLiteral("%1 fps").arg(number(screen->fps))
@@ -58,8 +60,8 @@ QJsonObject NodeLinkReport::figures() const {
     if (screen) {
         object.insert(QStringLiteral("state"), screen->state);
         object.insert(QStringLiteral("message"), screen->message);
-        object.insert(QStringLiteral("source"), screen->source ? QJsonValue(*screen->source)
-                                                              : QJsonValue(QJsonValue::Null));
+        object.insert(QStringLiteral("source"),
+                      screen->source ? QJsonValue(*screen->source) : QJsonValue(QJsonValue::Null));
         object.insert(QStringLiteral("fps"), rounded(screen->fps, 1000));
         object.insert(QStringLiteral("framesReceived"), screen->framesReceived);
         object.insert(QStringLiteral("framesRepeated"), screen->framesRepeated);
@@ -116,9 +118,9 @@ void NodeLink::askStatus() {
         query.addQueryItem(QStringLiteral("roundTripMs"), QString::number(*roundTripMs_));
     }
     const QString path = QStringLiteral("/api/v1/node/status");
-    directory_->client().get(
-        *address_, query.isEmpty() ? path : path + u'?' + query.toString(), this,
-        [this, serial](const NodeReply& reply) { takeStatus(reply, serial); });
+    directory_->client().get(*address_, query.isEmpty() ? path : path + u'?' + query.toString(),
+                             this,
+                             [this, serial](const NodeReply& reply) { takeStatus(reply, serial); });
 }
 
 void NodeLink::takeStatus(const NodeReply& reply, quint64 serial) {
@@ -130,9 +132,8 @@ void NodeLink::takeStatus(const NodeReply& reply, quint64 serial) {
     sinceAnswer_.start();
     lastAnswerAt_ = QDateTime::currentDateTime();
     hasAnswered_ = true;
-    Result<NodeStatus> status = reply.succeeded()
-                                    ? parseNodeStatus(reply.body)
-                                    : Result<NodeStatus>(Error{reply.problem()});
+    Result<NodeStatus> status = reply.succeeded() ? parseNodeStatus(reply.body)
+                                                  : Result<NodeStatus>(Error{reply.problem()});
     if (!status) {
         answerProblem_ = QStringLiteral("Node %1 refuses: %2")
                              .arg(report_.target.nodeName, status.error().description);
@@ -186,9 +187,11 @@ void NodeLink::assignIfNeeded() {
     assigning_ = true;
     const QJsonObject body{{QStringLiteral("source"), *source},
                            {QStringLiteral("latencyFrames"), kLatencyFrames}};
-    directory_->client().put(*address_, screenPath(), body, this,
-                             [this, source = *source, bootId = lastStatus_->bootId](
-                                 const NodeReply& reply) { takeAssignment(reply, source, bootId); });
+    directory_->client().put(
+        *address_, screenPath(), body, this,
+        [this, source = *source, bootId = lastStatus_->bootId](const NodeReply& reply) {
+            takeAssignment(reply, source, bootId);
+        });
 }
 
 void NodeLink::takeAssignment(const NodeReply& reply, const QString& source,
@@ -217,8 +220,9 @@ std::optional<QString> NodeLink::silenceProblem() const {
     }
     const QString since = lastAnswerAt_.toString(QStringLiteral("HH:mm:ss"));
     if (!address_) {
-        return QStringLiteral("Node %1 not found since %2: no display node of that name answers "
-                              "(TAVORIN_NODES)")
+        return QStringLiteral(
+                   "Node %1 not found since %2: no display node of that name answers "
+                   "(TAVORIN_NODES)")
             .arg(report_.target.nodeName, since);
     }
     return QStringLiteral("Node %1 not answering since %2").arg(report_.target.nodeName, since);

@@ -81,7 +81,7 @@ private:
     bool assigning_ = false;
     std::optional<NodeStatus> lastStatus_;
     quint64 statusesAsked_ = 0;
-    quint64 lastStatusSerial_ = 0;  // the question the last status answered
+    quint64 lastStatusSerial_ = 0;          // the question the last status answered
     std::optional<QString> answerProblem_;  // what the node's last status said was wrong
     std::optional<QString> assignProblem_;  // why the node refused the last assignment
     std::optional<NodeScreenStatus> screen_;

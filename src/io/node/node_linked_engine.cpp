@@ -76,9 +76,9 @@ void NodeLinkedEngine::linkNodeOutputs(const QList<Output>& outputs) {
         if (!directory_) {
             directory_ = NodeDirectory::shared();
         }
-        auto link = std::make_unique<NodeLink>(
-            target, directory_,
-            [ndi = ndi_.get(), outputId] { return ndi->sourceNameOf(outputId); });
+        auto link = std::make_unique<NodeLink>(target, directory_, [ndi = ndi_.get(), outputId] {
+            return ndi->sourceNameOf(outputId);
+        });
         connect(link.get(), &NodeLink::reportChanged, this, &NodeLinkedEngine::mergeStatuses);
         links_.emplace(outputId, std::move(link));
     }
