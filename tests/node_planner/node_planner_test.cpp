@@ -242,6 +242,13 @@ TEST_F(NodeLinkTest, WithdrawsTheAssignmentWhenTheOutputStopsBeingLive) {
         return !node_.requests("DELETE", QStringLiteral("/api/v1/node/screens/2")).isEmpty();
     }));
     EXPECT_FALSE(status().has_value());
+    // The withdrawal came after every assignment: the screen is left idle.
+    const QList<testing::FakeNodeRequest>& all = node_.requests();
+    const auto lastPut = std::find_if(all.crbegin(), all.crend(),
+                                      [](const auto& request) { return request.method == "PUT"; });
+    const auto lastDelete = std::find_if(
+        all.crbegin(), all.crend(), [](const auto& request) { return request.method == "DELETE"; });
+    EXPECT_LT(lastDelete - all.crbegin(), lastPut - all.crbegin());
 }
 
 TEST_F(NodeLinkTest, AnOutputForAnUnknownNodeShowsWhichNodeIsMissing) {

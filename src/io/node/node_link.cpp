@@ -89,11 +89,20 @@ NodeLink::NodeLink(NodeOutputTarget target, std::shared_ptr<NodeDirectory> direc
 }
 
 // The withdrawal goes through the directory's client, which outlives the link; nobody waits
-// for its answer. An assignment still under way is withdrawn too.
+// for its answer. An assignment still under way is withdrawn once it has surely ended, so that
+// the withdrawal cannot overtake it.
 NodeLink::~NodeLink() {
-    if ((assignedSource_ || assigning_) && address_) {
-        NodeClient& client = directory_->client();
-        client.remove(*address_, screenPath(), &client, [](const NodeReply&) {});
+    if ((!assignedSource_ && !assigning_) || !address_) {
+        return;
+    }
+    NodeClient* client = &directory_->client();
+    auto withdraw = [client, address = *address_, path = screenPath()] {
+        client->remove(address, path, client, [](const NodeReply&) {});
+    };
+    if (assigning_) {
+        QTimer::singleShot(NodeClient::kTimeoutMs, client, withdraw);
+    } else {
+        withdraw();
     }
 }
 
