@@ -6,12 +6,15 @@
 #include "cli/termination_signals.h"
 #include "control/control_token_store.h"
 #include "control/http_api_server.h"
+#include "node/node_announcer.h"
 #include "node/node_api.h"
 #include "node/node_screen_player.h"
 #include "node/node_service.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
+
+#include <utility>
 
 namespace tavorin::cli {
 namespace {
@@ -95,6 +98,21 @@ int serve(const NodeOptions& options) {
     printLine(QStringLiteral("Node \"%1\" listening on http://%2:%3/")
                   .arg(options.name, hostText(options.server.httpAddress))
                   .arg(server.httpPort()));
+    NodeAnnouncer announcer;
+    auto notAnnounced = [name = options.name, said = false](const QString& reason) mutable {
+        if (!std::exchange(said, true)) {
+            printLine(QStringLiteral("Node \"%1\" is not announced on the network: %2")
+                          .arg(name, reason));
+            flushStandardOutput();
+        }
+    };
+    QObject::connect(&announcer, &NodeAnnouncer::failed, notAnnounced);
+    if (auto problem = announcer.announce(node)) {
+        notAnnounced(*problem);
+    } else {
+        printLine(QStringLiteral("Announced on the network as %1")
+                      .arg(QLatin1String(NodeAnnouncer::kServiceType)));
+    }
     flushStandardOutput();
     QObject::connect(termination.value().get(), &TerminationSignals::received, qApp,
                      &QCoreApplication::quit);
