@@ -53,6 +53,12 @@ TEST_F(NodeCommandTest, ServesItsScreensUntilTerminated) {
     EXPECT_TRUE(output_.startsWith("Screen 1: Display 1 — 480×270 at ")) << output_.toStdString();
     EXPECT_TRUE(output_.contains("\nScreen 2: Display 2 — 640×480 at ")) << output_.toStdString();
 
+    // Announced through Avahi, or told once why not; the node works either way.
+    const QRegularExpressionMatch announced = waitForOutput(QRegularExpression(
+        QStringLiteral("\n(Announced on the network as _tavorin-node\\._tcp|Node \"node-b\" is not "
+                       "announced on the network: .+)\n")));
+    EXPECT_TRUE(announced.hasMatch()) << output_.toStdString();
+
     const quint16 port = quint16(listening.captured(1).toUInt());
     BasicHttpClient http(port, kNodeToken);
     const HttpAnswer answer = http.request("GET", "/api/v1/node");
