@@ -6,8 +6,7 @@ namespace tavorin::testing {
 namespace {
 
 // A 320 × 180 picture on the 640 × 480 screen: twice as large, with black bars of 60 rows above
-// and below. Turned half round, then cropped to its (turned) green quarter, which fills the
-// width.
+// and below. Turned half round, a quarter round, then its top half mirrored left to right.
 TEST_F(NodeTest, TheAssignedSourceFillsItsScreenCroppedAndTurned) {
     PictureSender sender(senders_, "Wall 1", quarters(320, 180));
     BasicHttpClient http = client();
@@ -36,6 +35,19 @@ TEST_F(NodeTest, TheAssignedSourceFillsItsScreenCroppedAndTurned) {
     EXPECT_EQ(pixel(turned, 480, 120), kBlue);
     EXPECT_EQ(pixel(turned, 160, 330), kGreen);
     EXPECT_EQ(pixel(turned, 480, 330), kRed);
+
+    // A quarter turn clockwise: 180 × 320, fitted to 270 × 480 in the middle of the screen.
+    ASSERT_EQ(http.request("PUT", "/api/v1/node/screens/2",
+                           R"J({"source": "STANDIN (Wall 1)", "transform": {"rotation": 90}})J")
+                  .status,
+              200);
+    ASSERT_TRUE(waitForPixel(2, {250, 120}, kBlue));
+    const QImage upright = shown(2);
+    EXPECT_EQ(pixel(upright, 390, 120), kRed);
+    EXPECT_EQ(pixel(upright, 250, 360), kWhite);
+    EXPECT_EQ(pixel(upright, 390, 360), kGreen);
+    EXPECT_EQ(pixel(upright, 100, 240), kBlack);
+    EXPECT_EQ(pixel(upright, 540, 240), kBlack);
 
     // The left half of the top, mirrored left to right: green, then red, 320 × 90 → 640 × 180.
     ASSERT_EQ(http.request("PUT", "/api/v1/node/screens/2",
