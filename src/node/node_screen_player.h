@@ -2,6 +2,7 @@
 
 #include "node/node_assignment.h"
 #include "node/node_frame_queue.h"
+#include "node/node_screen.h"
 #include "node/node_screen_status.h"
 #include "render/bgra_buffer_pool.h"
 

@@ -25,12 +25,4 @@ struct NodeScreenStatus {
     static QString stateName(State state);
 };
 
-// One screen of the node: "Display N", N from 1 in the platform's order.
-struct NodeScreen {
-    int index = 0;
-    QString name;
-    QSize pixels;
-    double refreshHz = 60.0;
-};
-
 }  // namespace tavorin

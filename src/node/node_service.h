@@ -1,6 +1,7 @@
 #pragma once
 
 #include "node/node_assignment.h"
+#include "node/node_screen.h"
 #include "node/node_screen_status.h"
 
 #include <QJsonObject>
