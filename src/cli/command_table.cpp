@@ -46,7 +46,7 @@ constexpr std::array kCommands{
                runFrames, true},
     CliCommand{"devices", "devices [--json] [--watch] [--interval SECONDS]", runDevices, true, true},
     CliCommand{"doctor", "doctor [FILE] [--json]", runDoctor, true, true},
-    CliCommand{"node", "node [--name NAME] [--control [ADDR:]PORT]", runNode, true, true},
+    CliCommand{"node", "node [--name NAME] [--control [ADDR:]PORT] [--duration SECONDS]", runNode, true, true},
 };
 
 }  // namespace

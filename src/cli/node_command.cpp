@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <utility>
 
@@ -25,6 +26,7 @@ const char* const kTokenVariable = "TAVORIN_NODE_TOKEN";
 struct NodeOptions {
     QString name;
     ControlServerOptions server;
+    std::optional<int> durationMs;
 };
 
 std::optional<QString> readOptions(const CommandParser& parser, NodeOptions& options) {
@@ -33,6 +35,15 @@ std::optional<QString> readOptions(const CommandParser& parser, NodeOptions& opt
     options.name = parser.isSet(name) ? parser.value(name).trimmed() : QSysInfo::machineHostName();
     if (options.name.isEmpty()) {
         return QStringLiteral("node: --name needs a name that is not empty");
+    }
+    const QString duration = QStringLiteral("duration");
+    if (parser.isSet(duration)) {
+        options.durationMs = parseDurationMs(parser.value(duration));
+        if (!options.durationMs) {
+            return QStringLiteral("node: --duration needs a number of seconds greater than 0, "
+                                  "not %1")
+                .arg(quoted(parser.value(duration)));
+        }
     }
     options.server.httpPort = kDefaultNodePort;
     if (parser.isSet(control)) {
@@ -116,6 +127,9 @@ int serve(const NodeOptions& options) {
     flushStandardOutput();
     QObject::connect(termination.value().get(), &TerminationSignals::received, qApp,
                      &QCoreApplication::quit);
+    if (options.durationMs) {
+        QTimer::singleShot(*options.durationMs, qApp, &QCoreApplication::quit);
+    }
     QCoreApplication::exec();
     return kExitOk;
 }
@@ -132,6 +146,8 @@ int runNode(const QStringList& args) {
                                          "port) at ADDR (default 127.0.0.1; 0.0.0.0 for the "
                                          "network). Clients need the token: "
                                          "TAVORIN_NODE_TOKEN, or tavorin-cli control-token."));
+    parser.addValueOption({QStringLiteral("duration")}, QStringLiteral("SECONDS"),
+                          QStringLiteral("Stop after SECONDS (default: at SIGINT or SIGTERM)."));
     if (auto error = parser.parse(args, 0)) {
         return fail(*error);
     }
