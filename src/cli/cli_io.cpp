@@ -1,5 +1,7 @@
 #include "cli/cli_io.h"
 
+#include <cmath>
+
 #include "model/project_file.h"
 
 #include <QBuffer>
@@ -159,6 +161,18 @@ std::optional<Error> finishStandardOutput() {
     }
     return Error{QStringLiteral("cannot write to standard output: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(standardOutputErrno)))};
+}
+
+// Keeps the duration within what a timer can count in milliseconds.
+constexpr double kMaxDurationSeconds = 2'000'000;
+
+std::optional<int> parseDurationMs(const QString& text) {
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > kMaxDurationSeconds) {
+        return std::nullopt;
+    }
+    return int(std::ceil(seconds * 1000));
 }
 
 }  // namespace tavorin::cli

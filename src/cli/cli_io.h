@@ -22,6 +22,10 @@ int fail(const QString& message);
 
 void printLine(const QString& text);
 
+// A duration given in seconds ("2.5") as milliseconds; nothing when it is not a number greater
+// than 0 that a timer can count.
+std::optional<int> parseDurationMs(const QString& text);
+
 // Reads a whole file; "-" reads standard input.
 Result<QByteArray> readInput(const QString& path);
 

@@ -2,6 +2,7 @@
 
 #include "cli/control_token_command.h"
 #include "cli/frames_commands.h"
+#include "cli/node_command.h"
 #include "cli/devices_command.h"
 #include "cli/doctor_command.h"
 #include "cli/fix_command.h"
@@ -46,6 +47,7 @@ constexpr std::array kCommands{
                runFrames, true},
     CliCommand{"devices", "devices [--json] [--watch] [--interval SECONDS]", runDevices, true, true},
     CliCommand{"doctor", "doctor [FILE] [--json]", runDoctor, true, true},
+    CliCommand{"node", "node [--name NAME] [--control [ADDR:]PORT] [--duration SECONDS]", runNode, true, true},
 };
 
 }  // namespace

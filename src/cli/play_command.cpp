@@ -30,17 +30,6 @@ QString joinedWithOr(QStringList names) {
 }
 
 constexpr int kReportIntervalMs = 1000;
-// Keeps the duration within what a timer can count in milliseconds.
-constexpr double kMaxDurationSeconds = 2'000'000;
-
-std::optional<int> parseDurationMs(const QString& text) {
-    bool ok = false;
-    const double seconds = text.toDouble(&ok);
-    if (!ok || !(seconds > 0) || seconds > kMaxDurationSeconds) {
-        return std::nullopt;
-    }
-    return int(std::ceil(seconds * 1000));
-}
 
 // The enabled live outputs of a type that has an output engine here.
 QList<Output> playedOutputs(const Project& project, const OutputEngineRegistry& engines) {

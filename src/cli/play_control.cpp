@@ -10,13 +10,16 @@ const QString kControl = QStringLiteral("control");
 const QString kOsc = QStringLiteral("osc");
 const QString kBind = QStringLiteral("control-bind");
 
-struct Endpoint {
-    std::optional<QHostAddress> address;
-    quint16 port = 0;
-};
+using Endpoint = PlayControl::Endpoint;
 
-// "9410", "127.0.0.1:9410", "[::1]:9410", ":9410".
-std::optional<Endpoint> parseEndpoint(const QString& text) {
+Error badValue(const QString& option, const QString& value, const char* form) {
+    return Error{QStringLiteral("play: --%1 needs %2, not %3")
+                     .arg(option, QLatin1String(form), quoted(value))};
+}
+
+}  // namespace
+
+std::optional<Endpoint> PlayControl::parseEndpoint(const QString& text) {
     const qsizetype colon = text.lastIndexOf(u':');
     QString host = colon < 0 ? QString() : text.left(colon);
     const QString portText = colon < 0 ? text : text.mid(colon + 1);
@@ -39,13 +42,6 @@ std::optional<Endpoint> parseEndpoint(const QString& text) {
     }
     return endpoint;
 }
-
-Error badValue(const QString& option, const QString& value, const char* form) {
-    return Error{QStringLiteral("play: --%1 needs %2, not %3")
-                     .arg(option, QLatin1String(form), quoted(value))};
-}
-
-}  // namespace
 
 void PlayControl::addOptions(CommandParser& parser) {
     parser.addValueOption({kControl}, QStringLiteral("[ADDR:]PORT"),

@@ -13,6 +13,13 @@ namespace tavorin::cli {
 // "--control-bind ADDR" (the address of both when theirs is not given; 127.0.0.1 by default).
 class PlayControl {
 public:
+    struct Endpoint {
+        std::optional<QHostAddress> address;  // none when only the port was given
+        quint16 port = 0;
+    };
+    // "9410", "127.0.0.1:9410", "[::1]:9410", ":9410"; nothing when it is none of these.
+    static std::optional<Endpoint> parseEndpoint(const QString& text);
+
     static void addOptions(CommandParser& parser);
     // The server's options when --control is given; the error names the option and value.
     static std::optional<Result<ControlServerOptions>> read(const CommandParser& parser);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/http_request_handler.h"
 #include "control/http_response.h"
 #include "control/process_usage.h"
 #include "control/snapshot_renderer.h"
@@ -23,7 +24,7 @@ namespace tavorin {
 // transaction. Tells what each commit changed, from the store's notice, as event data. Protocol
 // free: the HTTP connections and the WebSocket clients both come here. Lives on the main thread;
 // every request is answered in microseconds except pictures, which are drawn on other threads.
-class ControlApi : public QObject {
+class ControlApi : public QObject, public HttpRequestHandler {
     Q_OBJECT
 
 public:
@@ -32,20 +33,13 @@ public:
     static constexpr int kDefaultSnapshotWidth = 320;
     static constexpr int kMaxSnapshotWidth = 1920;
 
-    struct Request {
-        QByteArray method;
-        QByteArray path;  // as sent, percent-encoded, starting with /api/v1/
-        QByteArray query;
-        QByteArray body;
-        bool overWebSocket = false;
-    };
-    using Reply = std::function<void(const HttpResponse&)>;
+    using Request = ApiRequest;
 
     explicit ControlApi(DocumentSession& session, QObject* parent = nullptr);
 
     // Answers one request through `reply`, at once or (pictures) later on the main thread unless
     // `receiver` is gone by then.
-    void handle(const Request& request, QObject* receiver, const Reply& reply);
+    void handle(const Request& request, QObject* receiver, const Reply& reply) override;
 
     // The store's revision.
     quint64 revision() const;

@@ -1,7 +1,6 @@
 #include "control/control_server.h"
 
 #include "control/control_events.h"
-#include "control/control_token_store.h"
 #include "control/event_client.h"
 #include "control/http_connection.h"
 
@@ -27,51 +26,54 @@ constexpr PageFile kPageFiles[] = {
 
 ControlServer::ControlServer(DocumentSession& session, QString token, ControlServerOptions options,
                              QObject* parent)
-    : QObject(parent), options_(std::move(options)), token_(std::move(token)), api_(session),
+    : ControlServer(std::make_unique<ControlApi>(session), std::move(token), std::move(options),
+                    parent) {}
+
+ControlServer::ControlServer(std::unique_ptr<ControlApi> api, QString token,
+                             ControlServerOptions options, QObject* parent)
+    : HttpApiServer(*api, std::move(token), std::move(options), parent), api_(std::move(api)),
       webSockets_(QStringLiteral("Tavorin"), QWebSocketServer::NonSecureMode) {
-    tcp_.setMaxPendingConnections(options_.maxConnections);
-    webSockets_.setHandshakeTimeout(std::chrono::milliseconds(options_.requestTimeoutMs));
-    connect(&tcp_, &QTcpServer::newConnection, this, &ControlServer::acceptConnections);
+    webSockets_.setHandshakeTimeout(std::chrono::milliseconds(this->options().requestTimeoutMs));
     connect(&webSockets_, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* socket = webSockets_.nextPendingConnection()) {
             new EventClient(socket, *this);
         }
     });
-    connect(&api_, &ControlApi::projectChanged, this, [this](quint64 revision, const QJsonObject& data) {
-        broadcast(ControlEvents::message(QStringLiteral("projectChanged"), revision, data));
-    });
-    connect(&api_, &ControlApi::outputStateChanged, this,
+    connect(api_.get(), &ControlApi::projectChanged, this,
+            [this](quint64 revision, const QJsonObject& data) {
+                broadcast(ControlEvents::message(QStringLiteral("projectChanged"), revision, data));
+            });
+    connect(api_.get(), &ControlApi::outputStateChanged, this,
             [this](quint64 revision, const QJsonObject& data) {
                 broadcast(ControlEvents::message(QStringLiteral("outputStateChanged"), revision, data));
             });
-    connect(&api_, &ControlApi::issuesChanged, this, [this](quint64 revision, const QJsonObject& data) {
-        broadcast(ControlEvents::message(QStringLiteral("issuesChanged"), revision, data));
-    });
-    connect(&api_, &ControlApi::statsSampled, this, [this](quint64 revision, const QJsonObject& data) {
-        broadcast(ControlEvents::message(QStringLiteral("stats"), revision, data), true);
-    });
+    connect(api_.get(), &ControlApi::issuesChanged, this,
+            [this](quint64 revision, const QJsonObject& data) {
+                broadcast(ControlEvents::message(QStringLiteral("issuesChanged"), revision, data));
+            });
+    connect(api_.get(), &ControlApi::statsSampled, this,
+            [this](quint64 revision, const QJsonObject& data) {
+                broadcast(ControlEvents::message(QStringLiteral("stats"), revision, data), true);
+            });
 }
 
 ControlServer::~ControlServer() {
     // Clients first: they refer to the API.
-    for (QObject* child : children()) {
-        if (qobject_cast<EventClient*>(child) || qobject_cast<HttpConnection*>(child)) {
-            delete child;
-        }
+    for (EventClient* client : eventClients()) {
+        delete client;
     }
+    closeHttpConnections();
+    osc_.reset();
 }
 
 std::optional<QString> ControlServer::listen() {
-    if (!tcp_.listen(options_.httpAddress, options_.httpPort)) {
-        return QStringLiteral("cannot listen on %1 port %2: %3")
-            .arg(options_.httpAddress.toString())
-            .arg(options_.httpPort)
-            .arg(tcp_.errorString());
+    if (auto error = listenHttp()) {
+        return error;
     }
-    if (options_.oscAddress) {
-        osc_ = std::make_unique<OscServer>(api_);
-        if (auto error = osc_->listen(*options_.oscAddress, options_.oscPort)) {
-            tcp_.close();
+    if (options().oscAddress) {
+        osc_ = std::make_unique<OscServer>(*api_);
+        if (auto error = osc_->listen(*options().oscAddress, options().oscPort)) {
+            tcp().close();
             osc_.reset();
             return error;
         }
@@ -83,74 +85,16 @@ std::optional<quint16> ControlServer::oscPort() const {
     return osc_ ? std::optional(osc_->port()) : std::nullopt;
 }
 
-QString ControlServer::pageUrl() const {
-    QHostAddress address = tcp_.serverAddress();
-    if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4 ||
-        address == QHostAddress::AnyIPv6) {
-        address = QHostAddress::LocalHost;
-    }
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
-                             : address.toString();
-    return QStringLiteral("http://%1:%2/").arg(host).arg(httpPort());
-}
-
 void ControlServer::setToken(const QString& token) {
-    token_ = token;
+    setHttpToken(token);
     for (EventClient* client : eventClients()) {
         client->revoke();
-    }
-}
-
-void ControlServer::acceptConnections() {
-    while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
-        const qsizetype open = findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly).size() +
-                               eventClients().size();
-        if (open >= options_.maxConnections) {
-            socket->write(HttpResponse::error(503, QStringLiteral("too many clients are connected"))
-                              .serialized(false));
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            continue;
-        }
-        new HttpConnection(socket, *this);
     }
 }
 
 void ControlServer::acceptWebSocket(QTcpSocket* socket) {
     socket->setParent(nullptr);
     webSockets_.handleConnection(socket);
-}
-
-std::optional<HttpResponse> ControlServer::checkOrigin(const HttpRequest& request) const {
-    if (!request.hasHeader("origin")) {
-        return std::nullopt;
-    }
-    const QByteArray origin = request.header("origin");
-    const QByteArray own = "http://" + request.header("host");
-    if (origin.compare(own, Qt::CaseInsensitive) == 0) {
-        return std::nullopt;
-    }
-    return HttpResponse::error(403, QStringLiteral("requests from the web page at %1 are refused; "
-                                                   "only the control page at %2 may call this "
-                                                   "server")
-                                        .arg(QString::fromLatin1(origin), QString::fromLatin1(own)));
-}
-
-std::optional<HttpResponse> ControlServer::checkToken(const HttpRequest& request) const {
-    const QByteArray authorization = request.header("authorization");
-    HttpResponse refusal;
-    if (!authorization.toLower().startsWith("bearer ")) {
-        refusal = HttpResponse::error(401, QStringLiteral("missing \"Authorization: Bearer "
-                                                          "TOKEN\" header; tavorin-cli "
-                                                          "control-token prints the token"));
-    } else if (!ControlTokenStore::matches(token_, QString::fromLatin1(authorization.mid(7).trimmed()))) {
-        refusal = HttpResponse::error(401, QStringLiteral("wrong token"));
-    } else {
-        return std::nullopt;
-    }
-    refusal.addHeader("WWW-Authenticate", "Bearer realm=\"Tavorin\"");
-    return refusal;
 }
 
 std::optional<HttpResponse> ControlServer::page(const HttpRequest& request) const {

@@ -1,6 +1,6 @@
 #include "control/http_connection.h"
 
-#include "control/control_server.h"
+#include "control/http_api_server.h"
 
 namespace tavorin {
 namespace {
@@ -13,7 +13,7 @@ constexpr qint64 kMaxPeekBytes =
 
 }  // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, ControlServer& server)
+HttpConnection::HttpConnection(QTcpSocket* socket, HttpApiServer& server)
     : QObject(&server), socket_(socket), server_(server),
       limiter_(server.options().maxRequestsPerSecond) {
     socket->setParent(this);
@@ -53,8 +53,7 @@ void HttpConnection::readRequests() {
             return;
         case HttpRequestParser::Outcome::Kind::request:
             requestTimer_.stop();
-            if (outcome.request.isWebSocketUpgrade() &&
-                outcome.request.path == QLatin1String(ControlServer::kEventsPath) &&
+            if (outcome.request.isWebSocketUpgrade() && isWebSocketPath(outcome.request.path) &&
                 limiter_.allow()) {
                 if (auto refusal = server_.checkOrigin(outcome.request)) {
                     socket_->skip(outcome.consumed);
@@ -99,24 +98,29 @@ void HttpConnection::serve(const HttpRequest& request) {
         respond(*refusal, keepAlive, headOnly);
         return;
     }
-    if (request.path == QLatin1String(ControlServer::kEventsPath)) {
+    if (isWebSocketPath(request.path)) {
         respond(HttpResponse::error(400, QStringLiteral("%1 is a WebSocket; connect with an "
                                                          "Upgrade: websocket request")
-                                             .arg(QLatin1String(ControlServer::kEventsPath))),
+                                             .arg(request.path)),
                 keepAlive, headOnly);
         return;
     }
     const qsizetype question = request.target.indexOf('?');
-    ControlApi::Request apiRequest{request.method,
-                                   question < 0 ? request.target : request.target.left(question),
-                                   request.query, request.body, false};
+    ApiRequest apiRequest{request.method,
+                          question < 0 ? request.target : request.target.left(question),
+                          request.query, request.body, false};
     awaitingReply_ = true;
-    server_.api().handle(apiRequest, this, [this, keepAlive, headOnly](const HttpResponse& response) {
+    server_.handler().handle(apiRequest, this, [this, keepAlive, headOnly](const HttpResponse& response) {
         awaitingReply_ = false;
         respond(response, keepAlive, headOnly);
         // Pictures are answered later; go on with what arrived meanwhile.
         QMetaObject::invokeMethod(this, &HttpConnection::readRequests, Qt::QueuedConnection);
     });
+}
+
+bool HttpConnection::isWebSocketPath(const QString& path) const {
+    const QString webSocket = server_.webSocketPath();
+    return !webSocket.isEmpty() && path == webSocket;
 }
 
 void HttpConnection::respond(const HttpResponse& response, bool keepAlive, bool headOnly) {

@@ -358,6 +358,11 @@ const CliCase kCases[] = {
     {"control-token", words("control-token"), 0, "^[0-9a-f]{32}\n$", kNothing},
     {"control-token unknown option", words("control-token --bogus"), 2, kNothing,
      "^tavorin-cli: "},
+    {"node for a moment", words("node --name stage-left --control 0 --duration 0.2"), 0,
+     "Node \"stage-left\" listening on http://127\\.0\\.0\\.1:[0-9]+/\n", kAnything},
+    {"node bad control", words("node --control nowhere"), 2, kNothing,
+     "^tavorin-cli: node: --control needs a port such as 9420 or 0\\.0\\.0\\.0:9420, not "
+     "\"nowhere\"\n$"},
     {"doctor", words("doctor --json"), 0, "^\\{\"machine\":\\[\\{", ""},
     {"doctor unreadable file", words("doctor {dir}/absent.tvrn"), 2, "^$",
      "^tavorin-cli: doctor: "},

@@ -6,6 +6,7 @@
 
 #include "control/control_server.h"
 #include "support/event_wait.h"
+#include "support/http_client.h"
 #include "support/ndi_standin/ndi_standin_probe.h"
 #include "support/output_engines.h"
 #include "support/temporary_log.h"
@@ -25,104 +26,10 @@ namespace tavorin::testing {
 
 inline const QString kToken = QStringLiteral("00112233445566778899aabbccddeeff");
 
-struct HttpAnswer {
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    QByteArray header(const QByteArray& name) const {
-        for (const auto& [key, value] : headers) {
-            if (key.compare(name, Qt::CaseInsensitive) == 0) {
-                return value;
-            }
-        }
-        return {};
-    }
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-    QString error() const { return json().value(QStringLiteral("error")).toString(); }
-};
-
-// Reads one answer off the front of `buffer`; nothing until it is whole.
-inline std::optional<HttpAnswer> takeAnswer(QByteArray& buffer) {
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        return std::nullopt;
-    }
-    HttpAnswer answer;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    answer.status = lines.first().split(' ').value(1).toInt();
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        const QByteArray name = lines[i].left(colon).trimmed();
-        const QByteArray value = lines[i].mid(colon + 1).trimmed();
-        answer.headers.append({name, value});
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
-            length = value.toLongLong();
-        }
-    }
-    if (buffer.size() < end + 4 + length) {
-        return std::nullopt;
-    }
-    answer.body = buffer.mid(end + 4, length);
-    buffer.remove(0, end + 4 + length);
-    return answer;
-}
-
-// One kept-alive HTTP connection written by hand.
-class HttpClient {
+// One kept-alive HTTP connection written by hand, with the test token.
+class HttpClient : public BasicHttpClient {
 public:
-    explicit HttpClient(quint16 port) {
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-        waitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000);
-    }
-
-    void send(const QByteArray& bytes) { socket_.write(bytes); socket_.flush(); }
-
-    std::optional<HttpAnswer> next(int timeoutMs = 10000) {
-        std::optional<HttpAnswer> answer;
-        waitUntil(
-            [&] {
-                buffer_ += socket_.readAll();
-                answer = takeAnswer(buffer_);
-                return answer.has_value();
-            },
-            timeoutMs);
-        return answer;
-    }
-
-    HttpAnswer request(const QByteArray& method, const QByteArray& path,
-                       const QByteArray& body = {}, QList<QByteArray> headers = {},
-                       bool withToken = true) {
-        QByteArray bytes = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        if (withToken) {
-            headers.prepend("Authorization: Bearer " + kToken.toLatin1());
-        }
-        for (const QByteArray& header : headers) {
-            bytes += header + "\r\n";
-        }
-        if (!body.isEmpty()) {
-            bytes += "Content-Type: application/json\r\nContent-Length: " +
-                     QByteArray::number(body.size()) + "\r\n";
-        }
-        send(bytes + "\r\n" + body);
-        return next().value_or(HttpAnswer{});
-    }
-
-    bool isClosed(int timeoutMs = 5000) {
-        return waitUntil(
-            [&] {
-                buffer_ += socket_.readAll();
-                return socket_.state() == QAbstractSocket::UnconnectedState;
-            },
-            timeoutMs);
-    }
-
-    QTcpSocket& socket() { return socket_; }
-
-private:
-    QTcpSocket socket_;
-    QByteArray buffer_;
+    explicit HttpClient(quint16 port) : BasicHttpClient(port, kToken.toLatin1()) {}
 };
 
 // A WebSocket client that keeps every message it got.

@@ -114,6 +114,13 @@ struct NDIReceiver::Connection {
 std::unique_ptr<NDIReceiver> NDIReceiver::connect(const NDILoader& loader,
                                                   const QString& ndiName,
                                                   std::shared_ptr<FrameSlot> slot) {
+    return connect(loader, ndiName, [slot = std::move(slot)](NDIReceivedFrame frame) {
+        slot->put(std::move(frame.pixels), frame.arrivedAt);
+    });
+}
+
+std::unique_ptr<NDIReceiver> NDIReceiver::connect(const NDILoader& loader,
+                                                  const QString& ndiName, FrameSink sink) {
     if (!loader.canReceive()) {
         return nullptr;
     }
@@ -128,11 +135,11 @@ std::unique_ptr<NDIReceiver> NDIReceiver::connect(const NDILoader& loader,
         return nullptr;
     }
     auto connection = std::make_shared<Connection>(loader.runtime(), receiver);
-    return std::unique_ptr<NDIReceiver>(new NDIReceiver(std::move(connection), std::move(slot)));
+    return std::unique_ptr<NDIReceiver>(new NDIReceiver(std::move(connection), std::move(sink)));
 }
 
-NDIReceiver::NDIReceiver(std::shared_ptr<Connection> connection, std::shared_ptr<FrameSlot> slot)
-    : connection_(std::move(connection)), slot_(std::move(slot)) {
+NDIReceiver::NDIReceiver(std::shared_ptr<Connection> connection, FrameSink sink)
+    : connection_(std::move(connection)), sink_(std::move(sink)) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -150,9 +157,14 @@ void NDIReceiver::run() {
         if (type != kNDIFrameTypeVideo) {
             continue;
         }
+        const auto arrivedAt = std::chrono::steady_clock::now();
+        const std::int64_t timestamp = frame.timestamp;
+        const std::int32_t rateN = frame.frameRateN;
+        const std::int32_t rateD = frame.frameRateD;
         std::optional<BgraBuffer> pixels = pixelsOf(frame);
         if (pixels && !stopping_) {
-            slot_->put(std::make_shared<const BgraBuffer>(std::move(*pixels)));
+            sink_({std::make_shared<const BgraBuffer>(std::move(*pixels)), timestamp, rateN, rateD,
+                   arrivedAt});
         }
     }
 }

@@ -7,13 +7,26 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace tavorin {
 
+// One NDI video frame as received: its pixels in the slot's form, the sender's timestamp
+// (100 ns units since the Unix epoch; 0 or kNDITimestampUndefined when the sender set none),
+// the stream's frame rate (0/0 when not given) and when it arrived.
+struct NDIReceivedFrame {
+    BgraFrame pixels;
+    std::int64_t timestamp = 0;
+    std::int32_t frameRateN = 0;
+    std::int32_t frameRateD = 0;
+    std::chrono::steady_clock::time_point arrivedAt;
+};
+
 // One NDI receiver on a thread of its own: it connects to the sender of that NDI name, asks
-// for BGRA frames and puts each into the slot.
+// for BGRA frames and puts each into the slot (or hands each, with its timestamp, to a sink).
 //
 // A frame whose pixels are already in the slot's form (opaque BGRA or BGRX) is not copied: the
 // runtime's own frame is lent to the slot's readers, read-only, and given back to the runtime
@@ -30,6 +43,11 @@ public:
     // Null when the runtime cannot receive or refuses to create the receiver.
     static std::unique_ptr<NDIReceiver> connect(const NDILoader& loader, const QString& ndiName,
                                                 std::shared_ptr<FrameSlot> slot);
+    // Called on the receiver's thread with each frame; it must not block.
+    using FrameSink = std::function<void(NDIReceivedFrame)>;
+    // Hands every frame, with its timestamp and rate, to `sink` instead of a slot.
+    static std::unique_ptr<NDIReceiver> connect(const NDILoader& loader, const QString& ndiName,
+                                                FrameSink sink);
     ~NDIReceiver();
     NDIReceiver(const NDIReceiver&) = delete;
     NDIReceiver& operator=(const NDIReceiver&) = delete;
@@ -54,7 +72,7 @@ public:
 private:
     struct Connection;
 
-    NDIReceiver(std::shared_ptr<Connection> connection, std::shared_ptr<FrameSlot> slot);
+    NDIReceiver(std::shared_ptr<Connection> connection, FrameSink sink);
     void run();
     // The frame in the slot's form, lent or copied; the runtime's frame is given back unless
     // lent.
@@ -62,7 +80,7 @@ private:
     std::optional<BgraBuffer> lend(const NDIVideoFrameV2& frame);
 
     const std::shared_ptr<Connection> connection_;
-    const std::shared_ptr<FrameSlot> slot_;
+    const FrameSink sink_;
     BgraBufferPool pool_{BgraBufferPool::Sizes::lastOnly};
     std::atomic<bool> stopping_ = false;
     std::thread thread_;

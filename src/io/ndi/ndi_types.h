@@ -77,6 +77,8 @@ constexpr std::uint32_t ndiFourCC(char a, char b, char c, char d) {
 inline constexpr std::uint32_t kNDIFourCCBGRA = ndiFourCC('B', 'G', 'R', 'A');
 inline constexpr std::uint32_t kNDIFourCCBGRX = ndiFourCC('B', 'G', 'R', 'X');
 inline constexpr std::int32_t kNDIFrameFormatProgressive = 1;
+// A received frame's timestamp when the sender gave none.
+inline constexpr std::int64_t kNDITimestampUndefined = std::numeric_limits<std::int64_t>::max();
 // Asks the runtime to synthesise the timecode.
 inline constexpr std::int64_t kNDITimecodeSynthesize = std::numeric_limits<std::int64_t>::max();
 // The send-create record without its trailing padding, the size the loader reports.
