@@ -197,11 +197,18 @@ private:
         NodeFrameQueue::Due due = queue_->takeDue(wallClockTicks(), assignment.latencyFrames);
         dropped_ += due.skipped;
         const bool isShowingSource = raw_ && !isBlack_;
+        const SteadyClock::time_point now = SteadyClock::now();
+        const auto period = std::chrono::nanoseconds(queue_->period() * 100);
         if (due.frame) {
             raw_ = std::move(due.frame);
             frameSize = QSize(raw_->pixels->width(), raw_->pixels->height());
-        } else if (isShowingSource) {
+            ++shown_;
+            // The next frame is missed once half a period more than its own has gone by, so
+            // that a screen refreshing faster than the stream shows each frame twice unrepeated.
+            nextFrameLateAt_ = now + period + period / 2;
+        } else if (isShowingSource && now > nextFrameLateAt_) {
             ++repeated_;
+            nextFrameLateAt_ += period;
         }
         if (raw_ && (due.frame || generation != generation_)) {
             cropProblem_ = assignment.cropProblem(raw_->pixels->width(), raw_->pixels->height());
@@ -214,9 +221,9 @@ private:
         const quint64 received = queue_->receivedCount();
         const SteadyClock::time_point now = SteadyClock::now();
         if (now - fpsSince_ >= kFpsInterval) {
-            fps_ = double(received - fpsReceived_) /
+            fps_ = double(shown_ - fpsShown_) /
                    std::chrono::duration<double>(now - fpsSince_).count();
-            fpsReceived_ = received;
+            fpsShown_ = shown_;
             fpsSince_ = now;
         }
         status.fps = std::round(fps_ * 100.0) / 100.0;
@@ -255,7 +262,8 @@ private:
         repeated_ = 0;
         dropped_ = 0;
         fps_ = 0;
-        fpsReceived_ = 0;
+        shown_ = 0;
+        fpsShown_ = 0;
     }
 
     DisplaySender sender_;
@@ -272,9 +280,12 @@ private:
     bool isBlack_ = true;
     qint64 repeated_ = 0;
     qint64 dropped_ = 0;
+    // New frames shown, for the frames a second the screen shows.
+    quint64 shown_ = 0;
+    quint64 fpsShown_ = 0;
     double fps_ = 0;
-    quint64 fpsReceived_ = 0;
     SteadyClock::time_point fpsSince_ = SteadyClock::now();
+    SteadyClock::time_point nextFrameLateAt_;
 };
 
 }  // namespace
