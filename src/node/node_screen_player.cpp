@@ -24,6 +24,7 @@ constexpr auto kLetGoWait = 1000ms;
 constexpr int kHoldAfterPeriods = 3;
 constexpr auto kShortestHold = 100ms;
 constexpr auto kFpsInterval = 1000ms;
+constexpr auto kRedrawUnchangedAfter = 500ms;
 
 qint64 periodOf(std::int32_t rateN, std::int32_t rateD) {
     if (rateN <= 0 || rateD <= 0) {
@@ -246,7 +247,16 @@ private:
             status.message = *openProblem_;
             return;
         }
+        // A picture already on screen is not drawn again at every refresh, only now and then
+        // in case something covered it: a screen refreshing faster than its stream costs no more.
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (frame == lastPresented_ && now - lastPresentedAt_ < kRedrawUnchangedAfter &&
+            sender_.lastSendSucceeded()) {
+            return;
+        }
         sender_.send(frame);
+        lastPresented_ = frame;
+        lastPresentedAt_ = now;
         if (!sender_.lastSendSucceeded()) {
             status.state = NodeScreenStatus::State::error;
             status.message = QStringLiteral("%1 cannot show frames: %2")
@@ -267,6 +277,8 @@ private:
     }
 
     DisplaySender sender_;
+    BgraFrame lastPresented_;
+    SteadyClock::time_point lastPresentedAt_;
     const QString displayName_;
     const BgraFrame black_;
     std::optional<QString> openProblem_;

@@ -126,8 +126,17 @@ struct Runtime {
     // The pixels of every frame handed out and not yet freed, with the receiver that handed it
     // out (null once that receiver is destroyed). Kept across resets: the frames are still out.
     std::map<const std::uint8_t*, const Receiver*> framesOut;
+    // The bytes of frames freed, each kept for the next frame of its size as a real runtime
+    // keeps its buffers: fresh memory for every large frame would cost page faults it has not.
+    std::vector<std::uint8_t*> spareFrames;
     std::int32_t receiversAlive = 0;
     std::int32_t misuses = 0;
+
+    ~Runtime() {
+        for (std::uint8_t* bytes : spareFrames) {
+            std::free(bytes);
+        }
+    }
 };
 
 Runtime& runtime() {
@@ -363,11 +372,12 @@ std::vector<SharedSender> sharedSenders() {
 }
 
 // The newest sender of that name in the shared folder, with its newest frame.
+// The newest sender of that name, its head only.
 std::optional<SharedSender> newestSharedNamed(const std::string& name) {
     std::vector<SharedSender> senders = sharedSenders();
     for (auto sender = senders.rbegin(); sender != senders.rend(); ++sender) {
         if (name == sender->header.name) {
-            return readShared(sender->path, true);
+            return std::move(*sender);
         }
     }
     return std::nullopt;
@@ -587,12 +597,46 @@ void NDIlib_recv_destroy(NDIRecvInstance* instance) {
     delete receiver;
 }
 
-// Hands out a copy of the frame that NDIlib_recv_free_video_v2 frees. Call with the runtime
-// locked.
-std::int32_t handOut(const Receiver& receiver, const NDIStandinFrameInfo& info,
-                     const std::vector<std::uint8_t>& bytes, NDIVideoFrameV2* video) {
-    auto* pixels = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
-    std::memcpy(pixels, bytes.data(), bytes.size());
+// The largest frame read from a shared file: 8K BGRA, with room to spare.
+constexpr std::size_t kMaxSharedPixelBytes = std::size_t(1) << 30;
+
+// Frame bytes handed out begin this far into their block, whose first bytes hold its size.
+constexpr std::size_t kFrameHead = 64;
+
+// Bytes for a frame of `size` bytes: a spare block of that size, or a new one. Call with the
+// runtime locked.
+std::uint8_t* takeFrameBytes(std::size_t size) {
+    std::vector<std::uint8_t*>& spares = runtime().spareFrames;
+    for (auto spare = spares.begin(); spare != spares.end(); ++spare) {
+        std::size_t spareSize = 0;
+        std::memcpy(&spareSize, *spare, sizeof spareSize);
+        if (spareSize == size) {
+            std::uint8_t* block = *spare;
+            spares.erase(spare);
+            return block + kFrameHead;
+        }
+    }
+    auto* block = static_cast<std::uint8_t*>(std::malloc(kFrameHead + size));
+    std::memcpy(block, &size, sizeof size);
+    return block + kFrameHead;
+}
+
+// Keeps the bytes of a frame freed for the next frame of their size, a few at most. Call with
+// the runtime locked.
+void giveBackFrameBytes(std::uint8_t* pixels) {
+    constexpr std::size_t kMaxSpares = 8;
+    std::vector<std::uint8_t*>& spares = runtime().spareFrames;
+    if (spares.size() >= kMaxSpares) {
+        std::free(spares.front());
+        spares.erase(spares.begin());
+    }
+    spares.push_back(pixels - kFrameHead);
+}
+
+// Hands out a frame whose bytes came from takeFrameBytes, which NDIlib_recv_free_video_v2
+// frees. Call with the runtime locked.
+std::int32_t handOutBytes(const Receiver& receiver, const NDIStandinFrameInfo& info,
+                          std::uint8_t* pixels, NDIVideoFrameV2* video) {
     runtime().framesOut.emplace(pixels, &receiver);
     *video = {};
     video->xres = info.width;
@@ -607,6 +651,47 @@ std::int32_t handOut(const Receiver& receiver, const NDIStandinFrameInfo& info,
     return tavorin::kNDIFrameTypeVideo;
 }
 
+// Hands out a copy of the frame that NDIlib_recv_free_video_v2 frees. Call with the runtime
+// locked.
+std::int32_t handOut(const Receiver& receiver, const NDIStandinFrameInfo& info,
+                     const std::vector<std::uint8_t>& bytes, NDIVideoFrameV2* video) {
+    std::uint8_t* pixels = takeFrameBytes(bytes.size());
+    std::memcpy(pixels, bytes.data(), bytes.size());
+    return handOutBytes(receiver, info, pixels, video);
+}
+
+// Reads the frame in the shared file at `path` straight into bytes handed out; the frame's
+// count goes to `frameCount`. Nothing when the file is gone or not whole.
+std::int32_t handOutShared(const Receiver& receiver, const std::string& path,
+                           std::int64_t& frameCount, NDIVideoFrameV2* video) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return tavorin::kNDIFrameTypeNone;
+    }
+    SharedFrameHeader header{};
+    if (!readAll(fd, &header, sizeof header) ||
+        std::memcmp(header.magic, kSharedMagic, sizeof kSharedMagic) != 0 ||
+        header.info.pixelBytes == 0 || header.info.pixelBytes > kMaxSharedPixelBytes) {
+        ::close(fd);
+        return tavorin::kNDIFrameTypeNone;
+    }
+    const auto size = std::size_t(header.info.pixelBytes);
+    std::uint8_t* pixels = nullptr;
+    {
+        const auto lock = lockRuntime();
+        pixels = takeFrameBytes(size);
+    }
+    const bool whole = readAll(fd, pixels, size);
+    ::close(fd);
+    const auto lock = lockRuntime();
+    if (!whole) {
+        giveBackFrameBytes(pixels);
+        return tavorin::kNDIFrameTypeNone;
+    }
+    frameCount = header.frameCount;
+    return handOutBytes(receiver, header.info, pixels, video);
+}
+
 // Polls the shared folder until the newest sender of the receiver's name has a frame the
 // receiver has not had, or the deadline passes.
 std::int32_t captureShared(Receiver& receiver, NDIVideoFrameV2* video, Clock::time_point deadline) {
@@ -616,14 +701,19 @@ std::int32_t captureShared(Receiver& receiver, NDIVideoFrameV2* video, Clock::ti
             receiver.sharedPath = shared->path;
             receiver.deliveredCount = 0;
         }
+        // The pixels are read only for a frame the receiver has not had.
         if (shared && shared->header.frameCount > receiver.deliveredCount &&
-            !shared->pixels.empty()) {
-            receiver.deliveredCount = shared->header.frameCount;
+            shared->header.info.pixelBytes > 0) {
             if (video == nullptr) {
+                receiver.deliveredCount = shared->header.frameCount;
                 return tavorin::kNDIFrameTypeNone;
             }
-            const auto lock = lockRuntime();
-            return handOut(receiver, shared->header.info, shared->pixels, video);
+            std::int64_t frameCount = 0;
+            const std::int32_t type = handOutShared(receiver, shared->path, frameCount, video);
+            if (type != tavorin::kNDIFrameTypeNone) {
+                receiver.deliveredCount = frameCount;
+                return type;
+            }
         }
         if (Clock::now() >= deadline) {
             return tavorin::kNDIFrameTypeNone;
@@ -675,8 +765,8 @@ void NDIlib_recv_free_video_v2(NDIRecvInstance* instance, const NDIVideoFrameV2*
             ++state.misuses;
         }
         state.framesOut.erase(out);
+        giveBackFrameBytes(video->data);
     }
-    std::free(video->data);
 }
 
 std::int32_t NDIlib_recv_get_no_connections(NDIRecvInstance* instance) {
@@ -759,7 +849,10 @@ std::size_t NDIStandin_lastFramePixels(std::int32_t index, std::uint8_t* buffer,
 std::size_t NDIStandin_sharedLastFrame(const char* senderName, NDIStandinFrameInfo* info,
                                        std::int64_t* frameCount, std::uint8_t* buffer,
                                        std::size_t capacity) {
-    const std::optional<SharedSender> shared = newestSharedNamed(senderName);
+    std::optional<SharedSender> shared = newestSharedNamed(senderName);
+    if (shared) {
+        shared = readShared(shared->path, true);
+    }
     if (!shared) {
         *frameCount = -1;
         return 0;
