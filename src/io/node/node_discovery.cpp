@@ -13,7 +13,7 @@ QList<DetectedOutput> NodeDiscovery::outputs(RefreshMode) {
     nodes.refresh();
     QList<DetectedOutput> outputs;
     for (const NodeInfo& node : nodes.nodes()) {
-        for (const NodeScreen& screen : node.screens) {
+        for (const RemoteNodeScreen& screen : node.screens) {
             const NodeOutputTarget target{node.name, screen.index};
             outputs.append({
                 .id = ExternalId::make(u"node", node.name + u'/' + QString::number(screen.index)),

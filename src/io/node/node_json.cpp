@@ -15,9 +15,9 @@ std::optional<double> optionalNumber(const QJsonValue& value) {
     return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
 }
 
-std::optional<NodeScreen> screenOf(const QJsonValue& value) {
+std::optional<RemoteNodeScreen> screenOf(const QJsonValue& value) {
     const QJsonObject object = value.toObject();
-    NodeScreen screen{
+    RemoteNodeScreen screen{
         .index = int(object.value(QStringLiteral("index")).toInteger()),
         .name = object.value(QStringLiteral("name")).toString(),
         .width = int(object.value(QStringLiteral("width")).toInteger()),
@@ -30,7 +30,7 @@ std::optional<NodeScreen> screenOf(const QJsonValue& value) {
     return screen;
 }
 
-NodeScreenStatus screenStatusOf(const QJsonObject& object) {
+RemoteScreenStatus screenStatusOf(const QJsonObject& object) {
     const QJsonValue source = object.value(QStringLiteral("source"));
     return {
         .index = int(object.value(QStringLiteral("index")).toInteger()),
@@ -47,8 +47,8 @@ NodeScreenStatus screenStatusOf(const QJsonObject& object) {
 
 }  // namespace
 
-const NodeScreenStatus* NodeStatus::screen(int index) const {
-    for (const NodeScreenStatus& candidate : screens) {
+const RemoteScreenStatus* NodeStatus::screen(int index) const {
+    for (const RemoteScreenStatus& candidate : screens) {
         if (candidate.index == index) {
             return &candidate;
         }
@@ -68,7 +68,7 @@ Result<NodeInfo> parseNodeInfo(const QJsonObject& object, const NodeAddress& add
     }
     const QJsonArray screens = object.value(QStringLiteral("screens")).toArray();
     for (qsizetype i = 0; i < screens.size() && i < kMaxScreens; ++i) {
-        const std::optional<NodeScreen> screen = screenOf(screens[i]);
+        const std::optional<RemoteNodeScreen> screen = screenOf(screens[i]);
         if (!screen) {
             return malformed(QStringLiteral("a screen without index, width or height"));
         }
@@ -94,7 +94,7 @@ Result<NodeStatus> parseNodeStatus(const QJsonObject& object) {
     return status;
 }
 
-QString nodeScreenTitle(const QString& nodeName, const NodeScreen& screen) {
+QString nodeScreenTitle(const QString& nodeName, const RemoteNodeScreen& screen) {
     return QStringLiteral("Node %1 \u00B7 Screen %2 \u2014 %3\u00D7%4")
         .arg(nodeName)
         .arg(screen.index)

@@ -156,7 +156,7 @@ void NodeLink::takeStatus(const NodeReply& reply, quint64 serial) {
     roundTripMs_ = double(reply.receivedAtMs - reply.sentAtMs);
     clockOffsetMs_ =
         double(lastStatus_->nodeTimeMs) - double(reply.sentAtMs + reply.receivedAtMs) / 2.0;
-    const NodeScreenStatus* screen = lastStatus_->screen(report_.target.screenIndex);
+    const RemoteScreenStatus* screen = lastStatus_->screen(report_.target.screenIndex);
     screen_ = screen != nullptr ? std::optional(*screen) : std::nullopt;
     std::optional<QString> problem;
     if (screen == nullptr) {
@@ -181,7 +181,7 @@ void NodeLink::assignIfNeeded() {
         return;
     }
     const std::optional<QString> source = sourceName_();
-    const NodeScreenStatus* screen = lastStatus_->screen(report_.target.screenIndex);
+    const RemoteScreenStatus* screen = lastStatus_->screen(report_.target.screenIndex);
     if (!source || screen == nullptr) {
         return;
     }

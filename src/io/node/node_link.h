@@ -23,7 +23,7 @@ struct NodeLinkReport {
     // 14:02:11"); the output then shows as failed.
     std::optional<QString> problem;
     bool answering = false;                  // the node answered within the last kSilenceMs
-    std::optional<NodeScreenStatus> screen;  // from the node's last status
+    std::optional<RemoteScreenStatus> screen;  // from the node's last status
     std::optional<double> clockOffsetMs;     // node time minus planner time
     std::optional<double> roundTripMs;
     bool operator==(const NodeLinkReport&) const = default;
@@ -84,7 +84,7 @@ private:
     quint64 lastStatusSerial_ = 0;          // the question the last status answered
     std::optional<QString> answerProblem_;  // what the node's last status said was wrong
     std::optional<QString> assignProblem_;  // why the node refused the last assignment
-    std::optional<NodeScreenStatus> screen_;
+    std::optional<RemoteScreenStatus> screen_;
     std::optional<double> clockOffsetMs_;
     std::optional<double> roundTripMs_;
     // What was last assigned, and to which run of the node.
