@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
         qputenv("TAVORIN_LOG_PATH",
                 QDir::temp().filePath(QStringLiteral("tavorin-tests.log")).toUtf8());
     }
+    // No session bus: Qt's accessibility bridge would otherwise have D-Bus launch one for each
+    // test's X server, and now and then wait for it for ever (seen on a loaded machine). The
+    // node processes the tests start inherit it.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavorin-tests-bus");
     ::testing::InitGoogleTest(&argc, argv);
     QProcess server;
     if (onlyLists(argc, argv)) {
