@@ -98,6 +98,7 @@ void NodeClient::watch(QNetworkReply* reply, QObject* receiver, Handler handler)
                 answer.failure =
                     timedOut ? QStringLiteral("no answer within %1 s").arg(kTimeoutMs / 1000.0)
                              : reply->errorString();
+                answer.refused = reply->error() == QNetworkReply::ConnectionRefusedError;
             }
             handler(answer);
         });

@@ -19,6 +19,7 @@ struct NodeReply {
     int httpStatus = 0;  // 0 when it did not answer
     QJsonObject body;
     QString failure;      // why it did not answer ("Connection refused"); empty when it did
+    bool refused = false;  // nothing listens at the node's address: its program is not running
     qint64 sentAtMs = 0;  // the planner's wall clock, ms since the Unix epoch
     qint64 receivedAtMs = 0;
 

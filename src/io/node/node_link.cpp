@@ -135,9 +135,12 @@ void NodeLink::askStatus() {
 void NodeLink::takeStatus(const NodeReply& reply, quint64 serial) {
     askingStatus_ = false;
     if (!reply.answered()) {
+        // A node whose port refuses connections has stopped: no need to wait out the silence.
+        refusedSinceAnswer_ = reply.refused;
         publish();
         return;
     }
+    refusedSinceAnswer_ = false;
     sinceAnswer_.start();
     lastAnswerAt_ = QDateTime::currentDateTime();
     hasAnswered_ = true;
@@ -224,7 +227,7 @@ void NodeLink::takeAssignment(const NodeReply& reply, const QString& source,
 }
 
 std::optional<QString> NodeLink::silenceProblem() const {
-    if (!sinceAnswer_.hasExpired(kSilenceMs)) {
+    if (!sinceAnswer_.hasExpired(kSilenceMs) && !refusedSinceAnswer_) {
         return std::nullopt;
     }
     const QString since = lastAnswerAt_.toString(QStringLiteral("HH:mm:ss"));

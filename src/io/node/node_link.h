@@ -93,6 +93,7 @@ private:
     quint64 assignedAfterSerial_ = 0;  // statuses of questions asked since know of it
 
     QElapsedTimer sinceAnswer_;  // since the link started until the first answer
+    bool refusedSinceAnswer_ = false;  // the last request found nothing listening
     QDateTime lastAnswerAt_;     // local time; when the link started until the first answer
     bool hasAnswered_ = false;
 };
