@@ -4,13 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryFile>
+
+#include "support/x_server.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -21,39 +21,6 @@ bool onlyLists(int argc, char** argv) {
         }
     }
     return false;
-}
-
-// Starts Xvfb with two screens; the display number it writes to a pipe once it is ready.
-bool startServer(QProcess& server) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return false;
-    }
-    server.setProgram(QStringLiteral("Xvfb"));
-    server.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("480x270x24"), QStringLiteral("-screen"),
-                         QStringLiteral("1"), QStringLiteral("640x480x24")});
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.setChildProcessModifier([write = pipe[1], read = pipe[0]] {
-        ::close(read);
-        (void)write;
-    });
-    server.start();
-    ::close(pipe[1]);
-    QByteArray number;
-    char c = 0;
-    // Xvfb writes the number and a newline when it accepts clients; bounded by its exit.
-    while (::read(pipe[0], &c, 1) == 1 && c != '\n') {
-        number.append(c);
-    }
-    ::close(pipe[0]);
-    if (number.isEmpty()) {
-        return false;
-    }
-    qputenv("DISPLAY", ":" + number);
-    return true;
 }
 
 }  // namespace
@@ -68,14 +35,16 @@ int main(int argc, char** argv) {
     // node processes the tests start inherit it.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavorin-tests-bus");
     ::testing::InitGoogleTest(&argc, argv);
-    QProcess server;
+    std::optional<tavorin::testing::XServer> server;
     if (onlyLists(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
-        if (!startServer(server)) {
+        server.emplace(QList<QSize>{{480, 270}, {640, 480}});
+        if (server->display().isEmpty()) {
             std::fprintf(stderr, "Xvfb did not start\n");
             return 1;
         }
+        qputenv("DISPLAY", server->display());
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     int status = 0;
@@ -83,13 +52,6 @@ int main(int argc, char** argv) {
         QGuiApplication application(argc, argv);
         status = RUN_ALL_TESTS();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(5000);
-        }
     }
     return status;
 }

@@ -4,7 +4,7 @@
 // of the planner's canvas; a node that is killed shows as an error on the planner, and once it
 // is started again its picture comes back without anything done on the planner.
 #include "node_test_support.h"
-#include "x_server.h"
+#include "support/x_server.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -54,7 +54,7 @@ protected:
     // Starts (or starts again, on its port and X server) the node named `name`.
     void startNode(RunningNode& node) {
         if (!node.server) {
-            node.server = std::make_unique<XServer>(kPanel);
+            node.server = std::make_unique<XServer>(QList<QSize>{kPanel});
             ASSERT_FALSE(node.server->display().isEmpty());
         }
         QProcessEnvironment environment = environment_;

@@ -1,10 +1,11 @@
 #pragma once
 
-// An X server of a test's own (Xvfb with one screen, on a display number it picks itself), and
-// the pixels of that screen read back over a connection of the test's own.
+// An X server of a test's own (Xvfb with the screens asked for, on a display number it picks
+// itself), and the pixels of its first screen read back over a connection of the test's own.
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QSize>
 
@@ -19,16 +20,19 @@ namespace tavorin::testing {
 
 class XServer {
 public:
-    explicit XServer(QSize size) {
+    explicit XServer(const QList<QSize>& screens) {
         int pipe[2];
         if (::pipe(pipe) != 0) {
             return;
         }
+        QStringList arguments{QStringLiteral("-displayfd"), QString::number(pipe[1]),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            arguments << QStringLiteral("-screen") << QString::number(i)
+                      << QStringLiteral("%1x%2x24").arg(screens[i].width()).arg(screens[i].height());
+        }
         process_.setProgram(QStringLiteral("Xvfb"));
-        process_.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
+        process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setChildProcessModifier([read = pipe[0]] { ::close(read); });
         process_.start();
@@ -57,7 +61,7 @@ public:
     // ":12"; empty when the server did not start.
     const QByteArray& display() const { return display_; }
 
-    // The whole screen as it is now; a null image when it cannot be read.
+    // The whole first screen as it is now; a null image when it cannot be read.
     QImage screen() const {
         std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
             xcb_connect(display_.constData(), nullptr), &xcb_disconnect);
